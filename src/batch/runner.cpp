@@ -1,0 +1,205 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "batch/batch.h"
+
+namespace tav {
+
+namespace {
+
+// The dialogs answered by the script: the path given with the command, or a
+// cancelled dialog when there is none.
+class ScriptFrontEnd : public FrontEnd {
+ public:
+  ScriptFrontEnd(std::optional<std::string> path, std::ostream& err, bool progressBar)
+      : path_(std::move(path)), err_(err), progressBar_(progressBar) {}
+  ~ScriptFrontEnd() override {
+    if (barShown_) err_ << "\n" << std::flush;
+  }
+  std::optional<std::string> ChooseOpenFile() override { return path_; }
+  std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return path_; }
+  void ShowCompletion(const std::string& completion) override {
+    if (!progressBar_) return;
+    int percent = 0;
+    TryStrToInt(completion, percent);
+    percent = std::max(0, std::min(100, percent));
+    err_ << "\r[" << std::string(static_cast<size_t>(percent / 2), '#')
+         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << completion << "%" << std::flush;
+    barShown_ = true;
+  }
+
+ private:
+  std::optional<std::string> path_;
+  std::ostream& err_;
+  bool progressBar_;
+  bool barShown_ = false;
+};
+
+struct CommandSpec {
+  int minArgs;
+  int maxArgs;
+  const char* usage;
+  // Runs the command; throws on failure.
+  std::function<void(AppState&, const std::vector<std::string>& args, FrontEnd& frontEnd, std::ostream& out)> run;
+  bool takesPath;  // the first argument answers the command's dialog
+};
+
+const TextGrid* TableByName(const AppState& state, const std::string& name) {
+  if (name == "data") return &state.data;
+  if (name == "frequencies") return &state.frequencies;
+  return nullptr;
+}
+
+const std::map<std::string, CommandSpec>& Commands() {
+  using Args = const std::vector<std::string>&;
+  static const std::map<std::string, CommandSpec> commands = {
+      {"open-data", {1, 1, "open-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadDataTableFile(s, f); }, true}},
+      {"relabel-data", {0, 0, "relabel-data", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelDataColumns(s); }, false}},
+      {"open-frequencies", {1, 1, "open-frequencies PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadFrequencyTableFile(s, f); }, true}},
+      {"relabel-frequencies", {0, 0, "relabel-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelFrequencyTable(s); }, false}},
+      {"add-synthetic", {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
+      {"simulate", {0, 0, "simulate", [](AppState& s, Args, FrontEnd&, std::ostream&) { SimulateGeneticData(s); }, false}},
+      {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
+      {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
+      {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
+      {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
+         if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
+       }, false}},
+  };
+  return commands;
+}
+
+}  // namespace
+
+BatchRunner::BatchRunner(std::ostream& out, std::ostream& err, bool progressBar)
+    : out_(out), err_(err), progressBar_(progressBar) {
+  state_.memo.SetListener([this](const std::string& line) { out_ << line << "\n" << std::flush; });
+  StartUp(state_);
+}
+
+void BatchRunner::Refuse(int lineNumber, const std::string& reason) {
+  Fail("line " + std::to_string(lineNumber) + ": " + reason);
+}
+
+void BatchRunner::Fail(const std::string& message, const std::string& cause) {
+  err_ << "Error: " << message << "\n";
+  if (!cause.empty()) err_ << "  Cause: " << cause << "\n";
+  err_ << std::flush;
+  failed_ = true;
+}
+
+bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber) {
+  const std::string& name = words[0];
+  const std::vector<std::string> args(words.begin() + 1, words.end());
+  if (name == "set" || name == "show") {
+    const size_t want = name == "set" ? 2 : 1;
+    if (args.size() != want) {
+      Refuse(lineNumber, name == "set" ? "usage: set KEY VALUE" : "usage: show KEY");
+      return false;
+    }
+    const SettingKey* key = FindSetting(args[0]);
+    if (!key) {
+      Refuse(lineNumber, "unknown key '" + args[0] + "'");
+      return false;
+    }
+    if (name == "show") {
+      out_ << SettingValue(state_, *key) << "\n" << std::flush;
+      return true;
+    }
+    try {
+      SetSetting(state_, *key, args[1]);
+    } catch (const std::invalid_argument& e) {
+      Refuse(lineNumber, e.what());
+      return false;
+    }
+    return true;
+  }
+  if (name == "show-cell") {
+    int col = 0, row = 0;
+    const TextGrid* table = args.size() == 3 ? TableByName(state_, args[0]) : nullptr;
+    if (!table || !TryStrToInt(args[1], col) || !TryStrToInt(args[2], row)) {
+      Refuse(lineNumber, "usage: show-cell data|frequencies COL ROW");
+      return false;
+    }
+    out_ << table->Cell(col, row) << "\n" << std::flush;
+    return true;
+  }
+  auto it = Commands().find(name);
+  if (it == Commands().end()) {
+    Refuse(lineNumber, "unknown command '" + name + "'");
+    return false;
+  }
+  const CommandSpec& spec = it->second;
+  if (static_cast<int>(args.size()) < spec.minArgs || static_cast<int>(args.size()) > spec.maxArgs) {
+    Refuse(lineNumber, std::string("usage: ") + spec.usage);
+    return false;
+  }
+  std::optional<std::string> path;
+  if (spec.takesPath && !args.empty()) path = args[0];
+  ScriptFrontEnd frontEnd(path, err_, progressBar_);
+  try {
+    spec.run(state_, args, frontEnd, out_);
+  } catch (const JobError& e) {
+    Fail(e.what(), e.cause());
+    return false;
+  } catch (const std::exception& e) {
+    Fail(e.what());
+    return false;
+  }
+  return true;
+}
+
+int BatchRunner::Run(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int lineNumber = static_cast<int>(i) + 1;
+    std::string trimmed = Trim(lines[i]);
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    std::vector<std::string> words;
+    std::string error;
+    if (!SplitWords(lines[i], words, error)) {
+      Refuse(lineNumber, error);
+      continue;
+    }
+    if (!words.empty()) Execute(words, lineNumber);
+  }
+  return failed_ ? 1 : 0;
+}
+
+std::string BatchHelp() {
+  std::ostringstream h;
+  h << "usage: tavolin-batch [SCRIPT]      commands from SCRIPT, or standard input when absent or \"-\"\n"
+       "       tavolin-batch -c 'CMD; CMD'  commands from the argument, separated by \";\"\n"
+       "       tavolin-batch --help         this text\n\n"
+       "commands:\n"
+       "  set KEY VALUE            set a field, box (true/false) or radio group (item name)\n"
+       "  show KEY                 print the value of a setting or read-only field\n"
+       "  show-cell TABLE COL ROW  print one cell of data or frequencies\n";
+  for (const auto& [name, spec] : Commands()) h << "  " << spec.usage << "\n";
+  h << "\nkeys (window control: default):\n";
+  const AppState defaults;
+  for (const auto& key : SettingKeys()) {
+    h << "  " << key.key << "  (" << key.window << "." << key.control;
+    if (key.kind == SettingKind::ReadOnly) h << ", read-only";
+    h << "): ";
+    if (key.kind == SettingKind::Text || key.kind == SettingKind::ReadOnly)
+      h << "\"" << SettingValue(defaults, key) << "\"";
+    else
+      h << SettingValue(defaults, key);
+    if (key.kind == SettingKind::Radio) {
+      h << " [";
+      for (size_t i = 0; i < key.items.size(); ++i) h << (i ? ", " : "") << key.items[i];
+      h << "]";
+    }
+    h << "\n";
+  }
+  return h.str();
+}
+
+}  // namespace tav

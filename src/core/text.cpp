@@ -1,0 +1,151 @@
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "core/core.h"
+
+namespace tav {
+
+namespace {
+
+bool IsTrimmed(unsigned char c) { return c <= 32; }
+
+std::string IntegerMessage(std::string_view s) {
+  return "'" + std::string(s) + "' is not a valid integer value";
+}
+std::string FloatMessage(std::string_view s) {
+  return "'" + std::string(s) + "' is not a valid floating point value";
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool TryStrToInt(std::string_view s, int32_t& out) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (!IsDigit(s[i])) return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t StrToInt(std::string_view s) {
+  int32_t v = 0;
+  if (!TryStrToInt(s, v)) throw EConvertError(IntegerMessage(s));
+  return v;
+}
+
+bool TryStrToFloat(std::string_view s, double& out) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  std::string_view t = s.substr(b, e - b);
+  // Grammar: [sign] digits [. digits] [(E|e) [sign] digits], one mantissa digit at least.
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t mantissaDigits = 0;
+  while (i < t.size() && IsDigit(t[i])) ++i, ++mantissaDigits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t expDigits = 0;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != t.size()) return false;
+  std::string text(t);
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || std::isinf(v)) return false;
+  out = v;
+  return true;
+}
+
+double StrToFloat(std::string_view s) {
+  double v = 0;
+  if (!TryStrToFloat(s, v)) throw EConvertError(FloatMessage(s));
+  return v;
+}
+
+std::string FloatToStr(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  if (v == 0) return "0";
+  // 15 significant digits, rounded once; the notation is chosen on the rounded value.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14E", v);
+  std::string s(buf);
+  size_t ePos = s.find('E');
+  int exponent = std::atoi(s.c_str() + ePos + 1);
+  bool negative = s[0] == '-';
+  std::string digits;
+  for (size_t i = negative ? 1 : 0; i < ePos; ++i)
+    if (IsDigit(s[i])) digits += s[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = negative ? "-" : "";
+  if (exponent < -4 || exponent >= 15) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += "E" + std::to_string(exponent);
+  } else if (exponent < 0) {
+    out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  } else {
+    size_t intDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) {
+      out += digits + std::string(intDigits - digits.size(), '0');
+    } else {
+      out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+    }
+  }
+  return out;
+}
+
+std::string IntToStr(long long v) { return std::to_string(v); }
+
+std::vector<std::string> SplitTextLines(std::string_view content) {
+  size_t end = content.find('\x1a');
+  if (end != std::string_view::npos) content = content.substr(0, end);
+  const char terminator = content.find('\r') == std::string_view::npos ? '\n' : '\r';
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t stop = content.find(terminator, start);
+    if (stop == std::string_view::npos) {
+      lines.emplace_back(content.substr(start));
+      break;
+    }
+    lines.emplace_back(content.substr(start, stop - start));
+    start = stop + 1;
+    if (terminator == '\r' && start < content.size() && content[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+}  // namespace tav

@@ -1,0 +1,115 @@
+// The data window's tables: the grid model, the data table layout, data table
+// files and column labels. (Frequency table, synthetic frequencies and the
+// genotype simulation live beside it in data/frequencies.h and data/simulation.h.)
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/core.h"
+
+namespace tav {
+
+// A rectangular table of texts addressed (column, row), both from 0. Row 0 is
+// the header row, column 0 the label column. A cell outside the table reads as
+// the empty text; writing outside it is ignored.
+class TextGrid {
+ public:
+  TextGrid(int cols = 1, int rows = 1) { Resize(cols, rows); }
+  int ColCount() const { return cols_; }
+  int RowCount() const { return rows_; }
+  // Keeps the texts of cells that stay inside; new cells are empty. Sizes < 1 become 1.
+  void Resize(int cols, int rows);
+  void SetColCount(int cols) { Resize(cols, rows_); }
+  void SetRowCount(int rows) { Resize(cols_, rows); }
+  const std::string& Cell(int col, int row) const;
+  void SetCell(int col, int row, std::string text);
+  // Empties every cell, fixed cells included; keeps the size.
+  void Clear();
+
+ private:
+  int cols_ = 0, rows_ = 0;
+  std::vector<std::string> cells_;  // row-major
+};
+
+// The layout and codes of the data table (the "File Layout" and "Codes" boxes
+// and the two counts). Texts are kept as typed; consumers convert them.
+struct DataLayout {
+  bool useId = false;
+  std::string idColumn = "0";
+  bool usePedigree = false;
+  std::string pedigreeColumn = "0";
+  bool useAge = false;
+  std::string ageColumn = "0";
+  bool useSex = false;
+  std::string sexColumn = "0";
+  bool useGenotypes = false;
+  std::string firstGenotypeColumn = "0";
+  std::string lastGenotypeColumn = "0";
+  bool useOutputFlag = false;
+  std::string outputFlagColumn = "0";
+  bool useGroup = false;
+  std::string groupColumn = "0";
+  std::string maleCode = "m";
+  std::string femaleCode = "f";
+  std::string unknownSexCode = "u";
+  std::string missingAgeCode = "999";
+  std::string includeCode = "1";
+  std::string missingAlleleCode = "0";
+  bool useMissingAlleleCode = false;
+  std::string recordCount = "0";         // read-only, written by loading
+  std::string columnCount = "0";         // read-only
+  std::string dataFileName;              // Edit5, read-only
+  std::string secondParentColumn = "0";  // Edit7, read-only
+};
+
+// The "Simulate Genetic Data" box of the "Data Table" tab.
+struct SimulationSettings {
+  bool simulateErrors = false;                  // CheckBox9
+  std::string simulatedDropoutRate = "0.01";    // Edit6
+  std::string simulatedMiscallRate = "0.01";    // Edit22
+  std::string simulatedMissingRate = "0.0";     // Edit23
+};
+
+// The "Allele Frequency Table" tab: layout choice, counts and the synthetic box.
+enum class FrequencyTableFormat { None, LabelsBelow, LabelsAbove, NoLabels };
+enum class SyntheticDistribution { Uniform, Zipf };
+struct FrequencyLayout {
+  FrequencyTableFormat format = FrequencyTableFormat::None;  // RadioGroup2, no item at start
+  std::string recordCount = "0";   // Edit24, read-only
+  std::string columnCount = "0";   // Edit25, read-only
+  std::string fileName;            // Edit21, read-only
+  std::string syntheticLoci = "10";     // Edit1
+  std::string syntheticAlleles = "8";   // Edit2
+  SyntheticDistribution syntheticDistribution = SyntheticDistribution::Uniform;  // RadioGroup1
+};
+
+// Token characters of the data table file: digits, letters and "-_;:\.".
+bool IsDataTokenChar(unsigned char c);
+// Token characters of the allele frequency file: as above without the hyphen.
+bool IsFrequencyTokenChar(unsigned char c);
+// The maximal runs of token characters of one line.
+std::vector<std::string> TokenizeLine(std::string_view line, bool (*isToken)(unsigned char));
+
+// Fills an emptied grid from the lines of a data table file: record r is the
+// r-th non-empty line, token k of it is cell (k, r); row count N + 1, column
+// count T + 1 (T the token count of the last record); label column 1..N.
+// Returns N and T.
+struct DataTableCounts {
+  int records = 0;
+  int columns = 0;
+};
+DataTableCounts FillDataTable(TextGrid& grid, const std::vector<std::string>& lines);
+
+// Writes " ID", " P1"/" P2", " Age", " Sex", " Flag", " L<k>a"/" L<k>b" into the
+// header row from the ticked layout fields. Sets layout.secondParentColumn.
+// Throws EConvertError for a ticked column field that is not an integer; labels
+// written by earlier steps stay.
+void RelabelDataColumns(TextGrid& grid, DataLayout& layout);
+
+// One line of the saved data table: cells 1.. of ROW joined by ",", ending
+// before the first empty or all-blank cell.
+std::string DataGridLine(const TextGrid& grid, int row);
+
+}  // namespace tav

@@ -1,0 +1,37 @@
+// Turning the data table into a job's arrays: text tests, column readers and
+// allele recoding. Readers read the grid and layout as they stand and never
+// change them; a cell that does not convert throws EConvertError.
+#pragma once
+
+#include <string_view>
+
+#include "core/core.h"
+#include "data/data.h"
+
+namespace tav {
+
+// Trimmed, non-empty, decimal digits only (no sign).
+bool IsIntegerText(std::string_view s);
+// IsIntegerText and a value other than 0; throws EConvertError beyond 32 bits.
+bool IsPositiveIntegerText(std::string_view s);
+// Trimmed, non-empty, digits and at most one full stop.
+bool IsRealText(std::string_view s);
+
+// n from recordCount (integer conversion).
+int RecordCount(const DataLayout& layout);
+
+// Throws EInvalidInt "Pedigree columns not checked.", "Invalid pedigree column.",
+// "Invalid number of records.".
+PedigreeType ReadPedigreeColumns(const TextGrid& grid, const DataLayout& layout);
+IntegerArray ReadAges(const TextGrid& grid, const DataLayout& layout);
+IntegerArray ReadIdentifiers(const TextGrid& grid, const DataLayout& layout);
+// 2 male, 1 female, 0 otherwise; male code compared first.
+IntegerArray ReadSexes(const TextGrid& grid, const DataLayout& layout);
+BooleanArray ReadOutputFlags(const TextGrid& grid, const DataLayout& layout);
+// Raw allele labels of columns first..last; L = (last - first + 1) div 2.
+dna_type ReadGenotypes(const TextGrid& grid, const DataLayout& layout);
+// Allele indices into labels (last index when listed twice), 0 for an unlisted
+// label or the missing code. Loci beyond the label list stay 0 (missing).
+dna_type RecodeAlleles(const IntegerArrayList& labels, const dna_type& raw, int32_t missingAlleleCode);
+
+}  // namespace tav

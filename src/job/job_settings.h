@@ -1,0 +1,70 @@
+// The job control window's first page as plain values, and its enabling rules.
+#pragma once
+
+#include <string>
+
+namespace tav {
+
+enum class ModelType { Likelihood, MDL };
+enum class PriorType { Uniform, EdgeCode, BlockCode };
+enum class InferenceType { SingleEstimate, SampleFromPosterior };
+enum class FrequencySource { EstimateFromData, FrequencyTable };
+enum class StatisticsRange { UseOutputFlag, OutputAllIndividuals };
+
+// The seven statistic selections, in the order of their codes
+// "FIT", "DES", "OFF", "PAR", "DIS", "COM", "SCO".
+struct StatisticFlags {
+  bool fitness = false;
+  bool descendants = false;
+  bool offspring = false;
+  bool parents = false;  // the hidden "Parents" box: never ticked by a user
+  bool distance = false;
+  bool completePedigree = true;
+  bool score = true;
+};
+
+struct JobSettings {
+  std::string jobName = "JOBNAME";
+  ModelType model = ModelType::Likelihood;
+  PriorType prior = PriorType::Uniform;
+  InferenceType inference = InferenceType::SampleFromPosterior;
+  FrequencySource frequencySource = FrequencySource::EstimateFromData;
+  bool restrictFrequencyRange = false;
+  std::string frequencyAgeMin = "0";
+  std::string frequencyAgeMax = "0";
+  std::string posteriorSampleSize = "1000";
+  std::string totalTransitions = "10000";
+  std::string burnInTransitions = "100";
+  std::string totalInSample = "1000";
+  std::string ageDifferenceMin = "1";
+  std::string ageDifferenceMax = "1";
+  bool useSexData = false;
+  std::string maxDropout = "0";
+  std::string maxMiscall = "0";
+  std::string maxCombined = "0";
+  std::string dropoutRate = "0.01";
+  std::string miscallRate = "0.01";
+  StatisticFlags statistics;
+  bool memoSummary = true;
+  bool optimalBlockEstimate = true;
+  StatisticsRange statisticsRange = StatisticsRange::OutputAllIndividuals;
+  std::string bufferSize = "100";
+};
+
+// Enabled states of the page's controls that the rules change. Edit fields are
+// never disabled; only the labels beside them.
+struct ControlStates {
+  bool inferenceEnabled = true;            // RadioGroup6
+  bool frequencySourceEnabled = false;     // RadioGroup5, designed disabled
+  bool sampleSizeLabelEnabled = true;      // Label2
+  bool mcmcLabelsEnabled = false;          // Label5, Label6, Label12
+  bool statisticsEnabled = true;           // CheckBox1..15, RadioGroup3, Label15
+  bool frequencyEstimationEnabled = true;  // CheckBox8, Label1, Label22
+};
+
+// The enabling rules: forces the frequency source (MDL) and the inference
+// (MDL or Block Code) and sets the enabled states, all decided from the
+// selections as they stood before forcing.
+void UpdateControlStates(JobSettings& job, ControlStates& controls);
+
+}  // namespace tav

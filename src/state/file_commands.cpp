@@ -1,0 +1,66 @@
+#include "state/state.h"
+
+namespace tav {
+
+namespace {
+
+// Runs BODY; the current directory is refreshed afterwards whether it succeeds
+// or fails, once the file was opened.
+template <class Body>
+void WithDirectoryRefresh(AppState& state, bool& opened, Body body) {
+  try {
+    body();
+  } catch (...) {
+    if (opened) RefreshCurrentDirectory(state);
+    throw;
+  }
+  RefreshCurrentDirectory(state);
+}
+
+}  // namespace
+
+void LoadDataTableFile(AppState& state, FrontEnd& frontEnd) {
+  std::optional<std::string> path = frontEnd.ChooseOpenFile();
+  if (!path) return;
+  bool opened = false;
+  WithDirectoryRefresh(state, opened, [&] {
+    std::string content = ReadWholeFile(*path, [&] {
+      opened = true;
+      state.data.Clear();
+    });
+    DataTableCounts counts = FillDataTable(state.data, SplitTextLines(content));
+    const std::string full = FullPath(*path);
+    state.layout.recordCount = IntToStr(counts.records);
+    state.layout.columnCount = IntToStr(counts.columns);
+    state.layout.dataFileName = full;
+    state.memo.Append("Data Table file " + full + " read.");
+  });
+}
+
+void RelabelDataColumns(AppState& state) { RelabelDataColumns(state.data, state.layout); }
+
+void SaveDataGrid(AppState& state, FrontEnd& frontEnd) {
+  std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Save Data Grid", "dat");
+  if (!chosen) return;
+  const std::string path = WithDefaultExtension(*chosen, "dat");
+  bool opened = false;
+  WithDirectoryRefresh(state, opened, [&] {
+    TextFileWriter out(path, TextFileWriter::Mode::Truncate);
+    opened = true;
+    for (int r = 1; r < state.data.RowCount(); ++r) out.WriteLine(DataGridLine(state.data, r));
+    out.Close();
+    state.memo.Append("Save Data Grid to file " + FullPath(path));
+  });
+}
+
+void SaveMemoForm(AppState& state, FrontEnd& frontEnd) {
+  std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Save Output Text", "txt");
+  if (!chosen) return;
+  const std::string path = WithDefaultExtension(*chosen, "txt");
+  state.memo.Append("Save output to file " + FullPath(path));
+  TextFileWriter out(path, TextFileWriter::Mode::Truncate);
+  for (const auto& line : state.memo.Lines()) out.WriteLine(line);
+  out.Close();
+}
+
+}  // namespace tav

@@ -1,0 +1,118 @@
+// The application state shared by the windows and the batch runner, its
+// settings registry and the commands of the data window and the File menu.
+// Every command reads the state as it stands, changes it, appends to the memo
+// and throws on failure; the front end shows the failure's message.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/core.h"
+#include "data/data.h"
+#include "job/job_settings.h"
+#include "siblings/sibling_settings.h"
+
+namespace tav {
+
+struct AppState {
+  AppState();
+
+  // Job control window
+  JobSettings job;
+  ControlStates controls;
+  SiblingSettings siblings;
+  std::string currentDirectory;  // Edit4, read-only
+  std::string completion = "0";  // Edit11, read-only
+  bool jobRunning = false;
+
+  // Data window
+  DataLayout layout;
+  SimulationSettings simulation;
+  FrequencyLayout frequencyLayout;
+  TextGrid data{5, 2};          // StringGrid1
+  TextGrid frequencies{5, 5};   // StringGrid2
+
+  Memo memo;                    // Memo1, one empty line at start
+  UniformGenerator generator;   // the one random source, never reseeded
+};
+
+// What only a front end can do: dialogs and letting pending events run.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // The open-file dialog; nullopt when cancelled.
+  virtual std::optional<std::string> ChooseOpenFile() = 0;
+  // A save-file dialog with its title and default extension; nullopt when cancelled.
+  virtual std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) = 0;
+  // The "Completion" field changed; show it and let pending events run.
+  virtual void ShowCompletion(const std::string& /*completion*/) {}
+};
+
+// ---- settings registry ------------------------------------------------------
+enum class SettingKind { Text, Box, Radio, ReadOnly };
+
+struct SettingKey {
+  std::string key;        // batch key, e.g. "totalTransitions"
+  std::string window;     // "Form2" or "Form4"
+  std::string control;    // control name, e.g. "Edit7"
+  SettingKind kind;
+  std::vector<std::string> items;  // radio item names, in index order
+};
+
+// Every key of the batch runner, in the order of the windows' control tables.
+const std::vector<SettingKey>& SettingKeys();
+// nullptr for an unknown key.
+const SettingKey* FindSetting(std::string_view key);
+// The value as the batch runner shows it: text, "true"/"false" or the item name.
+std::string SettingValue(const AppState& state, const SettingKey& key);
+// False while the enabling rules have the control disabled.
+bool SettingEnabled(const AppState& state, const SettingKey& key);
+// Text of a text field; nullptr for a key of another kind.
+std::string* TextField(AppState& state, const SettingKey& key);
+bool* BoxField(AppState& state, const SettingKey& key);
+int RadioIndex(const AppState& state, const SettingKey& key);  // -1: no item
+// Selects a radio item as a click does: the four radio groups of the job page
+// then run the enabling rules.
+void SelectRadio(AppState& state, const SettingKey& key, int index);
+// Sets a control from a batch value. Throws std::invalid_argument with the
+// reason for a read-only key, a disabled control or a value the control cannot take.
+void SetSetting(AppState& state, const SettingKey& key, const std::string& value);
+
+// ---- commands ---------------------------------------------------------------
+// Start-up: the current directory into Edit4 and the enabling rules.
+void StartUp(AppState& state);
+// Puts the process's current directory into the "Current Directory" field.
+void RefreshCurrentDirectory(AppState& state);
+
+// Data window "Open Data File".
+void LoadDataTableFile(AppState& state, FrontEnd& frontEnd);
+// Data window "Relabel Columns".
+void RelabelDataColumns(AppState& state);
+// File menu "Save Data Grid" (default extension "dat").
+void SaveDataGrid(AppState& state, FrontEnd& frontEnd);
+// File menu "Save Memo Form" (default extension "txt").
+void SaveMemoForm(AppState& state, FrontEnd& frontEnd);
+
+}  // namespace tav
+
+namespace tav {
+
+// ---- commands built on the other folders (their own files in state/) --------
+// Frequency tab "Open Data File".
+void LoadFrequencyTableFile(AppState& state, FrontEnd& frontEnd);
+// Frequency tab "Relabel".
+void RelabelFrequencyTable(AppState& state);
+// "Add to Table" of "Synthetic Allele Frequencies".
+void AddSyntheticFrequencies(AppState& state);
+// "Simulate Genetic Data".
+void SimulateGeneticData(AppState& state);
+// Job control window "Go": throws JobError when the job ends through its
+// catch-all; refused while a job runs.
+void Button1Click(AppState& state, FrontEnd& frontEnd);
+// "Single Cohort Sibling Groups" page "Go"; the file comes from the save dialog
+// (title "Save Output Text", extension "txt").
+void Button2Click(AppState& state, FrontEnd& frontEnd);
+
+}  // namespace tav
