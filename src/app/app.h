@@ -1,0 +1,217 @@
+// The desktop program's windows over the application state: the frame TForm1
+// with its menu, the job control window TForm2, the memo window TForm3, the
+// data window TForm4 and the About box TForm5. Nothing here computes: every
+// control writes into the AppState at once, every button runs a command of
+// state/state.h, and the windows redraw from the state after each command.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QGroupBox>
+#include <QMainWindow>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/state.h"
+
+class QButtonGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMessageBox;
+class QPlainTextEdit;
+class QTableView;
+
+namespace tav {
+
+// Said in Go's tooltip and the status bar while a job runs.
+inline constexpr const char* kGoRefused = "A job is running: Go is refused until it has ended.";
+
+// ---- dialogs ------------------------------------------------------------------
+// What the windows ask the user. The defaults show QFileDialog / QMessageBox;
+// tests answer them instead.
+struct Dialogs {
+  // nullopt when cancelled.
+  std::function<std::optional<std::string>(QWidget* parent)> openFile;
+  std::function<std::optional<std::string>(QWidget* parent, const std::string& title,
+                                           const std::string& defaultExtension)>
+      saveFile;
+  // A failure: TITLE "Error" for a job's catch-all (DETAIL its cause), the
+  // application title for every other failure (DETAIL empty).
+  std::function<void(QWidget* parent, const std::string& title, const std::string& text, const std::string& detail)>
+      showMessage;
+};
+Dialogs DefaultDialogs();
+// The box DefaultDialogs shows: TITLE, TEXT, DETAIL as detailed text, one OK button.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
+                                            const std::string& detail);
+
+// The FrontEnd of the commands: the dialogs, and the completion hook the frame
+// supplies (show the text, let pending events run).
+class QtFrontEnd : public FrontEnd {
+ public:
+  QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion);
+  std::optional<std::string> ChooseOpenFile() override;
+  std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) override;
+  void ShowCompletion(const std::string& completion) override;
+
+ private:
+  QWidget* parent_;
+  const Dialogs& dialogs_;
+  std::function<void(const std::string&)> onCompletion_;
+};
+
+// ---- building blocks ----------------------------------------------------------
+// A captioned group of exclusive radio items, numbered from 0; -1 is no item.
+class RadioGroup : public QGroupBox {
+  Q_OBJECT
+ public:
+  RadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+  int ItemIndex() const;
+  void SetItemIndex(int index);  // does not emit itemClicked
+  QStringList Items() const;
+
+ signals:
+  void itemClicked(int index);  // by the user only
+
+ private:
+  QButtonGroup* buttons_;
+};
+
+// A read-only view of a TextGrid: row 0 is the header row, column 0 the label
+// column, the data cells are the table's cells.
+class TextGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  TextGridModel(const TextGrid& grid, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  void Reload();  // the grid changed: redraw from it
+
+ private:
+  const TextGrid& grid_;
+};
+// The table view of a grid (object name NAME): fixed header row and label
+// column, not editable.
+QTableView* MakeGridView(const QString& name, TextGridModel* model, QWidget* parent);
+
+// Binds every control of one window's settings (SettingKeys() of WINDOW) to the
+// state: edits, ticks and radio clicks go into the state at once and CHANGED
+// runs; Refresh() shows the state's values and enabled states.
+class SettingBinder {
+ public:
+  SettingBinder(AppState& state, QWidget* form, const std::string& window, std::function<void()> changed);
+  void Refresh();
+
+ private:
+  struct Bound;
+  AppState& state_;
+  std::vector<std::shared_ptr<Bound>> bound_;
+};
+
+// ---- the windows --------------------------------------------------------------
+// "ControlForm": the job page and the hidden sibling-group page.
+class TForm2 : public QWidget {
+  Q_OBJECT
+ public:
+  TForm2(AppState& state, QWidget* parent = nullptr);
+  void Refresh();  // fields, enabled states, the Go button
+  // Shows the running sampler's completion at once.
+  void ShowCompletion(const std::string& completion);
+  void SetJobActive(bool active);  // Go refused while true
+
+ private:
+  QWidget* MakeJobPage();
+  QWidget* MakeSiblingPage();
+  AppState& state_;
+  std::unique_ptr<SettingBinder> binder_;
+  bool jobActive_ = false;
+};
+
+// "MemoForm": the memo, append-only.
+class TForm3 : public QWidget {
+  Q_OBJECT
+ public:
+  TForm3(const Memo& memo, QWidget* parent = nullptr);
+  void Refresh();  // appends the lines added since the last refresh
+
+ private:
+  const Memo& memo_;
+  QPlainTextEdit* memo1_;
+  size_t shown_ = 0;
+};
+
+// "DataForm": data table, allele frequency table, hidden synthetic tab.
+class TForm4 : public QWidget {
+  Q_OBJECT
+ public:
+  TForm4(AppState& state, QWidget* parent = nullptr);
+  void Refresh();       // fields and enabled states
+  void RefreshGrids();  // both grids
+
+ private:
+  QWidget* MakeDataPage();
+  QWidget* MakeFrequencyPage();
+  AppState& state_;
+  std::unique_ptr<SettingBinder> binder_;
+  TextGridModel* dataModel_;
+  TextGridModel* frequencyModel_;
+};
+
+// "About".
+class TForm5 : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TForm5(QWidget* parent = nullptr);
+};
+
+// "MainForm": the frame, its menu and the command boundary.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  TForm1(AppState& state, Dialogs dialogs = DefaultDialogs(), QWidget* parent = nullptr);
+  ~TForm1() override;
+  TForm2* Form2() const { return form2_; }
+  TForm3* Form3() const { return form3_; }
+  TForm4* Form4() const { return form4_; }
+  TForm5* Form5() const { return form5_; }
+  QMdiArea* MdiArea() const { return mdi_; }
+  QMdiSubWindow* SubWindowOf(QWidget* form) const;
+  // True once a close arrived during a job: the job is being ended and the
+  // frame closes when it has returned.
+  bool QuitRequested() const { return quitRequested_; }
+  // Runs one command at the command boundary: failures go to a message box,
+  // then every window redraws from the state.
+  void RunCommand(const std::function<void(AppState&, FrontEnd&)>& command);
+  void Go();  // Button1 of ControlForm: refused while a job runs
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void WireButtons();
+  void RefreshAll();
+  void RefreshFields();
+  void ShowCompletion(const std::string& completion);
+  void Maximise(QWidget* form);
+
+  AppState& state_;
+  Dialogs dialogs_;
+  QMdiArea* mdi_;
+  TForm2* form2_;
+  TForm3* form3_;
+  TForm4* form4_;
+  TForm5* form5_;
+  bool jobActive_ = false;
+  bool quitRequested_ = false;
+};
+
+}  // namespace tav

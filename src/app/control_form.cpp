@@ -1,0 +1,242 @@
+// "ControlForm": the job page "Age Constrained Pedigrees" and the page
+// "Single Cohort Sibling Groups", whose tab is never shown.
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/app.h"
+#include "app/form_parts.h"
+
+namespace tav {
+
+namespace {
+
+using namespace parts;
+
+// Controls outside the settings registry whose enabled state the enabling
+// rules decide: the labels beside the fields and the statistics boxes.
+struct RuledControl {
+  const char* name;
+  bool ControlStates::*enabled;
+};
+const RuledControl kRuledControls[] = {
+    {"Label2", &ControlStates::sampleSizeLabelEnabled},
+    {"Label5", &ControlStates::mcmcLabelsEnabled},
+    {"Label6", &ControlStates::mcmcLabelsEnabled},
+    {"Label12", &ControlStates::mcmcLabelsEnabled},
+    {"CheckBox7", &ControlStates::statisticsEnabled},
+    {"Label15", &ControlStates::statisticsEnabled},
+    {"Label1", &ControlStates::frequencyEstimationEnabled},
+    {"Label22", &ControlStates::frequencyEstimationEnabled},
+};
+
+QGroupBox* ModelGroup() {
+  QGroupBox* box = GroupBox("", "Model and Inference Type");
+  auto* layout = new QGridLayout(box);
+  layout->addWidget(new RadioGroup("RadioGroup2", "Model Type", {"Likelihood ", "MDL"}), 0, 0);
+  layout->addWidget(new RadioGroup("RadioGroup4", "Structural Pedigree Prior ", {"Uniform", "Edge Code", "Block Code"}),
+                    0, 1);
+  layout->addWidget(
+      new RadioGroup("RadioGroup6", "Inference Type", {"Single estimate", "Sample from posterior density"}), 1, 0, 1, 2);
+  return box;
+}
+
+QGroupBox* FrequencyEstimationGroup() {
+  QGroupBox* box = GroupBox("", "Allele Frequency Estimation");
+  auto* grid = new QGridLayout(box);
+  grid->addWidget(CheckBox("CheckBox8", "Restrict Frequency Estimation Range"), 0, 0, 1, 2);
+  AddField(grid, 1, "Label1", "Age GE", "Edit1");
+  AddField(grid, 2, "Label22", "Age LE", "Edit19");
+  return box;
+}
+
+void AddSamplingGroups(QVBoxLayout* column) {
+  QGroupBox* posterior = GroupBox("", "Posterior Sampling Options");
+  AddField(new QGridLayout(posterior), 0, "Label2", "Sample Size for Posterior", "Edit2");
+  column->addWidget(posterior);
+  QGroupBox* mcmc = GroupBox("", "MCMC Options");
+  auto* grid = new QGridLayout(mcmc);
+  AddField(grid, 0, "Label5", "Total Transitions (1,000s)", "Edit7");
+  AddField(grid, 1, "Label6", "Burn-in Transition (1,000s)", "Edit8");
+  AddField(grid, 2, "Label12", "Total in Sample", "Edit10");
+  column->addWidget(mcmc);
+}
+
+QGroupBox* DemographicGroup() {
+  QGroupBox* box = GroupBox("", "Demographic Data");
+  auto* grid = new QGridLayout(box);
+  grid->addWidget(Label("Label8", "Permissible parent-offspring age difference:"), 0, 0, 1, 2);
+  AddField(grid, 1, "Label9", "GE", "Edit5");
+  AddField(grid, 2, "Label10", "LE", "Edit6");
+  grid->addWidget(CheckBox("CheckBox17", "Use available sex data"), 3, 0, 1, 2);
+  return box;
+}
+
+QGroupBox* ErrorToleranceGroup() {
+  QGroupBox* box = GroupBox("", "Error Tolerance");
+  auto* grid = new QGridLayout(box);
+  AddField(grid, 0, "Label16", "Max dropout per individual", "Edit14");
+  AddField(grid, 1, "Label17", "Max miscall per individual", "Edit15");
+  AddField(grid, 2, "Label18", "Max combined per individual", "Edit16");
+  AddField(grid, 3, "Label19", "Droupout rate", "Edit17");
+  AddField(grid, 4, "Label20", "Miscall rate", "Edit18");
+  return box;
+}
+
+QGroupBox* StatisticsGroup() {
+  QGroupBox* box = GroupBox("", "Select Output Statistics");
+  auto* layout = new QVBoxLayout(box);
+  layout->addWidget(Label("Label4", "Individual Statistics:"));
+  layout->addWidget(CheckBox("CheckBox1", "Fitness (numerical)"));
+  layout->addWidget(CheckBox("CheckBox2", "Descendants (numerical)"));
+  layout->addWidget(CheckBox("CheckBox6", "Offspring"));
+  QCheckBox* parents = CheckBox("CheckBox7", "Parents");  // never shown, so never ticked
+  parents->setEnabled(false);
+  parents->setVisible(false);
+  layout->addWidget(parents);
+  layout->addWidget(Label("Label7", "Pedigree Level Statistics:"));
+  layout->addWidget(CheckBox("CheckBox3", "Distance"));
+  layout->addWidget(CheckBox("CheckBox4", "Complete pedigree"));
+  layout->addWidget(CheckBox("CheckBox15", "Score"));
+  layout->addWidget(CheckBox("CheckBox5", "Memo Summary"));
+  layout->addWidget(CheckBox("CheckBox9", "Optimal Block Estimate"));
+  layout->addWidget(
+      new RadioGroup("RadioGroup3", "Individual Statistics Range", {"Use output flag", "Output all individuals"}));
+  auto* buffer = new QGridLayout;
+  AddField(buffer, 0, "Label15", "Buffer", "Edit13");
+  layout->addLayout(buffer);
+  layout->addStretch();
+  return box;
+}
+
+QWidget* JobLine() {
+  auto* line = new QWidget;
+  auto* grid = new QGridLayout(line);
+  grid->setContentsMargins(0, 0, 0, 0);
+  QLineEdit* name = AddField(grid, 0, "Label3", "Job Name", "Edit3");
+  name->setMaximumWidth(200);
+  auto* directoryLabel = Label("Label21", "Current Directory");
+  QLineEdit* directory = Edit("Edit4", true);
+  directory->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+  grid->addWidget(directoryLabel, 0, 2);
+  grid->addWidget(directory, 0, 3);
+  grid->setColumnStretch(3, 1);
+  auto* progress = new QHBoxLayout;
+  progress->addWidget(Button("Button1", "Go", true));
+  progress->addSpacing(16);
+  progress->addWidget(Label("Label13", "Completion", true));
+  QLineEdit* completion = Edit("Edit11", true);
+  completion->setMaximumWidth(80);
+  progress->addWidget(completion);
+  progress->addWidget(Label("Label14", "of", true));
+  QLineEdit* task = Edit("Edit12", true);
+  task->setText("Task");
+  task->setMaximumWidth(80);
+  progress->addWidget(task);
+  progress->addStretch();
+  grid->addLayout(progress, 1, 0, 1, 4);
+  return line;
+}
+
+}  // namespace
+
+TForm2::TForm2(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName("Form2");
+  setWindowTitle("ControlForm");
+  auto* pages = new QTabWidget(this);
+  pages->setObjectName("PageControl1");
+  pages->addTab(MakeJobPage(), "Age Constrained Pedigrees");
+  pages->addTab(MakeSiblingPage(), "Single Cohort Sibling Groups");
+  pages->setTabVisible(1, false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(pages);
+  Compact(this);
+  binder_ = std::make_unique<SettingBinder>(state_, this, "Form2", [this] { Refresh(); });
+  resize(870, 640);
+}
+
+QWidget* TForm2::MakeJobPage() {
+  auto* page = new QWidget;
+  auto* columns = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  left->addWidget(ModelGroup());
+  left->addWidget(new RadioGroup("RadioGroup5", "Allele Frequency Source",
+                                 {"Estimate from data", "Use frequencies from table"}));
+  left->addWidget(FrequencyEstimationGroup());
+  left->addStretch();
+  auto* middle = new QVBoxLayout;
+  AddSamplingGroups(middle);
+  middle->addWidget(DemographicGroup());
+  middle->addWidget(ErrorToleranceGroup());
+  middle->addStretch();
+  columns->addLayout(left);
+  columns->addLayout(middle);
+  auto* right = new QVBoxLayout;
+  right->addWidget(StatisticsGroup());
+  right->addStretch();
+  columns->addLayout(right);
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(columns, 1);
+  layout->addWidget(JobLine());
+  auto* tab = Scrolled(page);
+  tab->setObjectName("TabSheet1");
+  return tab;
+}
+
+QWidget* TForm2::MakeSiblingPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  QGroupBox* group = GroupBox("GroupBox9", "Group Variable");
+  auto* groupLayout = new QVBoxLayout(group);
+  groupLayout->addWidget(CheckBox("CheckBox18", "By group variable"));
+  groupLayout->addWidget(new RadioGroup("RadioGroup1", "Missing Gene Options",
+                                        {"Permit missing genes", "Remove subjects with missing genes"}));
+  layout->addWidget(group);
+  QGroupBox* threshold = GroupBox("GroupBox10", "Threshold");
+  auto* thresholdGrid = new QGridLayout(threshold);
+  thresholdGrid->addWidget(CheckBox("CheckBox20", "Include minimum group size"), 0, 0, 1, 2);
+  AddField(thresholdGrid, 1, "Label11", "Minimum Group Size", "Edit9");
+  layout->addWidget(threshold);
+  QGroupBox* output = GroupBox("GroupBox11", "Output Options");
+  auto* outputLayout = new QVBoxLayout(output);
+  outputLayout->addWidget(CheckBox("CheckBox21", "Ouput siblings to Memo Form"));
+  outputLayout->addWidget(CheckBox("CheckBox23", "Punctuate sibling groups"));
+  outputLayout->addWidget(CheckBox("CheckBox24", "Punctuate cohorts"));
+  outputLayout->addWidget(CheckBox("CheckBox22", "Output siblings to file"));
+  outputLayout->addWidget(CheckBox("CheckBox25", "Punctuate sibling groups"));
+  outputLayout->addWidget(CheckBox("CheckBox26", "Punctuate cohorts"));
+  outputLayout->addWidget(CheckBox("CheckBox27", "Ouput group labels to Memo Form"));
+  layout->addWidget(output);
+  layout->addWidget(Button("Button2", "Go"), 0, Qt::AlignLeft);
+  layout->addStretch();
+  auto* tab = Scrolled(page);
+  tab->setObjectName("TabSheet2");
+  return tab;
+}
+
+void TForm2::Refresh() {
+  binder_->Refresh();
+  for (const RuledControl& c : kRuledControls)
+    if (QWidget* w = findChild<QWidget*>(c.name)) w->setEnabled(state_.controls.*c.enabled);
+  auto* go = findChild<QPushButton*>("Button1");
+  const bool running = jobActive_ || state_.jobRunning;
+  go->setEnabled(!running);
+  go->setToolTip(running ? QString(kGoRefused) : "");
+}
+
+void TForm2::ShowCompletion(const std::string& completion) {
+  findChild<QLineEdit*>("Edit11")->setText(QString::fromStdString(completion));
+}
+
+void TForm2::SetJobActive(bool active) {
+  jobActive_ = active;
+  Refresh();
+}
+
+}  // namespace tav

@@ -1,0 +1,31 @@
+// Small builders shared by the windows: named controls with their captions,
+// label + field rows, a scrolling page.
+#pragma once
+
+#include <QString>
+
+class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tav::parts {
+
+QLineEdit* Edit(const QString& name, bool readOnly = false);
+QLabel* Label(const QString& name, const QString& caption, bool bold = false);
+QCheckBox* CheckBox(const QString& name, const QString& caption);
+QPushButton* Button(const QString& name, const QString& caption, bool bold = false);
+QGroupBox* GroupBox(const QString& name, const QString& caption);
+// One row of GRID: the label (named LABELNAME, may be empty) and the field.
+QLineEdit* AddField(QGridLayout* grid, int row, const QString& labelName, const QString& caption,
+                    const QString& editName, bool readOnly = false);
+// Narrow margins and spacing for every layout inside FORM, so a window of the
+// designed size shows its whole page.
+void Compact(QWidget* form);
+// WIDGET inside a scroll area, so a small window still reaches every control.
+QWidget* Scrolled(QWidget* widget);
+
+}  // namespace tav::parts

@@ -1,0 +1,192 @@
+// "MainForm": the frame with its child windows, the menu, the buttons' wiring
+// and the command boundary (failures to message boxes, redraw after each
+// command, the running job and a close during it).
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <stdexcept>
+
+#include "app/app.h"
+
+namespace tav {
+
+namespace {
+
+const char* kApplicationTitle = "Tavolin";
+
+// Thrown from the completion hook when the frame was closed during a job: it
+// unwinds the sampler and the job like any failure, so every file is closed
+// as it stands, and the frame then closes.
+class JobCancelled : public std::runtime_error {
+ public:
+  JobCancelled() : std::runtime_error("The job was ended because the program is closing.") {}
+};
+
+using Command = std::function<void(AppState&, FrontEnd&)>;
+
+}  // namespace
+
+TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
+    : QMainWindow(parent), state_(state), dialogs_(std::move(dialogs)) {
+  setObjectName("Form1");
+  setWindowTitle("MainForm");
+  mdi_ = new QMdiArea(this);
+  setCentralWidget(mdi_);
+  form2_ = new TForm2(state_);
+  form3_ = new TForm3(state_.memo);
+  form4_ = new TForm4(state_);
+  form5_ = new TForm5(this);
+  for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
+    QMdiSubWindow* sub = mdi_->addSubWindow(form);
+    sub->resize(form->size());
+    sub->show();
+  }
+  BuildMenu();
+  WireButtons();
+  statusBar();
+  resize(902, 633);
+  // Start-up: the data table's designed shape, the job control window in
+  // front, the current directory and the enabling rules.
+  state_.data.Resize(5, 2);
+  Maximise(form2_);
+  StartUp(state_);
+  RefreshAll();
+}
+
+TForm1::~TForm1() = default;
+
+QMdiSubWindow* TForm1::SubWindowOf(QWidget* form) const {
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->widget() == form) return sub;
+  return nullptr;
+}
+
+void TForm1::Maximise(QWidget* form) {
+  QMdiSubWindow* sub = SubWindowOf(form);
+  sub->showMaximized();
+  mdi_->setActiveSubWindow(sub);
+}
+
+void TForm1::BuildMenu() {
+  struct MenuAction {
+    const char* menu;
+    const char* caption;
+    const char* name;
+    std::function<void(TForm1&)> run;
+  };
+  const MenuAction actions[] = {
+      {"File", "Save Data Grid", "SaveDataGrid1", [](TForm1& f) { f.RunCommand(SaveDataGrid); }},
+      {"File", "Save Memo Form", "SaveMemoForm1", [](TForm1& f) { f.RunCommand(SaveMemoForm); }},
+      {"File", "Exit", "Exit1", [](TForm1& f) { f.close(); }},
+      {"View", "Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }},
+      {"View", "Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }},
+      {"View", "Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }},
+      {"View", "Cascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }},
+      {"View", "Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }},
+      {"Help", "About", "About1", [](TForm1& f) {
+         if (!f.form5_->isVisible()) f.form5_->show();
+       }},
+  };
+  QMenu* menu = nullptr;
+  for (const MenuAction& a : actions) {
+    if (!menu || menu->title() != a.menu) {
+      menu = menuBar()->addMenu(a.menu);
+      menu->setObjectName(a.menu);
+    }
+    QAction* action = menu->addAction(a.caption);
+    action->setObjectName(a.name);
+    connect(action, &QAction::triggered, this, [this, run = a.run] { run(*this); });
+  }
+}
+
+void TForm1::WireButtons() {
+  struct ButtonCommand {
+    QWidget* form;
+    const char* button;
+    Command run;
+  };
+  const ButtonCommand buttons[] = {
+      {form4_, "Button1", LoadDataTableFile},
+      {form4_, "Button2", [](AppState& s, FrontEnd&) { RelabelDataColumns(s); }},
+      {form4_, "Button4", [](AppState& s, FrontEnd&) { SimulateGeneticData(s); }},
+      {form4_, "Button3", LoadFrequencyTableFile},
+      {form4_, "Button5", [](AppState& s, FrontEnd&) { RelabelFrequencyTable(s); }},
+      {form4_, "Button6", [](AppState& s, FrontEnd&) { AddSyntheticFrequencies(s); }},
+      {form2_, "Button2", Button2Click},
+  };
+  for (const ButtonCommand& b : buttons)
+    connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
+            [this, run = b.run] { RunCommand(run); });
+  connect(form2_->findChild<QPushButton*>("Button1"), &QPushButton::clicked, this, [this] { Go(); });
+}
+
+void TForm1::RunCommand(const Command& command) {
+  QtFrontEnd frontEnd(this, dialogs_, [this](const std::string& completion) { ShowCompletion(completion); });
+  // After a close during a job the failure is the job being ended: no box.
+  auto fail = [this](const std::string& title, const std::string& text, const std::string& detail) {
+    RefreshAll();
+    if (!quitRequested_) dialogs_.showMessage(this, title, text, detail);
+  };
+  try {
+    command(state_, frontEnd);
+  } catch (const JobError& e) {
+    fail("Error", e.what(), e.cause());
+  } catch (const std::exception& e) {
+    fail(kApplicationTitle, e.what(), "");
+  } catch (...) {
+    fail(kApplicationTitle, "Unknown failure", "");
+  }
+  RefreshAll();
+}
+
+void TForm1::Go() {
+  if (jobActive_ || state_.jobRunning) {
+    statusBar()->showMessage(kGoRefused, 5000);
+    return;
+  }
+  jobActive_ = true;
+  form2_->SetJobActive(true);
+  statusBar()->showMessage(kGoRefused);
+  RunCommand(Button1Click);
+  jobActive_ = false;
+  form2_->SetJobActive(false);
+  statusBar()->clearMessage();
+  if (quitRequested_) close();
+}
+
+void TForm1::ShowCompletion(const std::string& completion) {
+  form2_->ShowCompletion(completion);
+  form3_->Refresh();
+  QCoreApplication::processEvents();
+  if (quitRequested_) throw JobCancelled();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (jobActive_) {
+    // Not from inside the sampler's event processing: the job unwinds first
+    // (ShowCompletion throws), then Go closes the frame.
+    quitRequested_ = true;
+    statusBar()->showMessage("Ending the job...");
+    event->ignore();
+    return;
+  }
+  form5_->hide();
+  event->accept();
+}
+
+void TForm1::RefreshFields() {
+  form2_->Refresh();
+  form4_->Refresh();
+  form3_->Refresh();
+}
+
+void TForm1::RefreshAll() {
+  form4_->RefreshGrids();
+  RefreshFields();
+}
+
+}  // namespace tav

@@ -1,0 +1,241 @@
+// Building blocks of the windows: radio groups, the grid model, the generic
+// binding of controls to the settings registry, and the control builders.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "app/app.h"
+#include "app/form_parts.h"
+
+namespace tav {
+
+// ---- RadioGroup -----------------------------------------------------------------
+RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+  setObjectName(name);
+  auto* layout = new QVBoxLayout(this);
+  for (int i = 0; i < items.size(); ++i) {
+    auto* button = new QRadioButton(items[i], this);
+    buttons_->addButton(button, i);
+    layout->addWidget(button);
+  }
+  layout->addStretch();
+  connect(buttons_, &QButtonGroup::idClicked, this, &RadioGroup::itemClicked);
+}
+
+int RadioGroup::ItemIndex() const { return buttons_->checkedId(); }
+
+void RadioGroup::SetItemIndex(int index) {
+  if (index == ItemIndex()) return;
+  if (QAbstractButton* button = buttons_->button(index)) {
+    button->setChecked(true);
+    return;
+  }
+  // No item: an exclusive group cannot uncheck its checked button by itself.
+  buttons_->setExclusive(false);
+  if (QAbstractButton* checked = buttons_->checkedButton()) checked->setChecked(false);
+  buttons_->setExclusive(true);
+}
+
+QStringList RadioGroup::Items() const {
+  QStringList items;
+  for (QAbstractButton* b : buttons_->buttons()) items << b->text();
+  return items;
+}
+
+// ---- TextGridModel --------------------------------------------------------------
+TextGridModel::TextGridModel(const TextGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+
+int TextGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : grid_.RowCount() - 1;
+}
+
+int TextGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : grid_.ColCount() - 1;
+}
+
+QVariant TextGridModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return QString::fromStdString(grid_.Cell(index.column() + 1, index.row() + 1));
+}
+
+QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  const std::string& text =
+      orientation == Qt::Horizontal ? grid_.Cell(section + 1, 0) : grid_.Cell(0, section + 1);
+  return QString::fromStdString(text);
+}
+
+Qt::ItemFlags TextGridModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void TextGridModel::Reload() {
+  beginResetModel();
+  endResetModel();
+}
+
+QTableView* MakeGridView(const QString& name, TextGridModel* model, QWidget* parent) {
+  auto* view = new QTableView(parent);
+  view->setObjectName(name);
+  view->setModel(model);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->horizontalHeader()->setDefaultSectionSize(64);
+  view->verticalHeader()->setDefaultSectionSize(22);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->horizontalHeader()->setHighlightSections(false);
+  return view;
+}
+
+// ---- SettingBinder --------------------------------------------------------------
+struct SettingBinder::Bound {
+  SettingKey key;
+  QLineEdit* edit = nullptr;
+  QCheckBox* box = nullptr;
+  RadioGroup* radio = nullptr;
+  // A group whose registry has one item more than the window names a "no item"
+  // entry first: registry index = window index + offset.
+  int offset = 0;
+};
+
+SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& window,
+                             std::function<void()> changed)
+    : state_(state) {
+  for (const SettingKey& key : SettingKeys()) {
+    if (key.window != window) continue;
+    auto b = std::make_shared<Bound>();
+    b->key = key;
+    QWidget* widget = form->findChild<QWidget*>(QString::fromStdString(key.control));
+    const std::string where = window + "." + key.control + " (" + key.key + ")";
+    switch (key.kind) {
+      case SettingKind::Text:
+      case SettingKind::ReadOnly:
+        b->edit = qobject_cast<QLineEdit*>(widget);
+        if (!b->edit) throw std::logic_error("no edit field " + where);
+        if (key.kind == SettingKind::Text)
+          QObject::connect(b->edit, &QLineEdit::textEdited, form, [this, b, changed](const QString& text) {
+            *TextField(state_, b->key) = text.toStdString();
+            changed();
+          });
+        break;
+      case SettingKind::Box:
+        b->box = qobject_cast<QCheckBox*>(widget);
+        if (!b->box) throw std::logic_error("no check box " + where);
+        QObject::connect(b->box, &QCheckBox::clicked, form, [this, b, changed](bool checked) {
+          *BoxField(state_, b->key) = checked;
+          changed();
+        });
+        break;
+      case SettingKind::Radio:
+        b->radio = qobject_cast<RadioGroup*>(widget);
+        if (!b->radio) throw std::logic_error("no radio group " + where);
+        b->offset = static_cast<int>(key.items.size()) - static_cast<int>(b->radio->Items().size());
+        QObject::connect(b->radio, &RadioGroup::itemClicked, form, [this, b, changed](int index) {
+          SelectRadio(state_, b->key, index + b->offset);
+          changed();
+        });
+        break;
+    }
+    bound_.push_back(std::move(b));
+  }
+}
+
+void SettingBinder::Refresh() {
+  for (const auto& b : bound_) {
+    QWidget* widget = nullptr;
+    if (b->edit) {
+      const QString text = QString::fromStdString(*TextField(state_, b->key));
+      if (b->edit->text() != text) b->edit->setText(text);  // keeps the cursor while typing
+      widget = b->edit;
+    } else if (b->box) {
+      b->box->setChecked(*BoxField(state_, b->key));
+      widget = b->box;
+    } else {
+      b->radio->SetItemIndex(RadioIndex(state_, b->key) - b->offset);
+      widget = b->radio;
+    }
+    widget->setEnabled(SettingEnabled(state_, b->key));
+  }
+}
+
+// ---- control builders -----------------------------------------------------------
+namespace parts {
+
+QLineEdit* Edit(const QString& name, bool readOnly) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(name);
+  edit->setReadOnly(readOnly);
+  return edit;
+}
+
+QLabel* Label(const QString& name, const QString& caption, bool bold) {
+  auto* label = new QLabel(caption);
+  if (!name.isEmpty()) label->setObjectName(name);
+  if (bold) {
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+  }
+  return label;
+}
+
+QCheckBox* CheckBox(const QString& name, const QString& caption) {
+  auto* box = new QCheckBox(caption);
+  box->setObjectName(name);
+  return box;
+}
+
+QPushButton* Button(const QString& name, const QString& caption, bool bold) {
+  auto* button = new QPushButton(caption);
+  button->setObjectName(name);
+  if (bold) {
+    QFont f = button->font();
+    f.setBold(true);
+    button->setFont(f);
+  }
+  return button;
+}
+
+QGroupBox* GroupBox(const QString& name, const QString& caption) {
+  auto* box = new QGroupBox(caption);
+  if (!name.isEmpty()) box->setObjectName(name);
+  return box;
+}
+
+QLineEdit* AddField(QGridLayout* grid, int row, const QString& labelName, const QString& caption,
+                    const QString& editName, bool readOnly) {
+  QLabel* label = Label(labelName, caption);
+  QLineEdit* edit = Edit(editName, readOnly);
+  label->setBuddy(edit);
+  edit->setMaximumWidth(110);
+  grid->addWidget(label, row, 0);
+  grid->addWidget(edit, row, 1);
+  return edit;
+}
+
+void Compact(QWidget* form) {
+  for (QLayout* layout : form->findChildren<QLayout*>()) {
+    layout->setSpacing(3);
+    if (qobject_cast<QGroupBox*>(layout->parentWidget())) layout->setContentsMargins(6, 2, 6, 4);
+  }
+}
+
+QWidget* Scrolled(QWidget* widget) {
+  auto* area = new QScrollArea;
+  area->setWidget(widget);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  return area;
+}
+
+}  // namespace parts
+}  // namespace tav
