@@ -7,9 +7,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +80,12 @@ class AppTest : public ::testing::Test {
     EXPECT_NE(w, nullptr) << "no control " << name;
     return w;
   }
+  // Replaces the text of a field by typing.
+  void Type(QWidget* form, const char* edit, const QString& text) {
+    auto* field = Find<QLineEdit>(form, edit);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+  }
   QAction* Action(const char* name) { return Find<QAction>(form1_.get(), name); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   const std::vector<std::string>& MemoLines() const { return state_->memo.Lines(); }
@@ -85,6 +95,13 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<AppState> state_;
   std::unique_ptr<TForm1> form1_;
 };
+
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 inline std::string ExamplePath() { return std::string(TAVOLIN_SOURCE_DIR) + "/examples/population.dat"; }
 

@@ -10,28 +10,14 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 
 #include "app_test.h"
 
 namespace tav::test {
 namespace {
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class Commands : public AppTest {
  protected:
-  void Type(QWidget* form, const char* edit, const QString& text) {
-    auto* field = Find<QLineEdit>(form, edit);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-  }
   void Press(QWidget* form, const char* button) { Find<QPushButton>(form, button)->click(); }
   QString MemoWidgetLastLine() {
     return Find<QPlainTextEdit>(form1_->Form3(), "Memo1")->toPlainText().split('\n').last();

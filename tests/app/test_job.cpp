@@ -7,21 +7,12 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "app_test.h"
 
 namespace tav::test {
 namespace {
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // False while the simulation or the job are still placeholders on this branch.
 bool JobCommandsBuilt() {
@@ -60,11 +51,6 @@ class Job : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     if (!JobCommandsBuilt()) GTEST_SKIP() << "the job is not built on this branch yet";
-  }
-  void Type(QWidget* form, const char* edit, const QString& text) {
-    auto* field = Find<QLineEdit>(form, edit);
-    field->selectAll();
-    QTest::keyClicks(field, text);
   }
   void Tick(const char* box, const char* edit, const char* column) {
     Find<QCheckBox>(form1_->Form4(), box)->click();
