@@ -1,0 +1,57 @@
+// Draws the README's picture of the desktop program: the example opened, its
+// columns ticked and relabelled, frequencies synthesised, the windows tiled.
+//   readme_screenshot SOURCE_DIR OUT.png      (run under xvfb-run)
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/app.h"
+
+namespace {
+
+void Tick(QWidget* form, const char* box, const char* edit, const char* column) {
+  form->findChild<QCheckBox*>(box)->click();
+  auto* field = form->findChild<QLineEdit*>(edit);
+  field->setText(column);
+  emit field->textEdited(column);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return std::fprintf(stderr, "usage: readme_screenshot SOURCE_DIR OUT.png\n"), 2;
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tavolin");
+  // A neutral folder, so the picture shows no path of the machine it was taken on.
+  const QString folder = QDir::temp().filePath("tavolin-example");
+  QDir().mkpath(folder);
+  QFile::remove(folder + "/population.dat");
+  QFile::copy(QString(argv[1]) + "/examples/population.dat", folder + "/population.dat");
+  QDir::setCurrent(folder);
+  const std::string example = "population.dat";
+  tav::AppState state;
+  tav::Dialogs dialogs = tav::DefaultDialogs();
+  dialogs.openFile = [&](QWidget*) { return std::optional<std::string>(example); };
+  tav::TForm1 form1(state, dialogs);
+  form1.resize(1100, 720);
+  form1.show();
+  QWidget* data = form1.Form4();
+  data->findChild<QPushButton*>("Button1")->click();
+  Tick(data, "CheckBox8", "Edit26", "1");
+  Tick(data, "CheckBox1", "Edit13", "2");
+  Tick(data, "CheckBox2", "Edit14", "4");
+  Tick(data, "CheckBox3", "Edit15", "5");
+  data->findChild<QPushButton*>("Button2")->click();
+  form1.findChild<QAction*>("Tile1")->trigger();
+  const QString out = argv[2];
+  QTimer::singleShot(800, [&] {
+    const bool saved = form1.grab().save(out, "PNG");
+    app.exit(saved ? 0 : 1);
+  });
+  return app.exec();
+}
