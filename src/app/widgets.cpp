@@ -93,6 +93,9 @@ QTableView* MakeGridView(const QString& name, TextGridModel* model, QWidget* par
   view->verticalHeader()->setDefaultSectionSize(22);
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view->horizontalHeader()->setHighlightSections(false);
+  // The fixed row and column stay visible even while their labels are empty.
+  view->horizontalHeader()->setMinimumHeight(22);
+  view->verticalHeader()->setMinimumWidth(40);
   return view;
 }
 
