@@ -194,6 +194,9 @@ class TForm1 : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Closing a child window only hides it (the View menu shows it again): the
+  // windows live as long as the frame.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildMenu();

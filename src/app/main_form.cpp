@@ -42,6 +42,8 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   form5_ = new TForm5(this);
   for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->installEventFilter(this);
     sub->resize(form->size());
     sub->show();
   }
@@ -176,6 +178,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
   }
   form5_->hide();
   event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close)
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
+      event->ignore();
+      sub->hide();
+      return true;
+    }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::RefreshFields() {

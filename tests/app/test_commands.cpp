@@ -123,6 +123,14 @@ TEST_F(Commands, ViewAndHelpMenusArrangeTheWindows) {
   Action("ControlForm1")->trigger();
   EXPECT_EQ(form1_->MdiArea()->activeSubWindow()->widget(), form1_->Form2());
 
+  // Closing a child window only hides it; the menu brings it back.
+  form1_->SubWindowOf(form1_->Form4())->close();
+  ASSERT_NE(form1_->SubWindowOf(form1_->Form4()), nullptr);
+  EXPECT_FALSE(form1_->SubWindowOf(form1_->Form4())->isVisible());
+  Action("DataForm1")->trigger();
+  EXPECT_TRUE(form1_->SubWindowOf(form1_->Form4())->isVisible());
+  EXPECT_TRUE(form1_->SubWindowOf(form1_->Form4())->isMaximized());
+
   Action("About1")->trigger();
   EXPECT_TRUE(form1_->Form5()->isVisible());
   Action("About1")->trigger();  // already shown: stays the one box

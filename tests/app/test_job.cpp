@@ -99,6 +99,7 @@ TEST_F(Job, ASecondGoIsRefusedWhileTheSamplerRuns) {
   bool sawJob = false;
   QTimer::singleShot(0, form1_.get(), [&] {
     sawJob = state_->jobRunning;
+    EXPECT_EQ(Find<QLineEdit>(form1_->Form2(), "Edit11")->text().toStdString(), state_->completion);
     EXPECT_FALSE(Go()->isEnabled());
     EXPECT_EQ(Go()->toolTip(), kGoRefused);
     form1_->Go();  // as a click that got through: refused
@@ -111,6 +112,9 @@ TEST_F(Job, ASecondGoIsRefusedWhileTheSamplerRuns) {
   EXPECT_TRUE(dialogs_.messages.empty());
   EXPECT_TRUE(Go()->isEnabled());
   EXPECT_FALSE(state_->jobRunning);
+  // The field keeps the sampler's last text after the job.
+  EXPECT_NE(state_->completion, "0");
+  EXPECT_EQ(Find<QLineEdit>(form1_->Form2(), "Edit11")->text().toStdString(), state_->completion);
 }
 
 TEST_F(Job, ClosingTheFrameDuringAJobEndsItAndCloses) {
