@@ -31,6 +31,9 @@ namespace tav {
 // Said in Go's tooltip and the status bar while a job runs.
 inline constexpr const char* kGoRefused = "A job is running: Go is refused until it has ended.";
 
+// A command of state/state.h as the windows run it.
+using Command = std::function<void(AppState&, FrontEnd&)>;
+
 // ---- dialogs ------------------------------------------------------------------
 // What the windows ask the user. The defaults show QFileDialog / QMessageBox;
 // tests answer them instead.
@@ -189,8 +192,10 @@ class TForm1 : public QMainWindow {
   bool QuitRequested() const { return quitRequested_; }
   // Runs one command at the command boundary: failures go to a message box,
   // then every window redraws from the state.
-  void RunCommand(const std::function<void(AppState&, FrontEnd&)>& command);
+  void RunCommand(const Command& command);
   void Go();  // Button1 of ControlForm: refused while a job runs
+  // The command behind Go, Button1Click; tests put a scripted job here.
+  void SetJobCommand(Command job) { jobCommand_ = std::move(job); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -213,6 +218,7 @@ class TForm1 : public QMainWindow {
   TForm3* form3_;
   TForm4* form4_;
   TForm5* form5_;
+  Command jobCommand_ = Button1Click;
   bool jobActive_ = false;
   bool quitRequested_ = false;
 };

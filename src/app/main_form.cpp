@@ -26,8 +26,6 @@ class JobCancelled : public std::runtime_error {
   JobCancelled() : std::runtime_error("The job was ended because the program is closing.") {}
 };
 
-using Command = std::function<void(AppState&, FrontEnd&)>;
-
 }  // namespace
 
 TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
@@ -153,7 +151,7 @@ void TForm1::Go() {
   jobActive_ = true;
   form2_->SetJobActive(true);
   statusBar()->showMessage(kGoRefused);
-  RunCommand(Button1Click);
+  RunCommand(jobCommand_);
   jobActive_ = false;
   form2_->SetJobActive(false);
   statusBar()->clearMessage();

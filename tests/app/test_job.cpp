@@ -128,5 +128,79 @@ TEST_F(Job, ClosingTheFrameDuringAJobEndsItAndCloses) {
   EXPECT_TRUE(std::filesystem::exists(Path("JOBNAME_COM.txt")));
 }
 
+// A job as the windows see one: the running flag for its whole run, the
+// completion text with its event processing a hundred times, the catch-all
+// that turns any failure into a JobError. FAILAT > 0 fails at that percentage.
+Command ScriptedJob(int failAt = 0) {
+  return [failAt](AppState& s, FrontEnd& f) {
+    if (s.jobRunning) throw std::logic_error("a job is running");
+    s.jobRunning = true;
+    s.memo.Append("Begin job at 12:00:00 on 01/01/2027.");
+    try {
+      for (int i = 1; i <= 100; ++i) {
+        if (i == failAt) throw EInvalidInt("'x' is not a valid integer value");
+        s.completion = IntToStr(i);
+        f.ShowCompletion(s.completion);
+      }
+    } catch (const std::exception& e) {
+      s.jobRunning = false;
+      throw JobError("Could not complete job", e.what());
+    }
+    s.jobRunning = false;
+  };
+}
+
+class WhileAJobRuns : public Job {
+ protected:
+  void SetUp() override { AppTest::SetUp(); }
+};
+
+TEST_F(WhileAJobRuns, GoIsDisabledAndASecondGoRefused) {
+  form1_->SetJobCommand(ScriptedJob());
+  int timerFired = 0;
+  QTimer::singleShot(0, form1_.get(), [&] {
+    ++timerFired;
+    EXPECT_TRUE(state_->jobRunning);
+    EXPECT_FALSE(Go()->isEnabled());
+    EXPECT_EQ(Go()->toolTip(), kGoRefused);
+    EXPECT_EQ(Find<QLineEdit>(form1_->Form2(), "Edit11")->text().toStdString(), state_->completion);
+    EXPECT_EQ(MemoLines().back(), "Begin job at 12:00:00 on 01/01/2027.");  // the memo shows at once
+    form1_->Go();  // a click that got through anyway
+    EXPECT_EQ(form1_->statusBar()->currentMessage(), kGoRefused);
+  });
+  Go()->click();
+  EXPECT_EQ(timerFired, 1);
+  EXPECT_EQ(JobsStarted(), 1);
+  EXPECT_TRUE(dialogs_.messages.empty());
+  EXPECT_TRUE(Go()->isEnabled());
+  EXPECT_EQ(Go()->toolTip(), "");
+  EXPECT_EQ(Find<QLineEdit>(form1_->Form2(), "Edit11")->text(), "100");
+}
+
+TEST_F(WhileAJobRuns, ClosingTheFrameEndsTheJobWithoutABoxAndCloses) {
+  form1_->SetJobCommand(ScriptedJob());
+  QTimer::singleShot(0, form1_.get(), [&] {
+    form1_->close();
+    EXPECT_TRUE(form1_->isVisible());  // not while the job is on the stack
+  });
+  Go()->click();
+  EXPECT_TRUE(form1_->QuitRequested());
+  EXPECT_FALSE(form1_->isVisible());
+  EXPECT_FALSE(state_->jobRunning);
+  EXPECT_EQ(state_->completion, "1");  // ended at the first event processing
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(WhileAJobRuns, AJobFailureShowsTheJobMessageWithItsCause) {
+  form1_->SetJobCommand(ScriptedJob(3));
+  Go()->click();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0].title, "Error");
+  EXPECT_EQ(dialogs_.messages[0].text, "Could not complete job");
+  EXPECT_EQ(dialogs_.messages[0].detail, "'x' is not a valid integer value");
+  EXPECT_EQ(Find<QLineEdit>(form1_->Form2(), "Edit11")->text(), "2");  // stays as the job left it
+  EXPECT_TRUE(Go()->isEnabled());
+}
+
 }  // namespace
 }  // namespace tav::test
