@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -14,37 +16,55 @@
 namespace tav::test {
 namespace {
 
-// False while the simulation or the job are still placeholders on this branch.
+bool IsPlaceholder(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::logic_error& e) {
+    return std::string(e.what()) == "This command is not available yet";
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+// False while the synthetic frequencies, the simulation or the job are still
+// placeholders on this branch.
 bool JobCommandsBuilt() {
   class NoDialogs : public FrontEnd {
     std::optional<std::string> ChooseOpenFile() override { return std::nullopt; }
     std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return std::nullopt; }
   } none;
   AppState state;
-  try {
-    AddSyntheticFrequencies(state);
-    SimulateGeneticData(state);
-  } catch (const std::logic_error&) {
-    return false;
-  } catch (const std::exception&) {
-  }
-  try {
-    Button1Click(state, none);
-  } catch (const std::logic_error&) {
-    return false;
-  } catch (const std::exception&) {
-  }
-  return true;
+  return !IsPlaceholder([&] { AddSyntheticFrequencies(state); }) &&
+         !IsPlaceholder([&] { SimulateGeneticData(state); }) && !IsPlaceholder([&] { Button1Click(state, none); });
 }
 
-// The same settings as the windows' clicks below, for tavolin-batch.
-std::string BatchScript(const std::string& sampleSize) {
-  return "open-data " + ExamplePath() +
-         "\nset useId true\nset idColumn 1\nset usePedigree true\nset pedigreeColumn 2\n"
-         "set useAge true\nset ageColumn 4\nset useSex true\nset sexColumn 5\n"
-         "add-synthetic\nsimulate\nset posteriorSampleSize " +
-         sampleSize + "\ngo\n";
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The example's columns, as a user ticks them.
+const Settings kExampleLayout = {{"useId", "true"},      {"idColumn", "1"},  {"usePedigree", "true"},
+                                 {"pedigreeColumn", "2"}, {"useAge", "true"}, {"ageColumn", "4"},
+                                 {"useSex", "true"},      {"sexColumn", "5"}, {"useGroup", "true"},
+                                 {"groupColumn", "6"}};
+
+// Every kind of job, small enough for a unit test.
+struct JobKind {
+  const char* name;
+  Settings settings;
+};
+const Settings kShortChain = {{"totalTransitions", "20"}, {"burnInTransitions", "1"}, {"totalInSample", "100"}};
+Settings With(Settings a, const Settings& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
+const JobKind kJobKinds[] = {
+    {"posterior, every statistic",
+     {{"posteriorSampleSize", "50"}, {"fitness", "true"}, {"descendants", "true"}, {"offspring", "true"},
+      {"distance", "true"}}},
+    {"single estimate", {{"inference", "SingleEstimate"}}},
+    {"edge code", {{"prior", "EdgeCode"}, {"posteriorSampleSize", "50"}}},
+    {"block code chain", With({{"frequencySource", "FrequencyTable"}, {"prior", "BlockCode"}}, kShortChain)},
+    {"MDL chain", With({{"model", "MDL"}}, kShortChain)},
+};
 
 class Job : public AppTest {
  protected:
@@ -52,21 +72,44 @@ class Job : public AppTest {
     AppTest::SetUp();
     if (!JobCommandsBuilt()) GTEST_SKIP() << "the job is not built on this branch yet";
   }
-  void Tick(const char* box, const char* edit, const char* column) {
-    Find<QCheckBox>(form1_->Form4(), box)->click();
-    Type(form1_->Form4(), edit, column);
+  // Sets a setting as a user does: typing, ticking, clicking an item.
+  void SetThroughWindow(const std::string& name, const std::string& value) {
+    const SettingKey* key = FindSetting(name);
+    ASSERT_NE(key, nullptr) << name;
+    QWidget* form = key->window == "Form2" ? static_cast<QWidget*>(form1_->Form2()) : form1_->Form4();
+    QWidget* w = Find(form, key->control.c_str());
+    ASSERT_TRUE(w && w->isEnabled()) << name;
+    if (key->kind == SettingKind::Text) {
+      Type(form, key->control.c_str(), QString::fromStdString(value));
+    } else if (key->kind == SettingKind::Box) {
+      auto* box = qobject_cast<QCheckBox*>(w);
+      if (box->isChecked() != (value == "true")) box->click();
+    } else {
+      auto* group = qobject_cast<RadioGroup*>(w);
+      const int offset = static_cast<int>(key->items.size() - group->Items().size());
+      const auto item = std::find(key->items.begin(), key->items.end(), value) - key->items.begin();
+      group->findChildren<QRadioButton*>()[static_cast<int>(item) - offset]->click();
+    }
+    EXPECT_EQ(SettingValue(*state_, *key), value) << name;
   }
-  // Open the example, tick its columns, synthesise frequencies, simulate.
-  void PrepareJob(const QString& sampleSize) {
+  // Open the example, tick its columns, synthesise frequencies, simulate, set
+  // the job: through the windows and, for the same steps, a batch script.
+  std::string PrepareJob(const Settings& job) {
+    std::string script = "open-data " + ExamplePath() + "\n";
     dialogs_.answers = {ExamplePath()};
     Find<QPushButton>(form1_->Form4(), "Button1")->click();
-    Tick("CheckBox8", "Edit26", "1");
-    Tick("CheckBox1", "Edit13", "2");
-    Tick("CheckBox2", "Edit14", "4");
-    Tick("CheckBox3", "Edit15", "5");
+    for (const auto& [key, value] : kExampleLayout) {
+      SetThroughWindow(key, value);
+      script += "set " + key + " " + value + "\n";
+    }
     Find<QPushButton>(form1_->Form4(), "Button6")->click();
     Find<QPushButton>(form1_->Form4(), "Button4")->click();
-    Type(form1_->Form2(), "Edit2", sampleSize);
+    script += "add-synthetic\nsimulate\n";
+    for (const auto& [key, value] : job) {
+      SetThroughWindow(key, value);
+      script += "set " + key + " " + value + "\n";
+    }
+    return script + "go\n";
   }
   QPushButton* Go() { return Find<QPushButton>(form1_->Form2(), "Button1"); }
   int JobsStarted() {
@@ -76,26 +119,37 @@ class Job : public AppTest {
   }
 };
 
-TEST_F(Job, AJobThroughTheWindowsWritesTheFilesOfTheBatchRunner) {
-  PrepareJob("50");
-  Go()->click();
-  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
-  std::filesystem::create_directory(dir_ / "batch");
-  std::ofstream(dir_ / "batch" / "job.tav") << BatchScript("50");
-  const std::string command = "cd '" + (dir_ / "batch").string() + "' && '" + TAVOLIN_BATCH_EXE +
-                              "' job.tav > stdout.txt 2> stderr.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0) << FileText(Path("batch/stderr.txt"));
-  for (const char* file : {"JOBNAME_COM.txt", "JOBNAME_SCO.txt"}) {
-    const std::string windows = FileText(Path(file));
-    EXPECT_FALSE(windows.empty()) << file;
-    EXPECT_EQ(windows, FileText(Path(std::string("batch/") + file))) << file;
+TEST_F(Job, EveryKindOfJobThroughTheWindowsWritesTheFilesOfTheBatchRunner) {
+  for (const JobKind& kind : kJobKinds) {
+    SCOPED_TRACE(kind.name);
+    TearDown();
+    SetUp();
+    const std::string script = PrepareJob(kind.settings);
+    Go()->click();
+    for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
+    EXPECT_EQ(JobsStarted(), 1);
+    EXPECT_TRUE(Go()->isEnabled());
+
+    std::filesystem::create_directory(dir_ / "batch");
+    std::ofstream(dir_ / "batch" / "job.tav") << script;
+    const std::string command = "cd '" + (dir_ / "batch").string() + "' && '" + TAVOLIN_BATCH_EXE +
+                                "' job.tav > stdout.txt 2> stderr.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << FileText(Path("batch/stderr.txt"));
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "batch")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("JOBNAME_", 0) != 0) continue;
+      ++compared;
+      ASSERT_TRUE(std::filesystem::exists(Path(name))) << name;
+      EXPECT_EQ(FileText(Path(name)), FileText(entry.path().string())) << name;
+    }
+    EXPECT_GE(compared, 2);
+    EXPECT_FALSE(FileText(Path("JOBNAME_SCO.txt")).empty());
   }
-  EXPECT_EQ(JobsStarted(), 1);
-  EXPECT_TRUE(Go()->isEnabled());
 }
 
 TEST_F(Job, ASecondGoIsRefusedWhileTheSamplerRuns) {
-  PrepareJob("400");
+  PrepareJob({{"posteriorSampleSize", "400"}});
   bool sawJob = false;
   QTimer::singleShot(0, form1_.get(), [&] {
     sawJob = state_->jobRunning;
@@ -118,7 +172,7 @@ TEST_F(Job, ASecondGoIsRefusedWhileTheSamplerRuns) {
 }
 
 TEST_F(Job, ClosingTheFrameDuringAJobEndsItAndCloses) {
-  PrepareJob("400");
+  PrepareJob({{"posteriorSampleSize", "400"}});
   QTimer::singleShot(0, form1_.get(), [&] { form1_->close(); });
   Go()->click();
   EXPECT_TRUE(form1_->QuitRequested());
