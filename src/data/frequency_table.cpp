@@ -60,6 +60,13 @@ void ReadUnlabelledLoci(const TextGrid& grid, int loci, int columns, RealMatrix&
   }
 }
 
+// "L", the locus number and WORD (which brings its own blank, or none).
+std::string RowLabel(int locus, const char* word) {
+  std::string label = "L";
+  label.append(IntToStr(locus)).append(word);
+  return label;
+}
+
 }  // namespace
 
 void ResetFrequencyTable(TextGrid& grid) {
@@ -93,18 +100,18 @@ void RelabelFrequencyTable(TextGrid& grid, const FrequencyLayout& layout) {
   switch (layout.format) {
     case FrequencyTableFormat::LabelsBelow:
       for (int k = 1; k <= n / 2; ++k) {
-        grid.SetCell(0, 2 * k - 1, "L" + IntToStr(k) + " Freq");
-        grid.SetCell(0, 2 * k, "L" + IntToStr(k) + " Allele");
+        grid.SetCell(0, 2 * k - 1, RowLabel(k, " Freq"));
+        grid.SetCell(0, 2 * k, RowLabel(k, " Allele"));
       }
       break;
     case FrequencyTableFormat::LabelsAbove:
       for (int k = 1; k <= n / 2; ++k) {
-        grid.SetCell(0, 2 * k, "L" + IntToStr(k) + "Freq");
-        grid.SetCell(0, 2 * k - 1, "L" + IntToStr(k) + " Allele");
+        grid.SetCell(0, 2 * k, RowLabel(k, "Freq"));
+        grid.SetCell(0, 2 * k - 1, RowLabel(k, " Allele"));
       }
       break;
     case FrequencyTableFormat::NoLabels:
-      for (int k = 1; k <= n; ++k) grid.SetCell(0, k, "L" + IntToStr(k) + " Freq");
+      for (int k = 1; k <= n; ++k) grid.SetCell(0, k, RowLabel(k, " Freq"));
       break;
     case FrequencyTableFormat::None:
       break;

@@ -57,14 +57,30 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"HighBytesSeparate", {"0.2\xe9\xff""0.8"}, 1, 2, {{{2, 1}, "0.8"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FillFrequencyTable, BinaryContentNeverFails) {
+// Random bytes, digits and separators load and then either read or fail with
+// one of the table's own exceptions, in every format.
+TEST(FillFrequencyTable, BinaryContentLoadsAndReadsOrFails) {
   std::mt19937 random(7);
-  std::string bytes(20000, '\0');
-  for (auto& b : bytes) b = static_cast<char>(random() & 0xff);
-  TextGrid grid(5, 5);
-  DataTableCounts counts = FillFrequencyTable(grid, SplitTextLines(bytes));
-  EXPECT_GE(counts.records, 1);
-  EXPECT_EQ(grid.ColCount(), counts.columns + 1);
+  const std::string alphabet = "0123456789.e-, \r\n\t\x1a\xff\x01";
+  for (int round = 0; round < 50; ++round) {
+    std::string bytes(2000, '\0');
+    for (auto& b : bytes)
+      b = round % 2 ? static_cast<char>(random() & 0xff) : alphabet[random() % alphabet.size()];
+    Table t(SplitTextLines(bytes));
+    EXPECT_EQ(t.grid.ColCount(), StrToInt(t.layout.columnCount) + 1);
+    for (auto format : {FrequencyTableFormat::LabelsBelow, FrequencyTableFormat::LabelsAbove,
+                        FrequencyTableFormat::NoLabels}) {
+      t.layout.format = format;
+      RealMatrix f;
+      IntegerMatrix l;
+      try {
+        ReadFrequencyTable(t.grid, t.layout, f, l);
+        for (int i = 1; i <= Count(f); ++i) EXPECT_EQ(Count(f[i]), Count(l[i]));
+      } catch (const EInvalidInt&) {
+      } catch (const EConvertError&) {
+      }
+    }
+  }
 }
 
 TEST(RelabelFrequencyTable, LabelsByFormat) {
