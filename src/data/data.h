@@ -1,6 +1,6 @@
 // The data window's tables: the grid model, the data table layout, data table
 // files and column labels. (Frequency table, synthetic frequencies and the
-// genotype simulation live beside it in data/frequencies.h and data/simulation.h.)
+// genotype simulation live beside it in data/frequencies.h.)
 #pragma once
 
 #include <string>
