@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 
@@ -74,6 +75,47 @@ TEST_F(Commands, OpensTheExampleAndRelabelsTheTickedColumns) {
   EXPECT_EQ(grid->headerData(2, Qt::Horizontal).toString(), " P2");
   EXPECT_EQ(grid->headerData(3, Qt::Horizontal).toString(), " Age");
   EXPECT_EQ(Find<QLineEdit>(f4, "Edit7")->text(), "3");
+}
+
+TEST_F(Commands, FrequencyTabAndSimulationRedrawTheirTablesAndFields) {
+  QWidget* f4 = form1_->Form4();
+  auto* format = Find<RadioGroup>(f4, "RadioGroup2");
+  QAbstractItemModel* frequencies = Grid("StringGrid2");
+  dialogs_.answers = {std::string(TAVOLIN_SOURCE_DIR) + "/examples/frequencies.txt"};
+  Press(f4, "Button3");
+  ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text;
+  EXPECT_EQ(Find<QLineEdit>(f4, "Edit24")->text(), "30");
+  EXPECT_EQ(frequencies->rowCount(), 30);
+  EXPECT_EQ(frequencies->data(frequencies->index(0, 0)).toString(), "0.240");
+  EXPECT_EQ(MemoWidgetLastLine().toStdString().rfind("Allele Frequency Table file ", 0), 0u);
+  format->findChildren<QRadioButton*>()[0]->click();  // "Labels below frequencies"
+  Press(f4, "Button5");
+  EXPECT_EQ(frequencies->headerData(1, Qt::Vertical).toString(), "L1 Allele");
+  EXPECT_EQ(frequencies->headerData(0, Qt::Horizontal).toString(), "1");
+
+  // "Add to Table" replaces the table and selects "No labels".
+  Type(f4, "Edit1", "3");
+  Type(f4, "Edit2", "4");
+  Press(f4, "Button6");
+  EXPECT_EQ(format->ItemIndex(), 2);
+  EXPECT_EQ(Find<QLineEdit>(f4, "Edit24")->text(), "3");
+  EXPECT_EQ(Find<QLineEdit>(f4, "Edit25")->text(), "4");
+  EXPECT_EQ(frequencies->rowCount(), 3);
+  EXPECT_EQ(frequencies->data(frequencies->index(2, 3)).toString(), "0.25");
+  EXPECT_EQ(frequencies->headerData(2, Qt::Vertical).toString(), "L3 Freq");
+
+  // Simulated genotypes fill the columns after the pedigree and tick "Genetic Data".
+  dialogs_.answers = {ExamplePath()};
+  Press(f4, "Button1");
+  Find<QCheckBox>(f4, "CheckBox1")->click();
+  Type(f4, "Edit13", "2");
+  Press(f4, "Button4");
+  ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text;
+  EXPECT_TRUE(Find<QCheckBox>(f4, "CheckBox4")->isChecked());
+  EXPECT_EQ(Find<QLineEdit>(f4, "Edit16")->text(), "4");
+  EXPECT_EQ(Find<QLineEdit>(f4, "Edit8")->text(), "9");
+  EXPECT_EQ(Find<QLineEdit>(f4, "Edit4")->text(), "9");
+  EXPECT_EQ(Grid("StringGrid1")->columnCount(), 9);
 }
 
 TEST_F(Commands, FailuresShowTheirOwnMessage) {
