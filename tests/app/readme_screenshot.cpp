@@ -1,5 +1,6 @@
 // Draws the README's picture of the desktop program: the example opened, its
-// columns ticked and relabelled, frequencies synthesised, the windows tiled.
+// columns ticked, frequencies synthesised, genotypes simulated and relabelled,
+// the windows tiled.
 //   readme_screenshot SOURCE_DIR OUT.png      (run under xvfb-run)
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
   Tick(data, "CheckBox1", "Edit13", "2");
   Tick(data, "CheckBox2", "Edit14", "4");
   Tick(data, "CheckBox3", "Edit15", "5");
-  data->findChild<QPushButton*>("Button2")->click();
+  Tick(data, "CheckBox6", "Edit20", "6");
+  data->findChild<QPushButton*>("Button6")->click();  // "Add to Table"
+  data->findChild<QPushButton*>("Button4")->click();  // "Simulate Genetic Data"
+  data->findChild<QPushButton*>("Button2")->click();  // "Relabel Columns"
   form1.findChild<QAction*>("Tile1")->trigger();
   const QString out = argv[2];
   QTimer::singleShot(800, [&] {
