@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 
 #include "sampling/sampling.h"
@@ -6,10 +9,17 @@ namespace tav {
 
 namespace {
 
+// A flush appends to the files the job created; it never creates one.
+const std::string& ExistingFile(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) ThrowFileError("Cannot open file", path, errno);
+  return path;
+}
+
 // Writes integers and reals one per line, without a text per value.
 class LineOut {
  public:
-  explicit LineOut(const std::string& path) : file_(path, TextFileWriter::Mode::Append) {}
+  explicit LineOut(const std::string& path) : file_(ExistingFile(path), TextFileWriter::Mode::Append) {}
   void Integer(long long v) {
     char text[24];
     char* end = std::to_chars(text, text + 20, v).ptr;
