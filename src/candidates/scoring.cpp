@@ -108,33 +108,34 @@ void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, con
   }
 }
 
-CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v) {
+namespace {
+
+// Scores the loci of offspring i against rows u and v, in locus order. With
+// full off only the counts and the rejection are computed (no logarithms, no
+// code length), which settles most candidates at a fraction of the cost.
+// Returns false when the entry is rejected.
+bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, CandidateScore& s, double& fitSum,
+               std::vector<double>& logR, std::vector<LocusKind>& locusKind) {
   const int n = in.recoded.individuals, L = in.recoded.loci;
   const EntryKind kind = u == 0 ? EntryKind::Founder : v == 0 ? EntryKind::Single : EntryKind::Pair;
   const int rowU = u > 0 ? u : n + 1, rowV = v > 0 ? v : n + 1;
   const IntegerArray& g = in.recoded.genotypes[i];
   const IntegerArray& gu = in.recoded.genotypes[u];  // row 0 (all zero) for an unknown parent
   const IntegerArray& gv = in.recoded.genotypes[v];
-  const double log2L = std::log2(static_cast<double>(L));
-  thread_local std::vector<double> logR;
-  thread_local std::vector<LocusKind> locusKind;
-  logR.assign(static_cast<size_t>(L) + 1, 0.0);
-  locusKind.assign(static_cast<size_t>(L) + 1, LocusKind::Scored);
-
-  CandidateScore s;
-  double fitSum = 0;  // N: log2 G summed over the fitting loci
+  const double log2L = full ? std::log2(static_cast<double>(L)) : 0;
+  auto log2K = [&](int l) { return full ? std::log2(static_cast<double>(Count(in.freq[l]))) : 0; };
   for (int l = 1; l <= L; ++l) {
     const int col = 2 * l - 1;
     const int E = g[col], F = g[col + 1];
     if (in.useMissingAlleleCode && (E == 0 || F == 0)) {
       s.missingOffspringLoci += 1;
-      locusKind[l] = LocusKind::OffspringMissing;
+      if (full) locusKind[l] = LocusKind::OffspringMissing;
       continue;
     }
     if (in.useMissingAlleleCode && kind != EntryKind::Founder &&
         (gu[col] == 0 || gu[col + 1] == 0 || (kind == EntryKind::Pair && (gv[col] == 0 || gv[col + 1] == 0)))) {
       s.missingParentLoci += 1;
-      locusKind[l] = LocusKind::ParentMissing;
+      if (full) locusKind[l] = LocusKind::ParentMissing;
       continue;
     }
     const RealArray& tu = in.T[l][rowU];
@@ -142,6 +143,7 @@ CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v) {
     double G = tu[E] * tv[F] + tu[F] * tv[E];
     if (E == F) G = G / 2;
     if (G != 0) {
+      if (!full) continue;
       const double lg = std::log2(G);
       fitSum += lg;
       logR[l] = lg;
@@ -154,17 +156,34 @@ CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v) {
       if (s.zeroLocus == 0) s.zeroLocus = l;
     } else if (kind == EntryKind::Single) {
       s.miscalls += 1;
-      s.codeLength += 2 * std::log2(static_cast<double>(Count(in.freq[l])));
+      s.codeLength += 2 * log2K(l);
       s.codeLength += log2L;
       const RealArray& population = in.T[l][n + 1];
       R = std::max(population[E], population[F]) * in.errors.miscallRate;
     } else {
-      R = PairError(tu, tv, gu, gv, col, E, F, log2L, std::log2(static_cast<double>(Count(in.freq[l]))), in.errors,
-                    s);
+      R = PairError(tu, tv, gu, gv, col, E, F, log2L, log2K(l), in.errors, s);
     }
-    if (kind != EntryKind::Founder && (R == 0 || !WithinTolerance(kind, s, in.errors))) return s;  // rejected
-    logR[l] = std::log2(R);
+    if (kind != EntryKind::Founder && (R == 0 || !WithinTolerance(kind, s, in.errors))) return false;
+    if (full) logR[l] = std::log2(R);
   }
+  return true;
+}
+
+}  // namespace
+
+CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v) {
+  const int L = in.recoded.loci;
+  thread_local std::vector<double> logR;
+  thread_local std::vector<LocusKind> locusKind;
+  double fitSum = 0;  // N: log2 G summed over the fitting loci
+  if (u != 0) {
+    CandidateScore screen;
+    if (!ScoreLoci(in, i, u, v, false, screen, fitSum, logR, locusKind)) return screen;
+  }
+  logR.assign(static_cast<size_t>(L) + 1, 0.0);
+  locusKind.assign(static_cast<size_t>(L) + 1, LocusKind::Scored);
+  CandidateScore s;
+  if (!ScoreLoci(in, i, u, v, true, s, fitSum, logR, locusKind)) return s;  // not reached after the screen
   s.accepted = true;
   const int scored = L - (s.missingParentLoci + s.missingOffspringLoci + s.dropouts + s.miscalls);
   const double mean = s.missingParentLoci > 0 && scored > 0 ? fitSum / scored : fitSum;
