@@ -64,6 +64,7 @@ class AppTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
     std::filesystem::current_path(dir_);
+    dialogs_ = ScriptedDialogs{};
     state_ = std::make_unique<AppState>();
     form1_ = std::make_unique<TForm1>(*state_, dialogs_.Make());
     form1_->show();
