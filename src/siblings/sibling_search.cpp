@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "siblings/siblings.h"
@@ -6,9 +7,6 @@
 namespace tav {
 
 namespace {
-
-// A candidate list of one round, indexed from 0 (internal only).
-using GroupList = std::vector<IntegerArray>;
 
 // The at most four distinct genotypes and labels seen so far at one locus.
 struct LocusTally {
@@ -43,9 +41,116 @@ struct LocusTally {
   }
 };
 
-// Every compatible triple of members, in the order i < j < k.
-GroupList SeedTriples(const IntegerArray& members, const dna_type& genotypes) {
-  GroupList seeds;
+// What the search keeps about one cohort: each member's position (from 0) and,
+// for cohorts of up to kTripleTableMembers, which triples of positions passed
+// the locus test. Since the test is monotone (a set passes only when all its
+// subsets do), one failed triple inside a union proves that union fails.
+constexpr int kTripleTableMembers = 400;  // 400^3 bits = 8 MB
+
+class CohortIndex {
+ public:
+  explicit CohortIndex(const IntegerArray& members) : m_(Count(members)), words_((m_ + 63) / 64) {
+    positionOf_.assign(static_cast<size_t>(members[m_]) + 1, 0);
+    for (int i = 1; i <= m_; ++i) positionOf_[members[i]] = i - 1;
+    if (m_ <= kTripleTableMembers) triples_.assign((static_cast<size_t>(m_) * m_ * m_ + 63) / 64, 0);
+  }
+  int Words() const { return words_; }
+  int32_t PositionOf(int32_t record) const { return positionOf_[record]; }
+  // Positions i < j < k.
+  void MarkCompatibleTriple(int i, int j, int k) {
+    if (triples_.empty()) return;
+    const size_t bit = TripleBit(i, j, k);
+    triples_[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  // False only when the triple of positions is known to fail.
+  bool MayBeCompatible(int a, int b, int c) const {
+    if (triples_.empty()) return true;
+    if (a > b) std::swap(a, b);
+    if (b > c) std::swap(b, c);
+    if (a > b) std::swap(a, b);
+    const size_t bit = TripleBit(a, b, c);
+    return (triples_[bit / 64] >> (bit % 64)) & 1;
+  }
+
+ private:
+  size_t TripleBit(int i, int j, int k) const {
+    return (static_cast<size_t>(i) * m_ + static_cast<size_t>(j)) * m_ + static_cast<size_t>(k);
+  }
+  int m_, words_;
+  std::vector<int32_t> positionOf_;  // record number -> position in members
+  std::vector<uint64_t> triples_;
+};
+
+// The candidate groups of one round of a cohort's search, in list order. Each
+// group is also kept as a bit set over the members' positions, so that the
+// subset test of a round costs a few word operations per group (the same
+// answers as IsSubsetOf on the lists).
+class GroupList {
+ public:
+  explicit GroupList(const CohortIndex& cohort) : cohort_(cohort), words_(cohort.Words()) {}
+  size_t Size() const { return groups_.size(); }
+  const IntegerArray& operator[](size_t i) const { return groups_[i]; }
+  void Add(const IntegerArray& group) {
+    groups_.push_back(group);
+    sizes_.push_back(Count(group));
+    bits_.resize(bits_.size() + words_, 0);
+    SetBits(group, &bits_[bits_.size() - words_]);
+  }
+  // True when group is a subset of a group in the list.
+  bool HoldsSupersetOf(const IntegerArray& group) {
+    probe_.assign(words_, 0);
+    SetBits(group, probe_.data());
+    const int32_t size = Count(group);
+    for (size_t g = sizes_.size(); g-- > 0;) {  // recent groups are the likelier supersets
+      if (sizes_[g] < size) continue;
+      const uint64_t* other = &bits_[g * words_];
+      int w = 0;
+      while (w < words_ && (probe_[w] & ~other[w]) == 0) ++w;
+      if (w == words_) return true;
+    }
+    return false;
+  }
+  // True when the union of groups a and b holds a triple known to fail: the
+  // first two members of a with the first member of b that a lacks.
+  bool UnionSurelyFails(size_t a, size_t b) const {
+    for (int w = 0; w < words_; ++w) {
+      const uint64_t extra = bits_[b * words_ + w] & ~bits_[a * words_ + w];
+      if (extra == 0) continue;
+      const int p = w * 64 + __builtin_ctzll(extra);
+      return !cohort_.MayBeCompatible(cohort_.PositionOf(groups_[a][1]), cohort_.PositionOf(groups_[a][2]), p);
+    }
+    return false;  // b within a: the union is a itself
+  }
+  // Empties the list, keeping its storage.
+  void Clear() {
+    groups_.clear();
+    sizes_.clear();
+    bits_.clear();
+  }
+  void Swap(GroupList& other) {
+    groups_.swap(other.groups_);
+    sizes_.swap(other.sizes_);
+    bits_.swap(other.bits_);
+  }
+
+ private:
+  void SetBits(const IntegerArray& group, uint64_t* bits) const {
+    for (int i = 1; i <= Count(group); ++i) {
+      const int32_t p = cohort_.PositionOf(group[i]);
+      bits[p / 64] |= uint64_t{1} << (p % 64);
+    }
+  }
+  const CohortIndex& cohort_;
+  int words_;
+  std::vector<IntegerArray> groups_;
+  IntegerArray sizes_;           // member counts, in list order (from 0)
+  std::vector<uint64_t> bits_;  // words_ per group, in list order
+  std::vector<uint64_t> probe_;
+};
+
+// Every compatible triple of members, in the order i < j < k, into seeds and
+// the cohort's triple table.
+void SeedTriples(const IntegerArray& members, const dna_type& genotypes, CohortIndex& cohort, GroupList& seeds) {
   const int m = Count(members);
   IntegerArray triple(4, 0);
   for (int i = 1; i <= m; ++i) {
@@ -54,17 +159,12 @@ GroupList SeedTriples(const IntegerArray& members, const dna_type& genotypes) {
       triple[2] = members[j];
       for (int k = j + 1; k <= m; ++k) {
         triple[3] = members[k];
-        if (SibshipCompatible(triple, genotypes)) seeds.push_back(triple);
+        if (!SibshipCompatible(triple, genotypes)) continue;
+        seeds.Add(triple);
+        cohort.MarkCompatibleTriple(i - 1, j - 1, k - 1);
       }
     }
   }
-  return seeds;
-}
-
-bool IsSubsetOfAny(const IntegerArray& group, const GroupList& list) {
-  for (const IntegerArray& other : list)
-    if (other.size() >= group.size() && IsSubsetOf(group, other)) return true;
-  return false;
 }
 
 void ReportIfLargeEnough(const IntegerArray& group, IntegerArrayList& groups, int minimumSize) {
@@ -76,15 +176,16 @@ void ReportIfLargeEnough(const IntegerArray& group, IntegerArrayList& groups, in
 // whether any pair merged.
 bool MergeRound(const GroupList& q, GroupList& next, IntegerArrayList& groups, const dna_type& genotypes,
                 int minimumSize) {
-  const size_t len = q.size();
+  const size_t len = q.Size();
   std::vector<uint8_t> merged(len, 0);
   bool anyMerged = false;
   IntegerArray unionGroup;
   for (size_t k = 0; k + 1 < len; ++k) {
     for (size_t l = k + 1; l < len; ++l) {
+      if (q.UnionSurelyFails(k, l)) continue;
       MergeSortedUnion(q[k], q[l], unionGroup);
       if (!SibshipCompatible(unionGroup, genotypes)) continue;
-      if (!IsSubsetOfAny(unionGroup, next)) next.push_back(unionGroup);
+      if (!next.HoldsSupersetOf(unionGroup)) next.Add(unionGroup);
       merged[k] = merged[l] = 1;
       anyMerged = true;
     }
@@ -154,12 +255,22 @@ void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray
 void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
                        int minimumSize) {
   if (Count(members) <= 2) return;
-  GroupList candidates = SeedTriples(members, genotypes);
-  GroupList round;
+  // The locus test is monotone: when all members pass together, so does every
+  // subset, and the rounds can only end with the one group of all members
+  // (every group always merges, and the union of a round's groups never
+  // shrinks). Answering at once spares a search that grows exponentially
+  // with the cohort, as it does when no genotype columns are set.
+  if (SibshipCompatible(members, genotypes)) {
+    ReportIfLargeEnough(members, groups, minimumSize);
+    return;
+  }
+  CohortIndex cohort(members);
+  GroupList candidates(cohort), round(cohort);
+  SeedTriples(members, genotypes, cohort, candidates);
   bool merged = true;
   while (merged) {
-    round.swap(candidates);
-    candidates.clear();
+    round.Swap(candidates);
+    candidates.Clear();
     merged = MergeRound(round, candidates, groups, genotypes, minimumSize);
   }
 }
