@@ -154,6 +154,24 @@ TEST_F(Job, EveryKindOfJobThroughTheWindowsWritesTheFilesOfTheBatchRunner) {
   if (!notBuilt.empty()) GTEST_SKIP() << "not built on this branch yet: " << notBuilt;
 }
 
+TEST_F(Job, TheHiddenSiblingPageRunsItsSearchLikeTheBatchRunner) {
+  std::string script = PrepareJob({{"siblingsByGroup", "true"}, {"siblingsToMemo", "true"},
+                                   {"siblingsToFile", "true"}, {"siblingsFilePunctuateGroups", "true"}});
+  script.replace(script.rfind("go\n"), 3, "siblings groups.txt\n");
+  dialogs_.answers = {Path("groups")};
+  Find<QPushButton>(form1_->Form2(), "Button2")->click();
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
+  EXPECT_EQ(dialogs_.asked.back(), "save Save Output Text txt");
+
+  std::filesystem::create_directory(dir_ / "batch");
+  std::ofstream(dir_ / "batch" / "siblings.tav") << script;
+  const std::string command = "cd '" + (dir_ / "batch").string() + "' && '" + TAVOLIN_BATCH_EXE +
+                              "' siblings.tav > stdout.txt 2> stderr.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << FileText(Path("batch/stderr.txt"));
+  EXPECT_FALSE(FileText(Path("groups.txt")).empty());
+  EXPECT_EQ(FileText(Path("groups.txt")), FileText(Path("batch/groups.txt")));
+}
+
 TEST_F(Job, ASecondGoIsRefusedWhileTheSamplerRuns) {
   PrepareJob({{"posteriorSampleSize", "400"}});
   bool sawJob = false;
