@@ -111,6 +111,15 @@ class Job : public AppTest {
     }
     return script + "go\n";
   }
+  // Runs SCRIPT with tavolin-batch in the folder batch/ of the test's folder.
+  ::testing::AssertionResult RunBatch(const std::string& script) {
+    std::filesystem::create_directory(dir_ / "batch");
+    std::ofstream(dir_ / "batch" / "script.tav") << script;
+    const std::string command = "cd '" + (dir_ / "batch").string() + "' && '" + TAVOLIN_BATCH_EXE +
+                                "' script.tav > stdout.txt 2> stderr.txt";
+    if (std::system(command.c_str()) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << FileText(Path("batch/stderr.txt"));
+  }
   QPushButton* Go() { return Find<QPushButton>(form1_->Form2(), "Button1"); }
   int JobsStarted() {
     int n = 0;
@@ -135,11 +144,7 @@ TEST_F(Job, EveryKindOfJobThroughTheWindowsWritesTheFilesOfTheBatchRunner) {
     EXPECT_EQ(JobsStarted(), 1);
     EXPECT_TRUE(Go()->isEnabled());
 
-    std::filesystem::create_directory(dir_ / "batch");
-    std::ofstream(dir_ / "batch" / "job.tav") << script;
-    const std::string command = "cd '" + (dir_ / "batch").string() + "' && '" + TAVOLIN_BATCH_EXE +
-                                "' job.tav > stdout.txt 2> stderr.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0) << FileText(Path("batch/stderr.txt"));
+    ASSERT_TRUE(RunBatch(script));
     int compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_ / "batch")) {
       const std::string name = entry.path().filename().string();
@@ -163,11 +168,7 @@ TEST_F(Job, TheHiddenSiblingPageRunsItsSearchLikeTheBatchRunner) {
   for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
   EXPECT_EQ(dialogs_.asked.back(), "save Save Output Text txt");
 
-  std::filesystem::create_directory(dir_ / "batch");
-  std::ofstream(dir_ / "batch" / "siblings.tav") << script;
-  const std::string command = "cd '" + (dir_ / "batch").string() + "' && '" + TAVOLIN_BATCH_EXE +
-                              "' siblings.tav > stdout.txt 2> stderr.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0) << FileText(Path("batch/stderr.txt"));
+  ASSERT_TRUE(RunBatch(script));
   EXPECT_FALSE(FileText(Path("groups.txt")).empty());
   EXPECT_EQ(FileText(Path("groups.txt")), FileText(Path("batch/groups.txt")));
 }
