@@ -3,27 +3,61 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tav {
 namespace {
 
+// The direct evaluations; the lookups of the state hold the same values.
 double XLog2X(int32_t x) {
   if (x <= 0) return 0.0;
   const double v = static_cast<double>(x);
   return v * std::log2(v);
 }
 
-// x log2 x from the table when it reaches that far; same bits either way.
-inline double LookupXLog2X(const RealArray& table, int32_t x) {
-  return static_cast<size_t>(x) < table.size() ? table[static_cast<size_t>(x)] : XLog2X(x);
+double Log2Count(int32_t k) { return std::log2(static_cast<double>(k)); }
+
+// The change of log2 C(choices, v) when v grows by one, and when it falls from v.
+double GrowTerm(double choices, int32_t v) {
+  const double w = v;
+  return std::log2((choices - w) / (w + 1));
+}
+
+double ShrinkTerm(double choices, int32_t v) {
+  const double w = v;
+  return std::log2(w / (choices - w + 1));
+}
+
+// The parent sets a link can be chosen from: n single parents or n(n-1)/2 pairs.
+inline double LinkChoices(int32_t lo, double n) { return lo == 0 ? n : n * (n - 1) / 2; }
+
+template <class Direct>
+inline double Lookup(const RealArray& table, int32_t x, Direct direct) {
+  return static_cast<size_t>(x) < table.size() ? table[static_cast<size_t>(x)] : direct(x);
 }
 
 inline double AddGain(const RealArray& table, int32_t a) {
-  return a == 0 ? 0.0 : LookupXLog2X(table, a + 1) - LookupXLog2X(table, a);
+  return a == 0 ? 0.0 : Lookup(table, a + 1, XLog2X) - Lookup(table, a, XLog2X);
 }
 
 inline double RemoveGain(const RealArray& table, int32_t a) {
-  return a == 1 ? 0.0 : LookupXLog2X(table, a - 1) - LookupXLog2X(table, a);
+  return a == 1 ? 0.0 : Lookup(table, a - 1, XLog2X) - Lookup(table, a, XLog2X);
+}
+
+inline double Grow(const CodeLengthLookups& t, int32_t lo, double n, int32_t v) {
+  return Lookup(lo == 0 ? t.singleGrow : t.pairGrow, v,
+                [lo, n](int32_t w) { return GrowTerm(LinkChoices(lo, n), w); });
+}
+
+inline double Shrink(const CodeLengthLookups& t, int32_t lo, double n, int32_t v) {
+  return Lookup(lo == 0 ? t.singleShrink : t.pairShrink, v,
+                [lo, n](int32_t w) { return ShrinkTerm(LinkChoices(lo, n), w); });
+}
+
+RealArray Tabulate(int32_t last, const std::function<double(int32_t)>& term) {
+  RealArray table(static_cast<size_t>(std::max(last, -1) + 1));
+  for (int32_t x = 0; x <= last; ++x) table[static_cast<size_t>(x)] = term(x);
+  return table;
 }
 
 // The allele of individual i at locus l that its one known parent does not
@@ -45,86 +79,86 @@ inline EntryParents ParentsOf(const LikList& list, int32_t c) {
   return {std::min(p.parent1, p.parent2), std::max(p.parent1, p.parent2)};
 }
 
-// Sign +1 adds the entry, -1 removes it; the allele counts move the same way.
-void UpdateAllelesOfFounder(int32_t i, int sign, EntropyStateObj& state, const dna_type& genotypes,
+// The change of a count's x log2 x term when it moves by Sign (+1 or -1).
+template <int Sign>
+inline double Gain(const RealArray& table, int32_t a) {
+  return Sign > 0 ? AddGain(table, a) : RemoveGain(table, a);
+}
+
+// Codes (Sign +1) or uncodes (-1) both alleles of individual i at every locus.
+// The total's gains are the same at every locus and taken once.
+template <int Sign>
+void UpdateAllelesOfFounder(int32_t i, EntropyStateObj& state, const dna_type& genotypes,
                             AlleleTableObj& alleleCounts) {
   const IntegerArray& g = genotypes.genotypes[static_cast<size_t>(i)];
-  const RealArray& t = state.xLog2X;
-  const int32_t n0 = state.codedAlleleCount;
+  const RealArray& t = state.lookups.xLog2X;
+  const double firstTotalGain = Gain<Sign>(t, state.codedAlleleCount);
+  const double secondTotalGain = Gain<Sign>(t, state.codedAlleleCount + Sign);
+  double length = state.alleleCodeLength;
   for (int32_t l = 1; l <= genotypes.loci; ++l) {
     int32_t a1 = g[static_cast<size_t>(2 * l - 1)];
     int32_t a2 = g[static_cast<size_t>(2 * l)];
     if (a1 > a2) std::swap(a1, a2);
     int32_t* counts = alleleCounts[static_cast<size_t>(l)].data();
-    if (sign > 0) {
-      state.alleleCodeLength += AddGain(t, n0) - AddGain(t, counts[a1]);
-      counts[a1] += 1;
-      state.alleleCodeLength += AddGain(t, n0 + 1) - AddGain(t, counts[a2]);
-      counts[a2] += 1;
-    } else {
-      state.alleleCodeLength += RemoveGain(t, n0) - RemoveGain(t, counts[a1]);
-      counts[a1] -= 1;
-      state.alleleCodeLength += RemoveGain(t, n0 - 1) - RemoveGain(t, counts[a2]);
-      counts[a2] -= 1;
-    }
+    length += firstTotalGain - Gain<Sign>(t, counts[a1]);
+    counts[a1] += Sign;
+    length += secondTotalGain - Gain<Sign>(t, counts[a2]);
+    counts[a2] += Sign;
   }
-  state.codedAlleleCount += 2 * sign;
+  state.alleleCodeLength = length;
+  state.codedAlleleCount += 2 * Sign;
 }
 
-void UpdateAllelesOfSingle(int32_t i, int32_t parent, int sign, EntropyStateObj& state,
+// Codes (Sign +1) or uncodes (-1) the allele the one known parent does not
+// explain, at every locus.
+template <int Sign>
+void UpdateAllelesOfSingle(int32_t i, int32_t parent, EntropyStateObj& state,
                            const dna_type& genotypes, AlleleTableObj& alleleCounts) {
   const IntegerArray& g = genotypes.genotypes[static_cast<size_t>(i)];
   const IntegerArray& p = genotypes.genotypes[static_cast<size_t>(parent)];
-  const RealArray& t = state.xLog2X;
-  const int32_t n0 = state.codedAlleleCount;
+  const RealArray& t = state.lookups.xLog2X;
+  const double totalGain = Gain<Sign>(t, state.codedAlleleCount);
+  double length = state.alleleCodeLength;
   for (int32_t l = 1; l <= genotypes.loci; ++l) {
-    const int32_t b = NonParentalAllele(g, p, l);
-    int32_t& count = alleleCounts[static_cast<size_t>(l)][static_cast<size_t>(b)];
-    if (sign > 0) {
-      state.alleleCodeLength += AddGain(t, n0) - AddGain(t, count);
-      count += 1;
-    } else {
-      state.alleleCodeLength += RemoveGain(t, n0) - RemoveGain(t, count);
-      count -= 1;
-    }
+    int32_t& count = alleleCounts[static_cast<size_t>(l)][static_cast<size_t>(NonParentalAllele(g, p, l))];
+    length += totalGain - Gain<Sign>(t, count);
+    count += Sign;
   }
-  state.codedAlleleCount += sign;
+  state.alleleCodeLength = length;
+  state.codedAlleleCount += Sign;
 }
 
-void UpdateMDL(int32_t i, int32_t c, int sign, EntropyStateObj& state, const LikList& list,
+template <int Sign>
+void UpdateMDL(int32_t i, int32_t c, EntropyStateObj& state, const LikList& list,
                const dna_type& genotypes, AlleleTableObj& alleleCounts) {
   const EntryParents e = ParentsOf(list, c);
   if (e.hi == 0) {
-    UpdateAllelesOfFounder(i, sign, state, genotypes, alleleCounts);
+    UpdateAllelesOfFounder<Sign>(i, state, genotypes, alleleCounts);
     return;
   }
-  if (e.lo == 0) UpdateAllelesOfSingle(i, e.hi, sign, state, genotypes, alleleCounts);
+  if (e.lo == 0) UpdateAllelesOfSingle<Sign>(i, e.hi, state, genotypes, alleleCounts);
   const double codeLength = list.codeLength[static_cast<size_t>(c)];
-  if (sign > 0) {
+  if (Sign > 0) {
     state.transmissionCodeLength += codeLength;
   } else {
     state.transmissionCodeLength -= codeLength;
   }
 }
 
-// The parent sets a link can be chosen from: n single parents or n(n-1)/2 pairs.
-inline double LinkChoices(int32_t lo, double n) { return lo == 0 ? n : n * (n - 1) / 2; }
-
 void AddBlock(EntryParents e, EntropyStateObj& state, ParentTableObj& parentTable,
               const RealArray& inverseBinomials, double n) {
   ParentRow& row = parentTable[static_cast<size_t>(e.lo)];
   const int32_t k = FindParentLink(e.lo, e.hi, parentTable);
   if (k == 0) {
+    const CodeLengthLookups& t = state.lookups;
     state.linkCount += 1;
-    state.blockCodeLength += std::log2(static_cast<double>(state.linkCount));
+    state.blockCodeLength += Lookup(t.log2Count, state.linkCount, Log2Count);
     Append(row.partners, e.hi);
     Append(row.offspringCounts, 1);
     int32_t& kind = state.linkKindCounts[e.lo == 0 ? 1 : 2];
-    double v = kind;
-    state.blockCodeLength += std::log2((LinkChoices(e.lo, n) - v) / (v + 1));
+    state.blockCodeLength += Grow(t, e.lo, n, kind);
     kind += 1;
-    v = state.blockSizeCounts[1];
-    state.blockCodeLength += std::log2((n - v) / (v + 1));
+    state.blockCodeLength += Grow(t, 0, n, state.blockSizeCounts[1]);
     state.blockSizeCounts[1] += 1;
     return;
   }
@@ -145,14 +179,13 @@ void RemoveBlock(EntryParents e, EntropyStateObj& state, ParentTableObj& parentT
   const int32_t k = FindParentLink(e.lo, e.hi, parentTable);
   const int32_t s = row.offspringCounts[static_cast<size_t>(k)];
   if (s == 1) {
-    state.blockCodeLength -= std::log2(static_cast<double>(state.linkCount));
+    const CodeLengthLookups& t = state.lookups;
+    state.blockCodeLength -= Lookup(t.log2Count, state.linkCount, Log2Count);
     state.linkCount -= 1;
     int32_t& kind = state.linkKindCounts[e.lo == 0 ? 1 : 2];
-    double v = kind;
-    state.blockCodeLength += std::log2(v / (LinkChoices(e.lo, n) - v + 1));
+    state.blockCodeLength += Shrink(t, e.lo, n, kind);
     kind -= 1;
-    v = state.blockSizeCounts[1];
-    state.blockCodeLength += std::log2(v / (n - v + 1));
+    state.blockCodeLength += Shrink(t, 0, n, state.blockSizeCounts[1]);
     state.blockSizeCounts[1] -= 1;
     row.partners.erase(row.partners.begin() + k);
     row.offspringCounts.erase(row.offspringCounts.begin() + k);
@@ -180,9 +213,14 @@ EntropyStateObj NewEntropyState(int32_t n) {
   EntropyStateObj state;
   state.blockSizeCounts = NewArray<IntegerArray>(n);
   state.linkKindCounts = NewArray<IntegerArray>(2);
-  // Counts never pass 2n alleles per locus; one more covers the gain at 2n.
-  state.xLog2X.resize(static_cast<size_t>(2 * std::max(n, 0) + 2));
-  for (size_t x = 0; x < state.xLog2X.size(); ++x) state.xLog2X[x] = XLog2X(static_cast<int32_t>(x));
+  CodeLengthLookups& t = state.lookups;
+  const double nd = n;
+  t.xLog2X = Tabulate(2 * n + 1, XLog2X);
+  t.log2Count = Tabulate(n, Log2Count);
+  t.singleGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(0, nd), v); });
+  t.pairGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(1, nd), v); });
+  t.singleShrink = Tabulate(n, [nd](int32_t v) { return ShrinkTerm(LinkChoices(0, nd), v); });
+  t.pairShrink = Tabulate(n, [nd](int32_t v) { return ShrinkTerm(LinkChoices(1, nd), v); });
   return state;
 }
 
@@ -241,7 +279,7 @@ void AddAssignment(int32_t i, int32_t c, EntropyStateObj& state, const LikListLi
                    ParentTableObj& parentTable, const RealArray& inverseBinomials, bool useMDL,
                    bool useBlock) {
   const LikList& list = lists[static_cast<size_t>(i)];
-  if (useMDL) UpdateMDL(i, c, +1, state, list, genotypes, alleleCounts);
+  if (useMDL) UpdateMDL<+1>(i, c, state, list, genotypes, alleleCounts);
   const EntryParents e = ParentsOf(list, c);
   if (useBlock && e.hi > 0) AddBlock(e, state, parentTable, inverseBinomials, Count(lists));
 }
@@ -251,7 +289,7 @@ void RemoveAssignment(int32_t i, int32_t c, EntropyStateObj& state, const LikLis
                       ParentTableObj& parentTable, const RealArray& inverseBinomials,
                       bool useMDL, bool useBlock) {
   const LikList& list = lists[static_cast<size_t>(i)];
-  if (useMDL) UpdateMDL(i, c, -1, state, list, genotypes, alleleCounts);
+  if (useMDL) UpdateMDL<-1>(i, c, state, list, genotypes, alleleCounts);
   const EntryParents e = ParentsOf(list, c);
   if (useBlock && e.hi > 0) RemoveBlock(e, state, parentTable, inverseBinomials, Count(lists));
 }

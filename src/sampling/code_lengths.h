@@ -25,6 +25,19 @@ using AlleleTableObj = std::vector<IntegerArray>;
 // no energy needs genotype counts, so nothing here builds or reads one.
 using GenotypeTableObj = std::vector<IntegerMatrix>;
 
+// Terms of the updates tabulated for one n, each entry computed by the same
+// expression as the direct evaluation, so a lookup gives the same bits. An
+// argument past a table's end is evaluated directly; empty tables are valid.
+// Link and block counts never exceed n (each link has an offspring).
+struct CodeLengthLookups {
+  RealArray xLog2X;       // x log2 x, x = 0..2n+1 (allele counts and their totals)
+  RealArray log2Count;    // log2 K, K = 0..n
+  RealArray singleGrow;   // log2((n - v) / (v + 1)), v = 0..n
+  RealArray pairGrow;     // log2((n(n-1)/2 - v) / (v + 1)), v = 0..n
+  RealArray singleShrink; // log2(v / (n - v + 1)), v = 0..n
+  RealArray pairShrink;   // log2(v / (n(n-1)/2 - v + 1)), v = 0..n
+};
+
 // alleleCodeLength = sum over loci of N log2 N - sum over a of c(l,a) log2 c(l,a)
 //   (N = codedAlleleCount, c = the allele table, 0 log2 0 = 0);
 // blockCodeLength = log2 K! + log2 C(n, L1) + log2 C(n(n-1)/2, L2)
@@ -38,10 +51,7 @@ struct EntropyStateObj {
   IntegerArray linkKindCounts;    // 0..2: links with one (1) or two (2) known parents
   int32_t linkCount = 0;          // parent links in use
   double blockCodeLength = 0;
-  // Not part of the code lengths: x log2 x for x = 0..High, computed by the
-  // same expression as the gains below so a lookup gives the same bits.
-  // Counts past its end are computed directly; an empty table is valid.
-  RealArray xLog2X;
+  CodeLengthLookups lookups;  // not part of the code lengths
 };
 
 // (a+1) log2(a+1) - a log2 a, 0 for a = 0: the change of x log2 x from a to a+1.
@@ -49,8 +59,8 @@ double AddCodeLengthGain(int32_t a);
 // (a-1) log2(a-1) - a log2 a, 0 for a = 1: the change of x log2 x from a to a-1.
 double RemoveCodeLengthGain(int32_t a);
 
-// A zeroed state for n individuals, with the x log2 x table for every count a
-// run over n individuals can reach.
+// A zeroed state for n individuals, with its lookups for every count a run
+// over n individuals can reach.
 EntropyStateObj NewEntropyState(int32_t n);
 // Rows 0..n, all empty, each with room for every link the lists can create in
 // it, so that adding links never reallocates.

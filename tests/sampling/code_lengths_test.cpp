@@ -306,8 +306,8 @@ TEST(CodeLengthState, RandomStepsMatchTheClosedForms) {
   for (uint32_t seed : {3u, 11u, 2024u}) {
     const RandomProblem p = MakeRandomProblem(12, 3, 4, seed);
     StateFixture f(p);
-    StateFixture untabled(p);  // same steps, every x log2 x computed directly
-    untabled.state.xLog2X.clear();
+    StateFixture untabled(p);  // same steps, every term evaluated directly
+    untabled.state.lookups = {};
     std::vector<const int32_t*> rows;
     for (const ParentRow& row : f.parents) rows.push_back(row.partners.data());
     f.AddAllFirst();
@@ -325,6 +325,7 @@ TEST(CodeLengthState, RandomStepsMatchTheClosedForms) {
       ASSERT_NEAR(f.state.transmissionCodeLength, want.transmission, 1e-8);
       ASSERT_NEAR(f.state.blockCodeLength, want.block, 1e-8) << "seed " << seed << " step " << step;
       ASSERT_EQ(f.state.alleleCodeLength, untabled.state.alleleCodeLength);
+      ASSERT_EQ(f.state.blockCodeLength, untabled.state.blockCodeLength);
     }
     for (size_t lo = 0; lo < rows.size(); ++lo) {
       EXPECT_EQ(rows[lo], f.parents[lo].partners.data()) << "row " << lo << " reallocated";
