@@ -247,10 +247,11 @@ ParentTableObj NewParentTable(const LikListList& lists) {
   return table;
 }
 
-AlleleTableObj NewAlleleTable(const frequency_list& frequencies) {
-  AlleleTableObj table = NewArray<AlleleTableObj>(Count(frequencies));
-  for (int32_t l = 1; l <= Count(frequencies); ++l) {
-    table[static_cast<size_t>(l)] = NewArray<IntegerArray>(Count(frequencies[static_cast<size_t>(l)]));
+AlleleTableObj NewAlleleTable(const frequency_list& frequencies, int32_t loci) {
+  AlleleTableObj table = NewArray<AlleleTableObj>(loci);
+  for (int32_t l = 1; l <= loci; ++l) {
+    const int32_t alleles = l <= Count(frequencies) ? Count(frequencies[static_cast<size_t>(l)]) : 0;
+    table[static_cast<size_t>(l)] = NewArray<IntegerArray>(alleles);
   }
   return table;
 }

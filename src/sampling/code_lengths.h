@@ -65,8 +65,10 @@ EntropyStateObj NewEntropyState(int32_t n);
 // Rows 0..n, all empty, each with room for every link the lists can create in
 // it, so that adding links never reallocates.
 ParentTableObj NewParentTable(const LikListList& lists);
-// Per locus 1..Count(frequencies), a zero count for each allele index 0..A_l.
-AlleleTableObj NewAlleleTable(const frequency_list& frequencies);
+// Per locus 1..loci (the genotype table's), a zero count for each allele index
+// 0..A_l, A_l = Count(frequencies[l]); a locus the frequencies do not reach has
+// A_l = 0 (its recoded alleles are all missing).
+AlleleTableObj NewAlleleTable(const frequency_list& frequencies, int32_t loci);
 // R[0] = 1, R[s] = s R[s-1] / (n - s + 1): R[s] = 1 / C(n, s), s = 0..n.
 RealArray BuildInverseBinomials(int32_t n);
 

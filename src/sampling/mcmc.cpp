@@ -56,7 +56,7 @@ void StartChain(Chain& c, const frequency_list& frequencies) {
   const size_t size = static_cast<size_t>(c.n) + 1;
   c.state = NewEntropyState(c.n);
   c.parentTable = NewParentTable(c.lists);
-  c.alleleCounts = NewAlleleTable(frequencies);
+  c.alleleCounts = NewAlleleTable(frequencies, c.genotypes.loci);
   c.inverseBinomials = BuildInverseBinomials(c.n);
   c.entryCounts.assign(size, 0);
   c.cur.assign(size, 0);

@@ -113,7 +113,7 @@ ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& c
   const int32_t n = Count(lists);
   const int32_t loci = genotypes.loci;
   std::vector<std::vector<long double>> counts(loci + 1);
-  for (int32_t l = 1; l <= loci; ++l) counts[l].assign(Count(frequencies[l]) + 1, 0);
+  for (int32_t l = 1; l <= loci; ++l) counts[l].assign(l <= Count(frequencies) ? frequencies[l].size() : 1, 0);
   long double coded = 0;
   long double transmission = 0;
   std::map<std::pair<int32_t, int32_t>, int32_t> links;
@@ -170,7 +170,7 @@ struct StateFixture {
   const RandomProblem& p;
   EntropyStateObj state = NewEntropyState(Count(p.lists));
   ParentTableObj parents = NewParentTable(p.lists);
-  AlleleTableObj alleles = NewAlleleTable(p.frequencies);
+  AlleleTableObj alleles = NewAlleleTable(p.frequencies, p.genotypes.loci);
   RealArray inverse = BuildInverseBinomials(Count(p.lists));
   IntegerArray cur = IntegerArray(p.lists.size(), 0);
 
@@ -302,35 +302,53 @@ TEST(CodeLengthState, AddThenRemoveRestoresEveryField) {
   }
 }
 
+// A few hundred random remove/add steps; after each the state equals the
+// closed forms, and the same steps with every term evaluated directly give
+// the same bits. No parent-table row reallocates.
+void ExpectRandomStepsMatchClosedForms(const RandomProblem& p, uint32_t seed) {
+  StateFixture f(p);
+  StateFixture untabled(p);
+  untabled.state.lookups = {};
+  std::vector<const int32_t*> rows;
+  for (const ParentRow& row : f.parents) rows.push_back(row.partners.data());
+  f.AddAllFirst();
+  untabled.AddAllFirst();
+  UniformGenerator g{seed};
+  const int32_t n = Count(p.lists);
+  for (int step = 0; step < 400; ++step) {
+    const int32_t i = 1 + static_cast<int32_t>(g.Draw() * n);
+    const int32_t c = 1 + static_cast<int32_t>(g.Draw() * Count(p.lists[i].pairs));
+    f.Remove(i);
+    f.Add(i, c);
+    untabled.Remove(i);
+    untabled.Add(i, c);
+    const ClosedForms want = RecomputeCodeLengths(p.lists, f.cur, p.genotypes, p.frequencies);
+    ASSERT_NEAR(f.state.alleleCodeLength, want.allele, 1e-8) << "seed " << seed << " step " << step;
+    ASSERT_NEAR(f.state.transmissionCodeLength, want.transmission, 1e-8);
+    ASSERT_NEAR(f.state.blockCodeLength, want.block, 1e-8) << "seed " << seed << " step " << step;
+    ASSERT_EQ(f.state.alleleCodeLength, untabled.state.alleleCodeLength);
+    ASSERT_EQ(f.state.blockCodeLength, untabled.state.blockCodeLength);
+  }
+  for (size_t lo = 0; lo < rows.size(); ++lo) {
+    EXPECT_EQ(rows[lo], f.parents[lo].partners.data()) << "row " << lo << " reallocated";
+  }
+}
+
 TEST(CodeLengthState, RandomStepsMatchTheClosedForms) {
   for (uint32_t seed : {3u, 11u, 2024u}) {
-    const RandomProblem p = MakeRandomProblem(12, 3, 4, seed);
-    StateFixture f(p);
-    StateFixture untabled(p);  // same steps, every term evaluated directly
-    untabled.state.lookups = {};
-    std::vector<const int32_t*> rows;
-    for (const ParentRow& row : f.parents) rows.push_back(row.partners.data());
-    f.AddAllFirst();
-    untabled.AddAllFirst();
-    UniformGenerator g{seed};
-    for (int step = 0; step < 400; ++step) {
-      const int32_t i = 1 + static_cast<int32_t>(g.Draw() * 12);
-      const int32_t c = 1 + static_cast<int32_t>(g.Draw() * Count(p.lists[i].pairs));
-      f.Remove(i);
-      f.Add(i, c);
-      untabled.Remove(i);
-      untabled.Add(i, c);
-      const ClosedForms want = RecomputeCodeLengths(p.lists, f.cur, p.genotypes, p.frequencies);
-      ASSERT_NEAR(f.state.alleleCodeLength, want.allele, 1e-8) << "seed " << seed << " step " << step;
-      ASSERT_NEAR(f.state.transmissionCodeLength, want.transmission, 1e-8);
-      ASSERT_NEAR(f.state.blockCodeLength, want.block, 1e-8) << "seed " << seed << " step " << step;
-      ASSERT_EQ(f.state.alleleCodeLength, untabled.state.alleleCodeLength);
-      ASSERT_EQ(f.state.blockCodeLength, untabled.state.blockCodeLength);
-    }
-    for (size_t lo = 0; lo < rows.size(); ++lo) {
-      EXPECT_EQ(rows[lo], f.parents[lo].partners.data()) << "row " << lo << " reallocated";
-    }
+    ExpectRandomStepsMatchClosedForms(MakeRandomProblem(12, 3, 4, seed), seed);
   }
+}
+
+// A frequency table of fewer loci than the genotypes: the loci past it have
+// no allele index, every allele there was recoded as missing.
+TEST(CodeLengthState, LociPastTheFrequenciesCodeOnlyMissingAlleles) {
+  RandomProblem p = MakeRandomProblem(12, 3, 4, 8);
+  p.frequencies.resize(2);
+  for (int32_t i = 1; i <= 12; ++i) {
+    for (int32_t a = 3; a <= 6; ++a) p.genotypes.genotypes[i][a] = 0;
+  }
+  ExpectRandomStepsMatchClosedForms(p, 8);
 }
 
 }  // namespace
