@@ -38,7 +38,7 @@ MCMCSettings Options(ModelType model, PriorType prior, int32_t total, int32_t bu
   s.totalBlocks = total;
   s.burnInBlocks = burnIn;
   s.sampleCount = samples;
-  s.optimalBlockEstimate = optimal;
+  s.optimalBlockEstimate = [optimal] { return optimal; };
   return s;
 }
 
@@ -78,6 +78,43 @@ TEST(AcceptanceProbability, OneForADecreaseAndTwoToTheMinusIncreaseOtherwise) {
   } cases[] = {{10, 9.999, 1}, {5000, 0, 1}, {3, 3, 1}, {3, 4, 0.5}, {0, 3, 0.125}, {0, 5000, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(AcceptanceProbability(c.current, c.proposed), c.want) << c.current << " -> " << c.proposed;
+  }
+}
+
+TEST(ReadMCMCOptions, ChecksTheThreeTextsAndTheirRelation) {
+  const std::string invalid = "Invalid MCMC Options";
+  const std::string tooShort = "Total transitions must exceed burnin transitions by total sample";
+  struct Case {
+    const char *total, *burnIn, *samples;
+    std::string error;
+  } cases[] = {
+      {"10000", "100", "1000", ""},      {"100", "100", "1000", tooShort}, {"101", "100", "1000", ""},
+      {" 5 ", "0", "1", ""},             {"0", "0", "1", invalid},         {"10", "0", "0", invalid},
+      {"10", "-1", "1", invalid},        {"10", "", "1", invalid},         {"1.5", "0", "1", invalid},
+      {"10", "9", "1001", tooShort},     {"10", "9", "1000", ""},
+  };
+  for (const Case& c : cases) {
+    JobSettings job;
+    job.model = ModelType::MDL;
+    job.prior = PriorType::EdgeCode;
+    job.totalTransitions = c.total;
+    job.burnInTransitions = c.burnIn;
+    job.totalInSample = c.samples;
+    if (!c.error.empty()) {
+      try {
+        ReadMCMCOptions(job);
+        ADD_FAILURE() << c.total << " " << c.burnIn << " " << c.samples << " passed";
+      } catch (const EInvalidInt& e) {
+        EXPECT_EQ(e.what(), c.error) << c.total << " " << c.burnIn << " " << c.samples;
+      }
+      continue;
+    }
+    const MCMCSettings s = ReadMCMCOptions(job);
+    EXPECT_EQ(s.totalBlocks, StrToInt(Trim(c.total)));
+    EXPECT_EQ(s.burnInBlocks, StrToInt(c.burnIn));
+    EXPECT_EQ(s.sampleCount, StrToInt(c.samples));
+    EXPECT_EQ(s.model, ModelType::MDL);
+    EXPECT_EQ(s.prior, PriorType::EdgeCode);
   }
 }
 
