@@ -26,11 +26,12 @@ class ScriptFrontEnd : public FrontEnd {
   std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return path_; }
   void ShowCompletion(const std::string& completion) override {
     if (!progressBar_) return;
+    // The field shows "N%": the digits before the sign are the percentage.
     int percent = 0;
-    TryStrToInt(completion, percent);
+    TryStrToInt(completion.substr(0, completion.find('%')), percent);
     percent = std::max(0, std::min(100, percent));
     err_ << "\r[" << std::string(static_cast<size_t>(percent / 2), '#')
-         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << completion << "%" << std::flush;
+         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << completion << std::flush;
     barShown_ = true;
   }
 

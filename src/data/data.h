@@ -1,6 +1,6 @@
 // The data window's tables: the grid model, the data table layout, data table
 // files and column labels. (Frequency table, synthetic frequencies and the
-// genotype simulation live beside it in data/frequencies.h and data/simulation.h.)
+// genotype simulation live beside it in data/frequencies.h.)
 #pragma once
 
 #include <string>
@@ -27,10 +27,14 @@ class TextGrid {
   void SetCell(int col, int row, std::string text);
   // Empties every cell, fixed cells included; keeps the size.
   void Clear();
+  // Replaces the cells of ROW from column 0 on (cells past the column count are dropped).
+  void SetRow(int row, std::vector<std::string> cells);
 
  private:
   int cols_ = 0, rows_ = 0;
-  std::vector<std::string> cells_;  // row-major
+  // One vector per row, holding its cells from column 0 up to the last written
+  // one; cells past a row's end read as empty. Rows are moved, never copied.
+  std::vector<std::vector<std::string>> rowCells_;
 };
 
 // The layout and codes of the data table (the "File Layout" and "Codes" boxes

@@ -42,21 +42,25 @@ std::vector<std::string> TokenizeLine(std::string_view line, bool (*isToken)(uns
 }
 
 DataTableCounts FillDataTable(TextGrid& grid, const std::vector<std::string>& lines) {
+  // Each record becomes a row vector whose cell 0 is left for the record number.
   std::vector<std::vector<std::string>> records;
-  for (const auto& line : lines)
-    if (!line.empty()) records.push_back(TokenizeLine(line, IsDataTokenChar));
+  for (const auto& line : lines) {
+    if (line.empty()) continue;
+    std::vector<std::string> row(1);
+    for (auto& token : TokenizeLine(line, IsDataTokenChar)) row.push_back(std::move(token));
+    records.push_back(std::move(row));
+  }
   DataTableCounts counts;
   counts.records = static_cast<int>(records.size());
-  counts.columns = records.empty() ? 0 : static_cast<int>(records.back().size());
+  counts.columns = records.empty() ? 0 : static_cast<int>(records.back().size()) - 1;
+  grid.Clear();
+  grid.Resize(counts.columns + 1, counts.records + 1);
   // Tokens beyond the final column count are dropped: they would be neither
   // shown nor counted, and no later reader should see them.
-  grid.Resize(counts.columns + 1, counts.records + 1);
-  grid.Clear();
   for (int r = 1; r <= counts.records; ++r) {
-    auto& tokens = records[static_cast<size_t>(r - 1)];
-    int k = 1;
-    for (auto& t : tokens) grid.SetCell(k++, r, std::move(t));
-    grid.SetCell(0, r, IntToStr(r));
+    auto& row = records[static_cast<size_t>(r - 1)];
+    row[0] = IntToStr(r);
+    grid.SetRow(r, std::move(row));
   }
   return counts;
 }

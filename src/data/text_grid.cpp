@@ -11,33 +11,38 @@ const std::string kEmpty;
 void TextGrid::Resize(int cols, int rows) {
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);
-  if (cols == cols_ && rows == rows_) return;
-  if (cols == cols_) {
-    cells_.resize(static_cast<size_t>(cols) * rows);
-  } else {
-    std::vector<std::string> next(static_cast<size_t>(cols) * rows);
-    int keepCols = std::min(cols, cols_), keepRows = std::min(rows, rows_);
-    for (int r = 0; r < keepRows; ++r)
-      for (int c = 0; c < keepCols; ++c)
-        next[static_cast<size_t>(r) * cols + c] = std::move(cells_[static_cast<size_t>(r) * cols_ + c]);
-    cells_ = std::move(next);
-  }
+  rowCells_.resize(static_cast<size_t>(rows));
+  if (cols < cols_)
+    for (auto& row : rowCells_)
+      if (row.size() > static_cast<size_t>(cols)) row.resize(static_cast<size_t>(cols));
   cols_ = cols;
   rows_ = rows;
 }
 
 const std::string& TextGrid::Cell(int col, int row) const {
   if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return kEmpty;
-  return cells_[static_cast<size_t>(row) * cols_ + col];
+  const auto& cells = rowCells_[static_cast<size_t>(row)];
+  return static_cast<size_t>(col) < cells.size() ? cells[static_cast<size_t>(col)] : kEmpty;
 }
 
 void TextGrid::SetCell(int col, int row, std::string text) {
   if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
-  cells_[static_cast<size_t>(row) * cols_ + col] = std::move(text);
+  auto& cells = rowCells_[static_cast<size_t>(row)];
+  if (static_cast<size_t>(col) >= cells.size()) {
+    if (text.empty()) return;
+    cells.resize(static_cast<size_t>(col) + 1);
+  }
+  cells[static_cast<size_t>(col)] = std::move(text);
+}
+
+void TextGrid::SetRow(int row, std::vector<std::string> cells) {
+  if (row < 0 || row >= rows_) return;
+  if (cells.size() > static_cast<size_t>(cols_)) cells.resize(static_cast<size_t>(cols_));
+  rowCells_[static_cast<size_t>(row)] = std::move(cells);
 }
 
 void TextGrid::Clear() {
-  for (auto& c : cells_) c.clear();
+  for (auto& row : rowCells_) row.clear();
 }
 
 }  // namespace tav

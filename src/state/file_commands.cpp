@@ -1,40 +1,17 @@
-#include "state/state.h"
+#include "state/directory_refresh.h"
 
 namespace tav {
 
-namespace {
-
-// Runs BODY; the current directory is refreshed afterwards whether it succeeds
-// or fails, once the file was opened.
-template <class Body>
-void WithDirectoryRefresh(AppState& state, bool& opened, Body body) {
-  try {
-    body();
-  } catch (...) {
-    if (opened) RefreshCurrentDirectory(state);
-    throw;
-  }
-  RefreshCurrentDirectory(state);
-}
-
-}  // namespace
-
 void LoadDataTableFile(AppState& state, FrontEnd& frontEnd) {
-  std::optional<std::string> path = frontEnd.ChooseOpenFile();
-  if (!path) return;
-  bool opened = false;
-  WithDirectoryRefresh(state, opened, [&] {
-    std::string content = ReadWholeFile(*path, [&] {
-      opened = true;
-      state.data.Clear();
-    });
-    DataTableCounts counts = FillDataTable(state.data, SplitTextLines(content));
-    const std::string full = FullPath(*path);
-    state.layout.recordCount = IntToStr(counts.records);
-    state.layout.columnCount = IntToStr(counts.columns);
-    state.layout.dataFileName = full;
-    state.memo.Append("Data Table file " + full + " read.");
-  });
+  LoadChosenTextFile(
+      state, frontEnd, [&] { state.data.Clear(); },
+      [&](const std::vector<std::string>& lines, const std::string& full) {
+        DataTableCounts counts = FillDataTable(state.data, lines);
+        state.layout.recordCount = IntToStr(counts.records);
+        state.layout.columnCount = IntToStr(counts.columns);
+        state.layout.dataFileName = full;
+        state.memo.Append("Data Table file " + full + " read.");
+      });
 }
 
 void RelabelDataColumns(AppState& state) { RelabelDataColumns(state.data, state.layout); }

@@ -2,7 +2,9 @@ cmake_minimum_required(VERSION 3.22)
 # Runs one end-to-end batch case: a folder holding script.tav, its small input
 # files and the expected results:
 #   expected_stdout, expected_stderr   compared when present ("<WORK>" stands for
-#                                      the folder the case runs in)
+#                                      the folder the case runs in; the clock times
+#                                      of a job's memo lines are compared as <TIME>,
+#                                      <DATE> and <MINUTES>)
 #   expected_status                    the exit status (0 when absent)
 #   expected/                          files the run must write, compared byte for byte
 file(REMOVE_RECURSE ${WORK})
@@ -31,6 +33,8 @@ foreach(stream stdout stderr)
     string(REPLACE "<WORK>" "${WORK}" want "${want}")
     if(stream STREQUAL "stdout")
       set(got "${out}")
+      string(REGEX REPLACE "(Begin job at|Job completed at) [0-9:]+ on [0-9-]+" "\\1 <TIME> on <DATE>" got "${got}")
+      string(REGEX REPLACE "Elapsed time = [-0-9.E]+ minutes" "Elapsed time = <MINUTES> minutes" got "${got}")
     else()
       set(got "${err}")
     endif()

@@ -1,0 +1,210 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+#include "candidates/candidates.h"
+
+namespace tav {
+
+namespace {
+
+// Bytes of one entry over the ten columns.
+constexpr int64_t kEntryBytes = sizeof(ParentPair) + 4 * sizeof(double) + sizeof(uint8_t) + 4 * sizeof(int32_t);
+
+template <class Column>
+void Permute(Column& column, const std::vector<int>& order) {
+  Column sorted(column.size());
+  for (size_t k = 1; k < order.size(); ++k) sorted[k] = column[static_cast<size_t>(order[k])];
+  column.swap(sorted);
+}
+
+void AppendEntry(LikList& list, ParentPair pair, const CandidateScore& s, double logChoices) {
+  list.pairs.push_back(pair);
+  list.logLik.push_back(s.logLik);
+  list.adjustedLogLik.push_back(s.logLik - logChoices);
+  list.logChoices.push_back(logChoices);
+  list.codeLength.push_back(s.codeLength);
+  list.enabled.push_back(1);
+  list.missingOffspringLoci.push_back(s.missingOffspringLoci);
+  list.missingParentLoci.push_back(s.missingParentLoci);
+  list.dropouts.push_back(s.dropouts);
+  list.miscalls.push_back(s.miscalls);
+}
+
+void ResetList(LikList& list) {
+  list.pairs.assign(1, ParentPair{});
+  list.logLik.assign(1, 0.0);
+  list.adjustedLogLik.assign(1, 0.0);
+  list.logChoices.assign(1, 0.0);
+  list.codeLength.assign(1, 0.0);
+  list.enabled.assign(1, 0);
+  list.spareReal = 0;
+  list.missingOffspringLoci.assign(1, 0);
+  list.missingParentLoci.assign(1, 0);
+  list.dropouts.assign(1, 0);
+  list.miscalls.assign(1, 0);
+}
+
+// A failure of one individual; the lowest individual's failure is reported.
+struct FirstFailure {
+  std::mutex mutex;
+  std::atomic<int> stopAt;
+  std::exception_ptr error;
+  void Record(int individual, std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (individual < stopAt.load()) {
+      stopAt.store(individual);
+      error = std::move(e);
+    }
+  }
+};
+
+class ListBuilder {
+ public:
+  ListBuilder(LikListList& lists, const ScoringInputs& in, const DemographicObj& demographic, bool useSex,
+              int64_t entryLimit)
+      : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), entryLimit_(entryLimit) {}
+
+  // Builds individuals handed out in increasing order until none is left or
+  // a lower individual has failed.
+  void Work(FirstFailure& failure) {
+    LikList scratch;
+    std::vector<int> singles;
+    for (;;) {
+      const int i = next_.fetch_add(1);
+      if (i > in_.recoded.individuals || i >= failure.stopAt.load()) return;
+      try {
+        BuildOne(i, scratch, singles);
+      } catch (...) {
+        failure.Record(i, std::current_exception());
+      }
+    }
+  }
+
+ private:
+  bool Compatible(int i, int j) const {
+    return j != i && AgeCompatible(demo_.ages[i], demo_.ages[j], demo_.ageDifferenceMin, demo_.ageDifferenceMax);
+  }
+
+  void CountEntry() {
+    if (entries_.fetch_add(1, std::memory_order_relaxed) + 1 > entryLimit_)
+      throw ECandidateError("The candidate parent lists would hold more than " + IntToStr(entryLimit_) +
+                            " entries, more than fit in memory: narrow the permissible parent-offspring age "
+                            "difference (GE, LE) or lower the error tolerance (Max dropout, Max miscall, Max "
+                            "combined per individual)");
+  }
+
+  void BuildOne(int i, LikList& list, std::vector<int>& singles) {
+    const int n = in_.recoded.individuals;
+    int64_t d = 0, f = 0, m = 0;
+    for (int j = 1; j <= n; ++j) {
+      if (!Compatible(i, j)) continue;
+      ++d;
+      if (useSex_ && demo_.sexes[j] == 1) ++f;
+      if (useSex_ && demo_.sexes[j] == 2) ++m;
+    }
+    const int64_t g = d * (d - 1) / 2 - f * (f - 1) / 2 - m * (m - 1) / 2;
+    const double logSingle = std::log2(static_cast<double>(d > 0 ? d : 1));
+    const double logPair = std::log2(static_cast<double>(g > 0 ? g : 1));
+
+    ResetList(list);
+    const CandidateScore founder = ScoreCandidate(in_, i, 0, 0);
+    if (founder.zeroLocus > 0)
+      throw ECandidateError("Individual " + IntToStr(i) + " (ID " + IntToStr(demo_.ids[i]) +
+                            ") cannot be a founder: an allele at locus " + IntToStr(founder.zeroLocus) +
+                            " has frequency 0");
+    CountEntry();
+    AppendEntry(list, ParentPair{0, 0}, founder, 0.0);
+    singles.clear();
+    for (int u = 1; u <= n; ++u) {
+      if (!Compatible(i, u)) continue;
+      const CandidateScore s = ScoreCandidate(in_, i, u, 0);
+      if (!s.accepted) continue;
+      CountEntry();
+      AppendEntry(list, ParentPair{u, 0}, s, logSingle);
+      singles.push_back(u);
+    }
+    for (size_t a = 0; a < singles.size(); ++a) {
+      for (size_t b = a + 1; b < singles.size(); ++b) {
+        const int u = singles[a], v = singles[b];
+        if (!SexCompatible(demo_.sexes[u], demo_.sexes[v], useSex_)) continue;
+        const CandidateScore s = ScoreCandidate(in_, i, u, v);
+        if (!s.accepted) continue;
+        CountEntry();
+        AppendEntry(list, ParentPair{u, v}, s, logPair);
+      }
+    }
+    SortCandidateList(list, false);
+    lists_[i] = list;  // a copy of exactly the list's size; the scratch keeps its capacity
+  }
+
+  LikListList& lists_;
+  const ScoringInputs& in_;
+  const DemographicObj& demo_;
+  const bool useSex_;
+  const int64_t entryLimit_;
+  std::atomic<int> next_{1};
+  std::atomic<int64_t> entries_{0};
+};
+
+}  // namespace
+
+void SortCandidateList(LikList& list, bool byAdjusted) {
+  const RealArray& key = byAdjusted ? list.adjustedLogLik : list.logLik;
+  const int m = Count(key);
+  std::vector<int> order(static_cast<size_t>(m) + 1);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return key[a] > key[b]; });
+  bool unchanged = true;
+  for (int k = 1; k <= m && unchanged; ++k) unchanged = order[k] == k;
+  if (unchanged) return;
+  Permute(list.pairs, order);
+  Permute(list.logLik, order);
+  Permute(list.adjustedLogLik, order);
+  Permute(list.logChoices, order);
+  Permute(list.codeLength, order);
+  Permute(list.enabled, order);
+  Permute(list.missingOffspringLoci, order);
+  Permute(list.missingParentLoci, order);
+  Permute(list.dropouts, order);
+  Permute(list.miscalls, order);
+}
+
+int64_t CandidateEntryLimit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+  const int64_t physical = pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : (int64_t{1} << 32);
+  return physical / 2 / kEntryBytes;
+}
+
+void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
+                         const DemographicObj& demographic, bool useSex, const frequency_list& freq,
+                         const CandidateOptions& options) {
+  const int n = recoded.individuals;
+  lists.assign(static_cast<size_t>(n) + 1, LikList());
+  const ScoringInputs in{T, recoded, freq, options.errors, options.useMissingAlleleCode};
+  ListBuilder builder(lists, in, demographic, useSex,
+                      options.entryLimit > 0 ? options.entryLimit : CandidateEntryLimit());
+  FirstFailure failure;
+  failure.stopAt.store(n + 1);
+  int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::max(1, std::min(threads, n));
+  if (threads == 1) {
+    builder.Work(failure);
+  } else {
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure); });
+    for (auto& th : pool) th.join();
+  }
+  if (failure.error) {
+    lists.clear();
+    std::rethrow_exception(failure.error);
+  }
+}
+
+}  // namespace tav

@@ -1,0 +1,101 @@
+// Candidate parents and their likelihood: the transmission table, the scoring
+// of one candidate under the dropout and miscall model, and the candidate
+// parent lists of all individuals. All logarithms are base 2, code lengths bits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/core.h"
+#include "job/job_settings.h"
+
+namespace tav {
+
+// A failure of the candidate computation whose text the job shows as its own
+// message (the "Error" box), not only as the cause.
+class ECandidateError : public EInvalidInt {
+ public:
+  using EInvalidInt::EInvalidInt;
+};
+
+// The error tolerance and rates of a job, converted once.
+struct ErrorSettings {
+  int32_t maxDropout = 0;
+  int32_t maxMiscall = 0;
+  int32_t maxCombined = 0;
+  double dropoutRate = 0.01;
+  double miscallRate = 0.01;
+};
+// Converts the five "Error Tolerance" texts (no text test). Throws
+// EConvertError for a text that does not convert and ECandidateError for a
+// negative value.
+ErrorSettings ReadErrorSettings(const JobSettings& job);
+
+// T[l][k][a] for loci 1..L, rows 0..n+1: row k the probability that individual
+// k transmits allele a (0.5 per copy, a missing allele spread 0.5 over all),
+// row n+1 the population frequencies, element 0 of rows 1..n+1 = 1.0.
+// Throws EInvalidInt when freq has fewer loci than recoded or an allele index
+// lies beyond its locus' frequencies.
+void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, const dna_type& recoded);
+
+// Everything that scores a candidate; all references must outlive it.
+struct ScoringInputs {
+  const frequency_list_list& T;
+  const dna_type& recoded;
+  const frequency_list& freq;
+  ErrorSettings errors;
+  bool useMissingAlleleCode = false;  // index 0 counts as missing
+};
+
+// The results of one scoring. zeroLocus is the first locus at which a founder
+// entry has probability 0 (an allele of frequency 0), else 0.
+struct CandidateScore {
+  bool accepted = false;
+  double logLik = 0;
+  double codeLength = 0;
+  int32_t missingOffspringLoci = 0;
+  int32_t missingParentLoci = 0;
+  int32_t dropouts = 0;
+  int32_t miscalls = 0;
+  int32_t zeroLocus = 0;
+};
+
+// Scores offspring i against parent slots u and v (record numbers, 0 for an
+// unknown parent): founder (0, 0), single (u, 0) or pair (u, v) with u < v.
+// A rejected entry may stop scoring early; only `accepted` is meaningful then.
+// Reads nothing but the inputs; safe to call from several threads.
+CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v);
+
+// True when either age is negative, else min <= candidate - offspring <= max.
+bool AgeCompatible(double offspringAge, double candidateAge, double ageDifferenceMin, double ageDifferenceMax);
+// True unless useSex is on and both sexes are known and equal.
+bool SexCompatible(int sexU, int sexV, bool useSex);
+
+// Stable sort into descending order of adjustedLogLik (byAdjusted) or logLik;
+// all columns move together.
+void SortCandidateList(LikList& list, bool byAdjusted);
+
+struct CandidateOptions {
+  ErrorSettings errors;
+  bool useMissingAlleleCode = false;
+  int threads = 0;              // 0: every core of the machine
+  int64_t entryLimit = 0;       // 0: derived from the machine's memory
+};
+
+// The largest number of candidate entries the lists may hold on this machine:
+// half the physical memory over the bytes of one entry.
+int64_t CandidateEntryLimit();
+
+// Builds the list of every individual 1..n (lists gets n + 1 entries): the
+// founder entry, the age-compatible singles that pass the tolerance in record
+// order, the sex-compatible pairs of accepted singles in (u, v) order, each
+// with its columns, then sorts each by logLik. Individuals are built on
+// several threads; the lists are the same for any thread count. Throws
+// ECandidateError for a founder locus of probability 0 (naming the
+// individual and locus; the lowest such individual) and when the lists would
+// hold more than the entry limit.
+void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
+                         const DemographicObj& demographic, bool useSex, const frequency_list& freq,
+                         const CandidateOptions& options);
+
+}  // namespace tav

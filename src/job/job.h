@@ -1,0 +1,69 @@
+// A pedigree-reconstruction job: "Go" from its start line to its elapsed-time
+// line, the listing of its options and the parent-assignment summary.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "core/core.h"
+#include "data/data.h"
+#include "job/job_settings.h"
+
+namespace tav {
+
+using JobClock = std::chrono::system_clock;
+
+// What a job reads and where it reports. The settings are read at the step
+// that needs them (the listing and the summary decision after the run), so
+// they must stay the live values of the window.
+struct JobContext {
+  JobContext(const JobSettings& job_, const DataLayout& layout_, const TextGrid& data_, const TextGrid& frequencies_,
+             const FrequencyLayout& frequencyLayout_, const std::string& currentDirectory_, Memo& memo_,
+             UniformGenerator& generator_)
+      : job(job_), layout(layout_), data(data_), frequencies(frequencies_), frequencyLayout(frequencyLayout_),
+        currentDirectory(currentDirectory_), memo(memo_), generator(generator_) {}
+  const JobSettings& job;
+  const DataLayout& layout;
+  const TextGrid& data;
+  const TextGrid& frequencies;
+  const FrequencyLayout& frequencyLayout;
+  const std::string& currentDirectory;          // the "Current Directory" text, for the listing
+  Memo& memo;
+  UniformGenerator& generator;
+  std::function<void()> refreshCurrentDirectory;  // the process's directory into that field
+  ProgressCallback progress;                      // "Completion" texts of a sampler
+  std::function<JobClock::time_point()> now;      // empty: the system clock
+  int threads = 0;                                // candidate lists: 0 = every core
+  int64_t entryLimit = 0;                         // candidate entries: 0 = from the machine's memory
+};
+
+// Runs one job. Every failure ends it through the catch-all: throws JobError
+// whose what() is the job's message (a check message, or "Could not complete
+// job") and whose cause is the failure's own text when it differs.
+void RunJob(JobContext& context);
+
+// The numbers of the set flags among 1..High, ascending; entry 0 unused.
+IntegerArray FlagsToIndexList(const BooleanArray& flags);
+
+// The option listing from "Start Job Definition" to "End Job Definition"
+// into lines 1..; entry 0 unused; any previous content replaced.
+void WriteJobDefinition(const JobSettings& job, const std::string& currentDirectory, StringArray& lines);
+
+// Reads S samples of N individuals (two lines each) from jobName + "_COM.txt"
+// of the current directory and appends the block of distinct parent pairs
+// with their counts to the memo. Nothing is appended when the file cannot be
+// read, is short or holds a line that is not an integer (EInOutError,
+// EInvalidInt, EConvertError). refreshCurrentDirectory runs once the file is closed.
+void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
+                                  const std::function<void()>& refreshCurrentDirectory);
+
+// "HH:MM:SS" and "YYYY-MM-DD" of a local time; the elapsed-time text.
+std::string JobTimeOfDay(JobClock::time_point t);
+std::string JobDate(JobClock::time_point t);
+// Milliseconds from start to end by day number and millisecond of the day.
+int32_t ElapsedMilliseconds(JobClock::time_point start, JobClock::time_point end);
+// "Elapsed time = " + minutes in the general real format + " minutes."
+std::string ElapsedTimeLine(int32_t milliseconds);
+
+}  // namespace tav

@@ -1,0 +1,266 @@
+#include <stdexcept>
+
+#include "candidates/candidates.h"
+#include "data/frequencies.h"
+#include "inputs/frequency_estimation.h"
+#include "inputs/inputs.h"
+#include "job/job.h"
+#include "sampling/sampling.h"
+
+namespace tav {
+
+namespace {
+
+const char* kCouldNotComplete = "Could not complete job";
+
+// The job's own structures, created at "Go" and released when it ends.
+struct JobRun {
+  explicit JobRun(JobContext& c) : context(c) {}
+  JobContext& context;
+  std::string message;  // the job's error message as it stands
+  JobClock::time_point start;
+  int n = 0;
+  std::string jobName;
+  int32_t missingAlleleCode = -1;
+  DemographicObj demographic;
+  TraceObj trace;
+  StringArray codes;
+  dna_type raw;
+  frequency_list freq;
+  IntegerArrayList labels;
+  dna_type recoded;
+  frequency_list_list transmission;
+  LikListList lists;
+
+  const JobSettings& job() const { return context.job; }
+  const DataLayout& layout() const { return context.layout; }
+  const TextGrid& data() const { return context.data; }
+  JobClock::time_point Now() const { return context.now ? context.now() : JobClock::now(); }
+  void Refresh() const {
+    if (context.refreshCurrentDirectory) context.refreshCurrentDirectory();
+  }
+  // A failed check: the job's message becomes the text, which is raised.
+  [[noreturn]] void Check(const std::string& text) {
+    message = text;
+    throw EInvalidInt(text);
+  }
+};
+
+IntegerArray AllIndividuals(int n) {
+  IntegerArray list = NewArray<IntegerArray>(n);
+  for (int i = 1; i <= n; ++i) list[i] = i;
+  return list;
+}
+
+// ---- first phase: checks, demographic record, result files, trace --------------
+
+void CheckDataLayout(JobRun& r) {
+  r.n = StrToInt(r.layout().recordCount);
+  if (r.n < 2) r.Check("There must be at least 2 records in Data Table");
+  if (!r.layout().useGenotypes) r.Check("No Genetic Data indicated");
+  if (!r.layout().useAge) r.Check("No Age Data indicated");
+  if (r.job().statistics.distance && !r.layout().usePedigree)
+    r.Check("Distance statistic requires reference pedigree in Data Table");
+  r.message = kCouldNotComplete;
+}
+
+void FillDemographicRecord(JobRun& r) {
+  const DataLayout& layout = r.layout();
+  if (layout.useMissingAlleleCode) {
+    if (!IsIntegerText(layout.missingAlleleCode)) r.Check("Missing Allele Code should be integer");
+    r.missingAlleleCode = StrToInt(layout.missingAlleleCode);
+  }
+  DemographicObj& d = r.demographic;
+  d.missingAlleleCode = r.missingAlleleCode;
+  d.hasAges = true;
+  d.ages = ReadAges(r.data(), layout);
+  d.auxFlag = true;
+  d.auxCode = -1;
+  const std::string& minText = r.job().ageDifferenceMin;
+  const std::string& maxText = r.job().ageDifferenceMax;
+  if (!IsRealText(minText) || !IsRealText(maxText)) r.Check("Invalid Parent-Offspring Age Range");
+  d.ageDifferenceMin = StrToFloat(minText);
+  d.ageDifferenceMax = StrToFloat(maxText);
+  if (d.ageDifferenceMin > d.ageDifferenceMax) r.Check("Invalid Parent-Offspring Age Range");
+  if (layout.useSex) {
+    d.hasSexes = true;
+    d.sexes = ReadSexes(r.data(), layout);
+  } else {
+    d.sexes = NewArray<IntegerArray>(r.n);
+  }
+  if (layout.useId) {
+    d.hasIds = true;
+    d.ids = ReadIdentifiers(r.data(), layout);
+  } else {
+    d.ids = AllIndividuals(r.n);
+  }
+}
+
+void CreateResultFiles(JobRun& r) {
+  r.trace.statistics = r.job().statistics;
+  r.codes = StatisticCodes(r.trace.statistics);
+  for (int c = 1; c <= Count(r.codes); ++c) {
+    TextFileWriter file(r.jobName + "_" + r.codes[c] + ".txt", TextFileWriter::Mode::Truncate);
+    file.Close();
+  }
+  if (Count(r.codes) > 0) r.Refresh();
+  r.trace.bufferSize = StrToInt(r.job().bufferSize);
+  r.trace.jobName = r.jobName;
+  r.trace.recordedCount = 0;
+  EmptyStatisticsBuffer(r.trace);
+  r.trace.filesWritten = r.context.refreshCurrentDirectory;
+}
+
+void FirstPhase(JobRun& r) {
+  r.start = r.Now();
+  r.context.memo.Append("Begin job at " + JobTimeOfDay(r.start) + " on " + JobDate(r.start) + ".");
+  r.jobName = Trim(r.job().jobName);
+  CheckDataLayout(r);
+  FillDemographicRecord(r);
+  CreateResultFiles(r);
+}
+
+// ---- the run: inputs, frequencies, candidate lists -------------------------------
+
+void ReadJobInputs(JobRun& r) {
+  r.raw = ReadGenotypes(r.data(), r.layout());
+  if (r.layout().useOutputFlag) r.trace.outputList = FlagsToIndexList(ReadOutputFlags(r.data(), r.layout()));
+  r.trace.outputAll = r.job().statisticsRange == StatisticsRange::OutputAllIndividuals;
+  if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
+  if (r.job().frequencySource == FrequencySource::EstimateFromData)
+    EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, r.job());
+  else
+    ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
+  r.recoded = RecodeAlleles(r.labels, r.raw, r.missingAlleleCode);
+}
+
+void BuildCandidates(JobRun& r) {
+  BuildFrequencyLists(r.freq, r.transmission, r.recoded);
+  const bool useSex = r.job().useSexData && r.demographic.hasSexes;
+  CandidateOptions options;
+  options.errors = ReadErrorSettings(r.job());
+  options.useMissingAlleleCode = r.layout().useMissingAlleleCode;
+  options.threads = r.context.threads;
+  options.entryLimit = r.context.entryLimit;
+  BuildCandidateLists(r.lists, r.transmission, r.recoded, r.demographic, useSex, r.freq, options);
+  const bool byAdjusted = r.job().prior != PriorType::Uniform;
+  for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
+  r.transmission.clear();  // only the lists are read from here on
+}
+
+// A parent value of the reference pedigree that is neither unknown (0, -1)
+// nor a record number is refused before it can index the offspring lists.
+void CheckReferencePedigree(JobRun& r, const PedigreeType& reference) {
+  for (int i = 1; i <= Count(reference); ++i) {
+    for (const int32_t parent : {reference[i].parent1, reference[i].parent2}) {
+      if (parent >= -1 && parent <= r.n) continue;
+      const std::string text = "Reference pedigree: record " + IntToStr(i) + " has the parent " + IntToStr(parent) +
+                               ", which is not a record number from 1 to " + IntToStr(r.n);
+      r.context.memo.Append(text);
+      throw EInvalidInt(text);
+    }
+  }
+}
+
+void ReadReferencePedigree(JobRun& r) {
+  if (!r.layout().usePedigree) return;
+  r.trace.referencePedigree = ReadPedigreeColumns(r.data(), r.layout());
+  CheckReferencePedigree(r, r.trace.referencePedigree);
+  PrepareOffspringLists(r.trace.referenceOffspring, Count(r.trace.referencePedigree));
+  BuildInversePedigree(r.trace.referencePedigree, r.trace.referenceOffspring);
+}
+
+// ---- the computations -------------------------------------------------------------
+
+void SingleEstimate(JobRun& r) {
+  const bool edgeCode = r.job().prior == PriorType::EdgeCode;
+  PedigreeType pedigree(r.lists.size());
+  InversePedigreeType offspring;
+  PrepareOffspringLists(offspring, Count(r.lists));
+  double score = 0.0;
+  for (int i = 1; i <= Count(r.lists); ++i) {
+    pedigree[i] = r.lists[i].pairs[1];
+    score = score + (edgeCode ? r.lists[i].adjustedLogLik[1] : r.lists[i].logLik[1]);
+  }
+  BuildInversePedigree(pedigree, offspring);
+  RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
+  WriteStatisticsFiles(r.trace, r.demographic);
+  r.trace.sampleCount = 1;
+}
+
+void IndependentPosterior(JobRun& r) {
+  const std::string& size = r.job().posteriorSampleSize;
+  if (!IsPositiveIntegerText(size)) r.Check("Sample Size for Posterior should be positive integer");
+  r.trace.sampleCount = StrToInt(size);
+  SampleIndependentPosterior(r.lists, r.trace, r.job().prior == PriorType::EdgeCode, r.demographic,
+                             r.context.generator, r.context.progress);
+}
+
+void MarkovChainPosterior(JobRun& r) {
+  const JobSettings& job = r.job();
+  if (!IsPositiveIntegerText(job.totalTransitions) || !IsIntegerText(job.burnInTransitions) ||
+      !IsPositiveIntegerText(job.totalInSample))
+    r.Check("Invalid MCMC Options");
+  r.trace.totalBlocks = StrToInt(job.totalTransitions);
+  r.trace.burnInBlocks = StrToInt(job.burnInTransitions);
+  r.trace.sampleCount = StrToInt(job.totalInSample);
+  if (!(r.trace.totalBlocks >= r.trace.sampleCount / 1000.0 + r.trace.burnInBlocks))
+    r.Check("Total transitions must exceed burnin transitions by total sample");
+  // ==== MCMC branch (Likelihood + Block Code, and MDL with any prior) ==========
+  // The Metropolis sampler runs here:
+  //   RunPedigreeMCMC(r.lists, r.recoded, r.freq, r.trace, job.model, job.prior,
+  //                   r.demographic, job /* optimalBlockEstimate read at its end */,
+  //                   r.context.generator, r.context.progress);
+  // Until it exists the job ends here through its catch-all.
+  throw std::logic_error("The MCMC sampler is not available yet");
+}
+
+void Compute(JobRun& r) {
+  if (r.job().inference == InferenceType::SingleEstimate) {
+    SingleEstimate(r);
+    return;
+  }
+  const bool independent = r.job().model == ModelType::Likelihood && r.job().prior != PriorType::BlockCode;
+  if (independent)
+    IndependentPosterior(r);
+  else
+    MarkovChainPosterior(r);
+  WriteStatisticsFiles(r.trace, r.demographic);
+}
+
+// ---- the report ----------------------------------------------------------------------
+
+void Report(JobRun& r) {
+  StringArray listing;
+  WriteJobDefinition(r.job(), r.context.currentDirectory, listing);
+  for (int k = 1; k <= Count(listing); ++k) r.context.memo.Append(listing[k]);
+  if (r.job().statistics.completePedigree && r.job().memoSummary)
+    WriteParentAssignmentSummary(r.jobName, r.recoded.individuals, r.trace.sampleCount, r.context.memo,
+                                 r.context.refreshCurrentDirectory);
+  const JobClock::time_point end = r.Now();
+  r.context.memo.Append("Job completed at " + JobTimeOfDay(end) + " on " + JobDate(end) + ",");
+  r.context.memo.Append(ElapsedTimeLine(ElapsedMilliseconds(r.start, end)));
+}
+
+}  // namespace
+
+void RunJob(JobContext& context) {
+  JobRun run(context);
+  try {
+    FirstPhase(run);
+    ReadJobInputs(run);
+    BuildCandidates(run);
+    ReadReferencePedigree(run);
+    Compute(run);
+    Report(run);
+  } catch (const ECandidateError& e) {
+    throw JobError(e.what(), "");
+  } catch (const std::bad_alloc&) {
+    throw JobError(run.message, "Out of memory");
+  } catch (const std::exception& e) {
+    const std::string cause = e.what();
+    throw JobError(run.message, cause == run.message ? "" : cause);
+  }
+}
+
+}  // namespace tav

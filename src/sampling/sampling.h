@@ -1,0 +1,113 @@
+// Pedigree statistics, the trace that buffers them, the statistics files and
+// the independent posterior sampler.
+//
+// Every pedigree a job produces (the single estimate, each sample of a
+// sampler, the optimal estimate of a chain) goes through RecordSampleStatistics
+// with its offspring lists freshly built by BuildInversePedigree. A sampler
+// therefore does, per pedigree:
+//     PrepareOffspringLists(offspring, n);
+//     BuildInversePedigree(pedigree, offspring);
+//     RecordSampleStatistics(trace, pedigree, offspring, demographic, score);
+// The recording step flushes the buffer to the files itself when it is full;
+// the job writes what is left with WriteStatisticsFiles after the sampler.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/core.h"
+#include "job/job_settings.h"
+
+namespace tav {
+
+// Statistics recorded but not yet written. An array of length 1 is empty.
+struct StatisticsType {
+  IntegerMatrix fitnessRows{IntegerArray(1)};     // per sample: offspring count of each listed individual
+  IntegerMatrix descendantRows{IntegerArray(1)};  // per sample: descendant count of each listed individual
+  IntegerMatrix offspringRows{IntegerArray(1)};   // per sample and listed individual: its offspring
+  PairArray parentPairs{IntPair{}};               // reserved; never written
+  IntegerArray distances{0};                      // per sample: distance to the reference pedigree
+  PedigreeType pedigrees{ParentPair{}};           // n pairs per sample, back to back
+  RealArray scores{0.0};                          // per sample: the score passed in
+};
+
+// One per job: the recording state and what the statistics need.
+struct TraceObj {
+  int32_t recordedCount = 0;  // samples recorded so far; never reset by a flush
+  int32_t bufferSize = 100;   // flush threshold; <= 0 leaves all writing to the end
+  std::string jobName;        // prefix of every statistics file name
+  int32_t sampleCount = 0;    // samples the job writes (the summary reads this many)
+  int32_t totalBlocks = 0;    // MCMC: total transitions in thousands
+  int32_t burnInBlocks = 0;   // MCMC: burn-in transitions in thousands
+  double spareValue = 0;
+  PedigreeType referencePedigree;          // the data table's pedigree columns, as given
+  InversePedigreeType referenceOffspring;  // its offspring lists
+  StatisticFlags statistics;
+  StatisticsType buffer;
+  bool outputAll = true;
+  IntegerArray outputList{0};  // record numbers of the listed individuals, in order
+  RealArray spareReals1{0.0};
+  IntegerArray spareIntegers1{0};
+  RealArray spareReals2{0.0};
+  IntegerArray spareIntegers2{0};
+  // Called after each statistics file has been closed by a flush (the job puts
+  // the current directory into its field); may be empty.
+  std::function<void()> filesWritten;
+};
+
+// ---- offspring lists and counts ---------------------------------------------
+// Appends value to elements 1..High unless already there.
+void AddUnique(IntegerArray& list, int32_t value);
+// Removes the first occurrence of value from elements 1..High, if any.
+void RemoveValue(IntegerArray& list, int32_t value);
+// n + 1 entries, each an empty list (length 1); keeps the lists' capacity.
+void PrepareOffspringLists(InversePedigreeType& offspring, int n);
+// Adds every individual i to the lists of its parents > 0, in ascending i,
+// each once. offspring must be freshly prepared with room for every parent.
+void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring);
+// All descendants of individual (itself excluded), generation by generation;
+// each individual is expanded once, so the walk ends on a cyclic pedigree.
+void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& result, int individual);
+// counts[j] := number of descendants of listed[j], j = 1..High(listed).
+void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts);
+// counts[j] := number of offspring of listed[j].
+void CountOffspring(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts);
+// 0..2: the larger of the parents of (a, b) missing from (c, d) and vice versa.
+int ParentMismatch(int a, int b, int c, int d);
+// Sum of ParentMismatch over individuals 1..High(sampled).
+int PedigreeDistance(const PedigreeType& sampled, const PedigreeType& reference);
+
+// ---- recording and files ------------------------------------------------------
+// The file codes of the selected statistics, in the order FIT, DES, OFF, PAR,
+// DIS, COM, SCO; entry 0 unused.
+StringArray StatisticCodes(const StatisticFlags& statistics);
+// Records one pedigree (n + 1 entries) with its offspring lists and score in
+// the trace's buffer; when bufferSize > 0 and recordedCount >= bufferSize it
+// appends the buffer to the files (WriteStatisticsFiles) and empties it.
+// Throws EInOutError from the flush.
+void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const InversePedigreeType& offspring,
+                            const DemographicObj& demographic, double score);
+// Appends the buffered statistics to jobName + "_FIT.txt", "_DES.txt",
+// "_DIS.txt", "_COM.txt", "_SCO.txt", "_OFF.txt" (selected ones, this order),
+// individuals written by their ids; does nothing when recordedCount <= 0.
+// Leaves the buffer as it is. Throws EInOutError naming the file.
+void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic);
+// Empties the buffer's arrays (all but parentPairs) and the four spare arrays.
+void EmptyStatisticsBuffer(TraceObj& trace);
+
+// ---- independent posterior sampler -------------------------------------------
+// Index 1..m drawn with probability 2^w[i] / sum 2^w[j], by scanning the
+// cumulative probabilities; powers are taken relative to the largest weight.
+// Takes exactly one draw.
+int SampleByLog2Weight(const RealArray& weights, UniformGenerator& generator);
+// Draws trace.sampleCount pedigrees, every individual's entry independently
+// from logLik (adjustedLogLik when edgeCode), n draws per sample in record
+// order, and records each with its summed log-weight as score. Progress texts
+// "0%", "1%".. about once per 1% and "100%" go to progress (may be empty).
+// Each draw is a binary search in cumulative weights computed once per list,
+// giving the index SampleByLog2Weight gives for the same draw.
+void SampleIndependentPosterior(const LikListList& lists, TraceObj& trace, bool edgeCode,
+                                const DemographicObj& demographic, UniformGenerator& generator,
+                                const ProgressCallback& progress);
+
+}  // namespace tav

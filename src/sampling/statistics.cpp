@@ -1,0 +1,167 @@
+#include <algorithm>
+
+#include "sampling/sampling.h"
+
+namespace tav {
+
+namespace {
+
+// Marks of the descendant walk, reused from call to call: an individual is
+// marked when it has been reached from the current start.
+struct WalkMarks {
+  std::vector<uint32_t> mark;
+  std::vector<int32_t> queue;
+  uint32_t stamp = 0;
+  void Prepare(size_t size) {
+    if (mark.size() < size) mark.assign(size, 0);
+    if (++stamp == 0) {  // wrapped: clear every old mark
+      std::fill(mark.begin(), mark.end(), 0);
+      stamp = 1;
+    }
+    queue.clear();
+  }
+};
+
+int DescendantCount(const InversePedigreeType& offspring, int individual, WalkMarks& walk) {
+  walk.Prepare(offspring.size());
+  walk.mark[static_cast<size_t>(individual)] = walk.stamp;
+  walk.queue.push_back(individual);
+  int count = 0;
+  for (size_t head = 0; head < walk.queue.size(); ++head) {
+    const IntegerArray& children = offspring[static_cast<size_t>(walk.queue[head])];
+    for (size_t k = 1; k < children.size(); ++k) {
+      const int32_t c = children[k];
+      if (walk.mark[static_cast<size_t>(c)] == walk.stamp) continue;
+      walk.mark[static_cast<size_t>(c)] = walk.stamp;
+      ++count;
+      walk.queue.push_back(c);
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+void AddUnique(IntegerArray& list, int32_t value) {
+  for (int k = 1; k <= Count(list); ++k)
+    if (list[k] == value) return;
+  Append(list, value);
+}
+
+void RemoveValue(IntegerArray& list, int32_t value) {
+  for (int k = 1; k <= Count(list); ++k) {
+    if (list[k] != value) continue;
+    list.erase(list.begin() + k);
+    return;
+  }
+}
+
+void PrepareOffspringLists(InversePedigreeType& offspring, int n) {
+  offspring.resize(static_cast<size_t>(n) + 1);
+  for (auto& list : offspring) list.resize(1);
+}
+
+void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring) {
+  // i ascends, so a duplicate can only be the same i given as both parents:
+  // comparing with the last element is AddUnique here.
+  auto add = [&](int32_t parent, int32_t i) {
+    IntegerArray& list = offspring[static_cast<size_t>(parent)];
+    if (list.size() > 1 && list.back() == i) return;
+    Append(list, i);
+  };
+  for (int i = 1; i <= Count(pedigree); ++i) {
+    if (pedigree[i].parent1 > 0) add(pedigree[i].parent1, i);
+    if (pedigree[i].parent2 > 0) add(pedigree[i].parent2, i);
+  }
+}
+
+void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& result, int individual) {
+  result.assign(1, 0);
+  IntegerArray frontier{0, individual};
+  while (Count(frontier) > 0) {
+    IntegerArray next{0};
+    for (int k = 1; k <= Count(frontier); ++k) {
+      const int32_t x = frontier[k];
+      if (std::find(result.begin() + 1, result.end(), x) != result.end()) continue;  // expanded already
+      Append(result, x);
+      const IntegerArray& children = offspring[static_cast<size_t>(x)];
+      for (int c = 1; c <= Count(children); ++c) AddUnique(next, children[c]);
+    }
+    frontier.swap(next);
+  }
+  RemoveValue(result, individual);
+}
+
+void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {
+  thread_local WalkMarks walk;
+  for (int j = 1; j <= Count(listed); ++j) counts[j] = DescendantCount(offspring, listed[j], walk);
+}
+
+void CountOffspring(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {
+  for (int j = 1; j <= Count(listed); ++j) counts[j] = Count(offspring[static_cast<size_t>(listed[j])]);
+}
+
+int ParentMismatch(int a, int b, int c, int d) {
+  const int x = (a != c && a != d) + (b != c && b != d);
+  const int y = (c != a && c != b) + (d != a && d != b);
+  return std::max(x, y);
+}
+
+int PedigreeDistance(const PedigreeType& sampled, const PedigreeType& reference) {
+  int distance = 0;
+  for (int i = 1; i <= Count(sampled); ++i)
+    distance += ParentMismatch(sampled[i].parent1, sampled[i].parent2, reference[i].parent1, reference[i].parent2);
+  return distance;
+}
+
+StringArray StatisticCodes(const StatisticFlags& s) {
+  StringArray codes(1);
+  const std::pair<bool, const char*> flags[] = {{s.fitness, "FIT"},  {s.descendants, "DES"},
+                                                {s.offspring, "OFF"}, {s.parents, "PAR"},
+                                                {s.distance, "DIS"},  {s.completePedigree, "COM"},
+                                                {s.score, "SCO"}};
+  for (const auto& [selected, code] : flags)
+    if (selected) codes.push_back(code);
+  return codes;
+}
+
+void EmptyStatisticsBuffer(TraceObj& trace) {
+  StatisticsType& b = trace.buffer;
+  b.fitnessRows.resize(1);
+  b.descendantRows.resize(1);
+  b.offspringRows.resize(1);
+  b.distances.resize(1);
+  b.pedigrees.resize(1);
+  b.scores.resize(1);
+  trace.spareReals1.assign(1, 0.0);
+  trace.spareIntegers1.assign(1, 0);
+  trace.spareReals2.assign(1, 0.0);
+  trace.spareIntegers2.assign(1, 0);
+}
+
+void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const InversePedigreeType& offspring,
+                            const DemographicObj& demographic, double score) {
+  trace.recordedCount += 1;
+  const StatisticFlags& s = trace.statistics;
+  StatisticsType& b = trace.buffer;
+  const IntegerArray& listed = trace.outputList;
+  if (s.fitness) {
+    b.fitnessRows.emplace_back(listed.size(), 0);
+    CountOffspring(offspring, listed, b.fitnessRows.back());
+  }
+  if (s.descendants) {
+    b.descendantRows.emplace_back(listed.size(), 0);
+    CountDescendants(offspring, listed, b.descendantRows.back());
+  }
+  if (s.distance) Append(b.distances, PedigreeDistance(pedigree, trace.referencePedigree));
+  if (s.completePedigree) b.pedigrees.insert(b.pedigrees.end(), pedigree.begin() + 1, pedigree.end());
+  if (s.score) Append(b.scores, score);
+  if (s.offspring)
+    for (int j = 1; j <= Count(listed); ++j) b.offspringRows.push_back(offspring[static_cast<size_t>(listed[j])]);
+  if (trace.bufferSize > 0 && trace.recordedCount >= trace.bufferSize) {
+    WriteStatisticsFiles(trace, demographic);
+    EmptyStatisticsBuffer(trace);
+  }
+}
+
+}  // namespace tav

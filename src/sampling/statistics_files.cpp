@@ -1,0 +1,83 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "sampling/sampling.h"
+
+namespace tav {
+
+namespace {
+
+// A flush appends to the files the job created; it never creates one.
+const std::string& ExistingFile(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) ThrowFileError("Cannot open file", path, errno);
+  return path;
+}
+
+// Writes integers and reals one per line, without a text per value.
+class LineOut {
+ public:
+  explicit LineOut(const std::string& path) : file_(ExistingFile(path), TextFileWriter::Mode::Append) {}
+  void Integer(long long v) {
+    char text[24];
+    char* end = std::to_chars(text, text + 20, v).ptr;
+    *end++ = '\r';
+    *end++ = '\n';
+    file_.Write(std::string_view(text, static_cast<size_t>(end - text)));
+  }
+  void Text(const std::string& v) { file_.WriteLine(v); }
+  void Close() { file_.Close(); }
+
+ private:
+  TextFileWriter file_;
+};
+
+long long IdOf(const DemographicObj& demographic, int32_t individual) {
+  return individual > 0 && individual <= Count(demographic.ids) ? demographic.ids[individual] : individual;
+}
+
+void WriteRows(LineOut& out, const IntegerMatrix& rows) {
+  for (int r = 1; r <= Count(rows); ++r)
+    for (int k = 1; k <= Count(rows[r]); ++k) out.Integer(rows[r][k]);
+}
+
+void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code) {
+  const StatisticsType& b = trace.buffer;
+  const std::string code_(code);
+  LineOut out(trace.jobName + "_" + code_ + ".txt");
+  if (code_ == "FIT") WriteRows(out, b.fitnessRows);
+  if (code_ == "DES") WriteRows(out, b.descendantRows);
+  if (code_ == "DIS")
+    for (int k = 1; k <= Count(b.distances); ++k) out.Integer(b.distances[k]);
+  if (code_ == "COM")
+    for (int k = 1; k <= Count(b.pedigrees); ++k) {
+      out.Integer(IdOf(demographic, b.pedigrees[k].parent1));
+      out.Integer(IdOf(demographic, b.pedigrees[k].parent2));
+    }
+  if (code_ == "SCO")
+    for (int k = 1; k <= Count(b.scores); ++k) out.Text(FloatToStr(b.scores[k]));
+  if (code_ == "OFF")
+    for (int r = 1; r <= Count(b.offspringRows); ++r) {
+      const IntegerArray& row = b.offspringRows[r];
+      out.Integer(Count(row));
+      for (int k = 1; k <= Count(row); ++k) out.Integer(IdOf(demographic, row[k]));
+    }
+  out.Close();
+  if (trace.filesWritten) trace.filesWritten();
+}
+
+}  // namespace
+
+void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic) {
+  if (trace.recordedCount <= 0) return;
+  const StatisticFlags& s = trace.statistics;
+  const std::pair<bool, const char*> order[] = {{s.fitness, "FIT"},         {s.descendants, "DES"},
+                                                {s.distance, "DIS"},        {s.completePedigree, "COM"},
+                                                {s.score, "SCO"},           {s.offspring, "OFF"}};
+  for (const auto& [selected, code] : order)
+    if (selected) WriteStatistic(trace, demographic, code);
+}
+
+}  // namespace tav

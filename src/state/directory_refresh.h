@@ -1,0 +1,43 @@
+// Shared by the file commands of state/: the "Current Directory" refresh that
+// follows every file command, also a failed one once its file was opened, and
+// the reading of a file chosen in the open dialog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "state/state.h"
+
+namespace tav {
+
+// Runs BODY; the current directory is refreshed afterwards whether it succeeds
+// or fails, once the file was opened (BODY sets OPENED).
+template <class Body>
+void WithDirectoryRefresh(AppState& state, bool& opened, Body body) {
+  try {
+    body();
+  } catch (...) {
+    if (opened) RefreshCurrentDirectory(state);
+    throw;
+  }
+  RefreshCurrentDirectory(state);
+}
+
+// The open-file dialog, then the chosen text file read under the directory
+// refresh: RESET runs once the file is open, before it is read; FILL gets its
+// lines and its full path. A cancelled dialog does nothing.
+template <class Reset, class Fill>
+void LoadChosenTextFile(AppState& state, FrontEnd& frontEnd, Reset reset, Fill fill) {
+  std::optional<std::string> path = frontEnd.ChooseOpenFile();
+  if (!path) return;
+  bool opened = false;
+  WithDirectoryRefresh(state, opened, [&] {
+    std::string content = ReadWholeFile(*path, [&] {
+      opened = true;
+      reset();
+    });
+    fill(SplitTextLines(content), FullPath(*path));
+  });
+}
+
+}  // namespace tav

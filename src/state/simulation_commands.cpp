@@ -1,0 +1,27 @@
+#include "data/frequencies.h"
+#include "inputs/inputs.h"
+#include "state/state.h"
+
+namespace tav {
+
+// Everything that can refuse the simulation is read and checked before the
+// first draw; only the error rates are checked after the genotypes were drawn.
+void SimulateGeneticData(AppState& state) {
+  RealMatrix frequencies;
+  IntegerMatrix labels;
+  ReadFrequencyTable(state.frequencies, state.frequencyLayout, frequencies, labels);
+  CheckSimulationFrequencies(state.frequencyLayout.format, frequencies, labels);
+  const PedigreeType pedigree = ReadPedigreeColumns(state.data, state.layout);
+
+  dna_type genotypes;
+  SimulateGenotypes(pedigree, frequencies, labels, genotypes, state.generator);
+  if (state.simulation.simulateErrors) {
+    SimulatedErrorList errors;
+    SimulateGenotypingErrors(frequencies, labels, genotypes, errors, state.simulation, state.layout,
+                             state.generator);
+    for (auto& line : SimulatedErrorSummary(errors)) state.memo.Append(std::move(line));
+  }
+  WriteSimulatedGenotypes(state.data, state.layout, genotypes);
+}
+
+}  // namespace tav

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "candidates/candidates.h"
+
+namespace tav {
+namespace {
+
+struct Case {
+  dna_type table;
+  DemographicObj demo;
+  frequency_list freq;
+  frequency_list_list T;
+  CandidateOptions options;
+  LikListList lists;
+  // individuals given as (age, sex, alleles of one locus); K alleles uniform
+  Case(const std::vector<std::tuple<int, int, int, int>>& people, int K, double minAge = 1, double maxAge = 1) {
+    const int n = static_cast<int>(people.size());
+    table.individuals = n;
+    table.loci = 1;
+    table.genotypes.assign(static_cast<size_t>(n) + 1, IntegerArray(3, 0));
+    demo.ages = NewArray<IntegerArray>(n);
+    demo.sexes = NewArray<IntegerArray>(n);
+    demo.ids = NewArray<IntegerArray>(n);
+    for (int i = 1; i <= n; ++i) {
+      auto [age, sex, a, b] = people[static_cast<size_t>(i - 1)];
+      demo.ages[i] = age;
+      demo.sexes[i] = sex;
+      demo.ids[i] = 100 + i;
+      table.genotypes[i][1] = a;
+      table.genotypes[i][2] = b;
+    }
+    demo.ageDifferenceMin = minAge;
+    demo.ageDifferenceMax = maxAge;
+    freq.assign(2, RealArray(static_cast<size_t>(K) + 1, 1.0 / K));
+    freq[1][0] = 0;
+    options.threads = 1;
+  }
+  const LikList& Build(int i, bool useSex = false) {
+    BuildFrequencyLists(freq, T, table);
+    BuildCandidateLists(lists, T, table, demo, useSex, freq, options);
+    return lists[i];
+  }
+};
+
+std::vector<ParentPair> PairsOf(const LikList& list) { return {list.pairs.begin() + 1, list.pairs.end()}; }
+
+TEST(BuildCandidateLists, NoCompatibleCandidateGivesTheFounderOnly) {
+  Case c({{1, 0, 1, 1}, {1, 0, 1, 1}, {5, 0, 1, 1}}, 2);
+  const LikList& list = c.Build(1);
+  ASSERT_EQ(Count(list.pairs), 1);
+  EXPECT_EQ(list.pairs[1], (ParentPair{0, 0}));
+  EXPECT_EQ(list.logChoices[1], 0);
+  EXPECT_EQ(list.enabled[1], 1);
+}
+
+TEST(BuildCandidateLists, DesignedWindowTakesExactlyOneYearOlder) {
+  Case c({{1, 0, 1, 1}, {2, 0, 1, 1}, {3, 0, 1, 1}, {2, 0, 1, 1}}, 1);
+  EXPECT_EQ(PairsOf(c.Build(1)), (std::vector<ParentPair>{{0, 0}, {2, 0}, {4, 0}, {2, 4}}));
+  // Exactly one compatible candidate of individual 2: D = P = 1.
+  const LikList& two = c.lists[2];
+  ASSERT_EQ(Count(two.pairs), 2);
+  EXPECT_EQ(two.logChoices[2], 0);
+}
+
+TEST(BuildCandidateLists, NeverItsOwnCandidateAndUnknownAgesAdmitEveryone) {
+  Case c({{1, 0, 1, 1}, {1, 0, 1, 1}, {-1, 0, 1, 1}}, 1, 0, 0);
+  EXPECT_EQ(PairsOf(c.Build(1)), (std::vector<ParentPair>{{0, 0}, {2, 0}, {3, 0}, {2, 3}}));
+  EXPECT_EQ(PairsOf(c.lists[3]), (std::vector<ParentPair>{{0, 0}, {1, 0}, {2, 0}, {1, 2}}));
+  EXPECT_DOUBLE_EQ(c.lists[3].logChoices[2], 1);  // D = 2
+}
+
+TEST(BuildCandidateLists, SexRuleCountsAndSkipsPairs) {
+  // Three candidates: two of sex 2, one of sex 1: P = 3 - 0 - 1 = 2.
+  Case c({{1, 0, 1, 1}, {2, 2, 1, 1}, {2, 2, 1, 1}, {2, 1, 1, 1}}, 1);
+  const LikList& list = c.Build(1, true);
+  EXPECT_EQ(PairsOf(list), (std::vector<ParentPair>{{0, 0}, {2, 0}, {3, 0}, {4, 0}, {2, 4}, {3, 4}}));
+  EXPECT_DOUBLE_EQ(list.logChoices[5], 1);                 // log2 P
+  EXPECT_DOUBLE_EQ(list.logChoices[2], std::log2(3.0));    // log2 D
+  EXPECT_DOUBLE_EQ(list.adjustedLogLik[5], list.logLik[5] - 1);
+  EXPECT_EQ(Count(c.Build(1, false).pairs), 7);  // without sexes all three pairs
+}
+
+TEST(BuildCandidateLists, RejectedSingleIsNeverPartOfAPair) {
+  // Offspring (1, 2): candidates 2 (1, 1) and 4 (2, 2) fit as singles; candidate 3 (3, 3) is
+  // rejected as a single, so no pair holds it.
+  Case c({{1, 0, 1, 2}, {2, 0, 1, 1}, {2, 0, 3, 3}, {2, 0, 2, 2}}, 3);
+  const LikList& list = c.Build(1);
+  ASSERT_EQ(Count(list.pairs), 4);
+  EXPECT_EQ(list.pairs[1], (ParentPair{2, 4}));  // the pair explains the offspring best
+  for (int k = 1; k <= 4; ++k) EXPECT_NE(list.pairs[k].parent1, 3);
+}
+
+TEST(BuildCandidateLists, SortedByLogLikWithTiesInBuildOrder) {
+  // All candidates homozygous for allele 1 of K = 1: every entry has logLik 0.
+  Case c({{1, 0, 1, 1}, {2, 0, 1, 1}, {2, 0, 1, 1}}, 1);
+  EXPECT_EQ(PairsOf(c.Build(1)), (std::vector<ParentPair>{{0, 0}, {2, 0}, {3, 0}, {2, 3}}));
+  // With K = 4, a pair of two (1, 2) parents explains offspring (1, 2) best.
+  Case d({{1, 0, 1, 2}, {2, 0, 1, 2}, {2, 0, 1, 2}}, 4);
+  const LikList& list = d.Build(1);
+  EXPECT_EQ(list.pairs[1], (ParentPair{2, 3}));
+  for (int k = 2; k <= Count(list.pairs); ++k) EXPECT_GE(list.logLik[k - 1], list.logLik[k]);
+}
+
+TEST(SortCandidateList, EdgeCodePutsAFounderAheadOfABetterSingle) {
+  LikList list;
+  list.pairs = {{}, {0, 0}, {1, 0}};
+  list.logLik = {0, -10, -9};
+  list.logChoices = {0, 0, std::log2(3.0)};  // D = 3
+  list.adjustedLogLik = {0, -10, -9 - std::log2(3.0)};
+  list.codeLength = {0, 0, 0};
+  list.enabled = {0, 1, 1};
+  list.missingOffspringLoci = list.missingParentLoci = list.dropouts = list.miscalls = {0, 0, 0};
+  SortCandidateList(list, false);
+  EXPECT_EQ(list.pairs[1], (ParentPair{1, 0}));
+  SortCandidateList(list, true);
+  EXPECT_EQ(list.pairs[1], (ParentPair{0, 0}));
+  EXPECT_EQ(list.logLik[1], -10);  // the columns move together
+}
+
+TEST(SortCandidateList, EqualsTheBubbleSort) {
+  UniformGenerator g;
+  for (int round = 0; round < 50; ++round) {
+    const int m = 1 + static_cast<int>(g.Draw() * 30);
+    LikList list;
+    list.pairs.resize(1);
+    list.logLik.resize(1);
+    for (int k = 1; k <= m; ++k) {
+      list.pairs.push_back({k, 0});
+      list.logLik.push_back(-static_cast<int>(g.Draw() * 5));  // many ties
+    }
+    list.adjustedLogLik = list.logChoices = list.codeLength = list.logLik;
+    list.enabled.assign(list.logLik.size(), 1);
+    list.missingOffspringLoci = list.missingParentLoci = list.dropouts = list.miscalls =
+        IntegerArray(list.logLik.size(), 0);
+    std::vector<ParentPair> bubble = list.pairs;
+    RealArray key = list.logLik;
+    for (int p = 1; p <= m - 1; ++p)
+      for (int k = 2; k <= m - p + 1; ++k)
+        if (key[k - 1] < key[k]) {
+          std::swap(key[k - 1], key[k]);
+          std::swap(bubble[k - 1], bubble[k]);
+        }
+    SortCandidateList(list, false);
+    EXPECT_EQ(list.pairs, bubble);
+  }
+}
+
+// A random population of 120 in four cohorts, 4 loci of 3 alleles, one miscall.
+Case RandomPopulation() {
+  UniformGenerator g;
+  std::vector<std::tuple<int, int, int, int>> people;
+  for (int i = 0; i < 120; ++i)
+    people.emplace_back(i / 30, 1 + (i % 2), 1 + static_cast<int>(g.Draw() * 3), 1 + static_cast<int>(g.Draw() * 3));
+  Case c(people, 3, 1, 3);
+  c.options.errors.maxMiscall = 1;
+  c.options.errors.maxCombined = 1;
+  return c;
+}
+
+bool SameColumns(const LikList& a, const LikList& b) {
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0;
+  };
+  return same(a.pairs, b.pairs) && same(a.logLik, b.logLik) && same(a.adjustedLogLik, b.adjustedLogLik) &&
+         same(a.logChoices, b.logChoices) && same(a.codeLength, b.codeLength) && same(a.enabled, b.enabled) &&
+         same(a.missingOffspringLoci, b.missingOffspringLoci) && same(a.missingParentLoci, b.missingParentLoci) &&
+         same(a.dropouts, b.dropouts) && same(a.miscalls, b.miscalls);
+}
+
+TEST(BuildCandidateLists, ByteIdenticalWhateverTheThreadCount) {
+  Case one = RandomPopulation();
+  one.Build(1);
+  for (int threads : {2, 5, 16}) {
+    Case many = RandomPopulation();
+    many.options.threads = threads;
+    many.Build(1);
+    ASSERT_EQ(many.lists.size(), one.lists.size());
+    for (size_t i = 1; i < one.lists.size(); ++i) EXPECT_TRUE(SameColumns(one.lists[i], many.lists[i])) << i;
+  }
+}
+
+TEST(BuildCandidateLists, StopsAtTheEntryLimitWithAMessage) {
+  Case c = RandomPopulation();
+  c.options.threads = 4;
+  c.options.entryLimit = 500;
+  try {
+    c.Build(1);
+    FAIL() << "no limit";
+  } catch (const ECandidateError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 500 entries"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("age difference"), std::string::npos);
+  }
+  EXPECT_GT(CandidateEntryLimit(), 1000000);
+}
+
+TEST(BuildCandidateLists, FounderLocusOfProbabilityZeroNamesTheLowestIndividual) {
+  Case c({{1, 0, 1, 1}, {2, 0, 1, 2}, {2, 0, 2, 2}, {3, 0, 1, 1}}, 2);
+  c.freq[1] = {0, 1.0, 0.0};  // allele 2 has frequency 0
+  for (int threads : {1, 4}) {
+    c.options.threads = threads;
+    try {
+      c.Build(1);
+      FAIL() << "no failure";
+    } catch (const ECandidateError& e) {
+      EXPECT_STREQ(e.what(), "Individual 2 (ID 102) cannot be a founder: an allele at locus 1 has frequency 0");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tav

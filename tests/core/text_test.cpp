@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "core/core.h"
+
+namespace tav {
+namespace {
+
+TEST(Arrays, EmptyListHasLengthOneAndCountZero) {
+  IntegerArray a = NewArray<IntegerArray>(0);
+  EXPECT_EQ(a.size(), 1u);
+  EXPECT_EQ(Count(a), 0);
+  EXPECT_EQ(Append(a, 7), 1);
+  EXPECT_EQ(a[1], 7);
+  EXPECT_EQ(Count(a), 1);
+}
+
+TEST(UniformGenerator, FirstDrawsFromSeedZero) {
+  UniformGenerator g;
+  EXPECT_EQ(g.Draw(), 1.0 / 4294967296.0);
+  EXPECT_EQ(g.Draw(), (134775813.0 + 1.0) / 4294967296.0);
+  EXPECT_NEAR(g.Draw(), 0.86105, 1e-5);
+}
+
+TEST(Trim, RemovesBlanksAndControlCharacters) {
+  EXPECT_EQ(Trim(" \t\x01 ab c\r\n "), "ab c");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(Trim(""), "");
+}
+
+struct IntCase {
+  const char* text;
+  bool ok;
+  int32_t value;
+};
+
+TEST(StrToInt, AcceptsLeadingBlanksAndSignOnly) {
+  const IntCase cases[] = {
+      {"12", true, 12},           {"  -7", true, -7},          {"+5", true, 5},
+      {"007", true, 7},           {"2147483647", true, 2147483647}, {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0},   {"9 ", false, 0},            {"", false, 0},
+      {"-", false, 0},            {"1.0", false, 0},           {"0x10", false, 0},
+      {"99999999999999999999", false, 0}, {"1 2", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t v = 0;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+  }
+  try {
+    StrToInt("9 ");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'9 ' is not a valid integer value");
+  }
+}
+
+TEST(StrToFloat, DecimalPointExponentAndBlanks) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {" 2 ", true, 2},  {"0.01", true, 0.01}, {".5", true, 0.5}, {"5.", true, 5}, {"-1.5", true, -1.5},
+      {"1e3", true, 1000}, {"1E-3", true, 0.001}, {".", false, 0}, {"1,5", false, 0}, {"1e", false, 0},
+      {"abc", false, 0}, {"", false, 0}, {"1.5.5", false, 0}, {"1e999", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    EXPECT_EQ(TryStrToFloat(c.text, v), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+  }
+  try {
+    StrToFloat("1,5");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'1,5' is not a valid floating point value");
+  }
+}
+
+TEST(FloatToStr, GeneralFormat) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {1.5, "1.5"},
+      {1.0 / 60000.0, "1.66666666666667E-5"},
+      {0.0001, "0.0001"},
+      {0.3334, "0.3334"},
+      {-123.456, "-123.456"},
+      {0.1 + 0.2, "0.3"},
+      {2.0 / 3.0, "0.666666666666667"},
+      {100, "100"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},
+      {-0.00001, "-1E-5"},
+      {0.00009999999999999999, "0.0001"},
+      {1.0 / 3.0 * 1e-7, "3.33333333333333E-8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+}
+
+TEST(SplitTextLines, CarriageReturnEndsLinesWhenPresent) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitTextLines("a\r\nb\rc"), (V{"a", "b", "c"}));
+  EXPECT_EQ(SplitTextLines("a\r\n\r\nb\r\n"), (V{"a", "", "b"}));
+  // With a carriage return anywhere, a lone line feed stays inside its line.
+  EXPECT_EQ(SplitTextLines("a\nb\r\nc"), (V{"a\nb", "c"}));
+  EXPECT_EQ(SplitTextLines("a\r\x1a" "b\r\n"), (V{"a"}));
+  EXPECT_EQ(SplitTextLines(""), V{});
+}
+
+TEST(SplitTextLines, FileWithoutCarriageReturnSplitsAtLineFeeds) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitTextLines("a b\nc d\n\ne"), (V{"a b", "c d", "", "e"}));
+  EXPECT_EQ(SplitTextLines("x\n"), (V{"x"}));
+  EXPECT_EQ(SplitTextLines("x\ny\x1a\r\nz"), (V{"x", "y"}));
+}
+
+TEST(WithDefaultExtension, AddsOnlyWhenMissing) {
+  EXPECT_EQ(WithDefaultExtension("out", "dat"), "out.dat");
+  EXPECT_EQ(WithDefaultExtension("dir.d/out", "txt"), "dir.d/out.txt");
+  EXPECT_EQ(WithDefaultExtension("out.csv", "dat"), "out.csv");
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,234 @@
+#include "job/job.h"
+#include "job_fixture.h"
+
+namespace tav::testing_job {
+namespace {
+
+const std::vector<std::string> kDesignedListing = {
+    "Start Job Definition",
+    "- ",
+    "- Job Name JOBNAME",
+    "- - Current Directory DIR",
+    "- Model Type",
+    "- - Likelihood ",
+    "- Structural Pedigree Prior ",
+    "- - Uniform",
+    "- Inference Type",
+    "- - Sample from posterior density",
+    "- Allele Frequency Source",
+    "- - Estimate from data",
+    "- - Restrict Frequency Estimation Range = False",
+    "- Permissible parent-offspring age difference:",
+    "- - GE 1",
+    "- - LE 1",
+    "- - Use available sex data = False",
+    "- Sample Size for Posterior 1000",
+    "- Error Tolerance",
+    "- - Max dropout per individual 0",
+    "- - Max miscall per individual 0",
+    "- - Max combined per individual 0",
+    "- - Droupout rate 0.01",
+    "- - Miscall rate 0.01",
+    "- Select Output Statistics",
+    "- - Individual Statistics:",
+    "- - - Fitness (numerical) = False",
+    "- - - Descendants (numerical) = False",
+    "- - - Offspring = False",
+    "- - - Parents = False",
+    "- - Pedigree Level Statistics:",
+    "- - - Distance = False",
+    "- - - Complete pedigree = True",
+    "- - - Score = True",
+    "- - - Memo Summary = True",
+    "- - - Optimal Block Estimate = True",
+    "- - Individual Statistics Range",
+    "- - - Output all individuals",
+    "- - Buffer 100",
+    "- ",
+    "End Job Definition"};
+
+std::vector<std::string> Listing(const JobSettings& job) {
+  StringArray lines;
+  WriteJobDefinition(job, "DIR", lines);
+  return {lines.begin() + 1, lines.end()};
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(WriteJobDefinition, DesignedWindowGives41Lines) { EXPECT_EQ(Listing(JobSettings()), kDesignedListing); }
+
+TEST(WriteJobDefinition, Variants) {
+  JobSettings job;
+  job.jobName = "  J  ";
+  job.model = ModelType::MDL;
+  job.frequencySource = FrequencySource::FrequencyTable;
+  job.restrictFrequencyRange = true;
+  std::vector<std::string> l = Listing(job);
+  EXPECT_EQ(l[2], "- Job Name   J  ");
+  EXPECT_EQ(l[11], "- - Use frequencies from table");
+  EXPECT_FALSE(Has(l, "- - Restrict Frequency Estimation Range = True"));
+  EXPECT_FALSE(Has(l, "- Sample Size for Posterior 1000"));
+  EXPECT_TRUE(Has(l, "- MCMC Options"));
+  EXPECT_TRUE(Has(l, "- - Total Transitions (1,000s) 10000"));
+  EXPECT_TRUE(Has(l, "- - Burn-in Transition (1,000s) 100"));
+  EXPECT_TRUE(Has(l, "- - Total in Sample 1000"));
+
+  job = JobSettings();
+  job.prior = PriorType::BlockCode;
+  l = Listing(job);
+  EXPECT_EQ(l.size(), 44u);
+  EXPECT_TRUE(Has(l, "- MCMC Options"));
+  EXPECT_FALSE(Has(l, "- Sample Size for Posterior 1000"));
+
+  job = JobSettings();
+  job.inference = InferenceType::SingleEstimate;
+  job.restrictFrequencyRange = true;
+  job.frequencyAgeMax = "7";
+  l = Listing(job);
+  EXPECT_EQ(l.size(), 42u);
+  EXPECT_FALSE(Has(l, "- MCMC Options"));
+  EXPECT_FALSE(Has(l, "- Sample Size for Posterior 1000"));
+  EXPECT_EQ(l[12], "- - Restrict Frequency Estimation Range = True");
+  EXPECT_EQ(l[13], "- - - Age GE 0");
+  EXPECT_EQ(l[14], "- - - Age LE 7");
+}
+
+TEST(FlagsToIndexList, SetFlagsAscending) {
+  EXPECT_EQ(FlagsToIndexList({0, 1, 0, 1}), (IntegerArray{0, 1, 3}));
+  EXPECT_EQ(FlagsToIndexList({0, 0, 0}), (IntegerArray{0}));
+}
+
+TEST(ElapsedTimeLine, GeneralFormatOfMinutes) {
+  EXPECT_EQ(ElapsedTimeLine(0), "Elapsed time = 0 minutes.");
+  EXPECT_EQ(ElapsedTimeLine(90000), "Elapsed time = 1.5 minutes.");
+  EXPECT_EQ(ElapsedTimeLine(1), "Elapsed time = 1.66666666666667E-5 minutes.");
+  EXPECT_EQ(ElapsedTimeLine(6), "Elapsed time = 0.0001 minutes.");
+  const JobClock::time_point t = JobClock::now();
+  EXPECT_EQ(ElapsedMilliseconds(t, t + std::chrono::milliseconds(86400000 + 1234)), 86401234);
+  EXPECT_EQ(JobTimeOfDay(t).size(), 8u);
+  EXPECT_EQ(JobDate(t).size(), 10u);
+}
+
+class Summary : public JobTest {};
+
+TEST_F(Summary, ExampleBlockAndShortFile) {
+  TextFileWriter f("S_COM.txt", TextFileWriter::Mode::Truncate);
+  for (const char* line : {"0", "0", "7", "3", "0", "0", "3", "7"}) f.WriteLine(line);
+  f.Close();
+  Memo memo;
+  int refreshed = 0;
+  WriteParentAssignmentSummary("S", 2, 2, memo, [&] { ++refreshed; });
+  EXPECT_EQ(std::vector<std::string>(memo.Lines().begin() + 1, memo.Lines().end()),
+            (std::vector<std::string>{"", "Marginal probabilities of parent assignment:", "", "Offspring 1 - ",
+                                      "   0 - 0 Freq 2/2", "Offspring 2 - ", "   3 - 7 Freq 2/2", ""}));
+  EXPECT_EQ(refreshed, 1);
+  Memo none;
+  EXPECT_THROW(WriteParentAssignmentSummary("S", 2, 3, none, [&] { ++refreshed; }), EInvalidInt);
+  EXPECT_EQ(none.Lines().size(), 1u);
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_THROW(WriteParentAssignmentSummary("missing", 2, 1, none, {}), EInOutError);
+}
+
+TEST_F(JobTest, DesignedJobFromGoToTheLastLine) {
+  Load(SmallTable());
+  const size_t before = state.memo.Lines().size();
+  EXPECT_EQ(Go(), "");
+  const std::vector<std::string> memo = MemoFrom(before);
+  // start line, 41 listing lines, summary (3 + 6 offspring lines + pairs + 1), completion lines
+  ASSERT_GT(memo.size(), 1u + 41 + 10 + 2);
+  EXPECT_EQ(memo[0].rfind("Begin job at ", 0), 0u);
+  std::vector<std::string> listing(memo.begin() + 1, memo.begin() + 42);
+  listing[3] = "- - Current Directory DIR";
+  EXPECT_EQ(listing, kDesignedListing);
+  EXPECT_EQ(memo[42], "");
+  EXPECT_EQ(memo[43], "Marginal probabilities of parent assignment:");
+  EXPECT_EQ(memo[memo.size() - 2].rfind("Job completed at ", 0), 0u);
+  EXPECT_EQ(memo.back().rfind("Elapsed time = ", 0), 0u);
+  EXPECT_EQ(File("JOBNAME_COM.txt").size() > 0, true);
+  EXPECT_EQ(ReadTextFileLines("JOBNAME_COM.txt").size(), 1000u * 12);
+  EXPECT_EQ(ReadTextFileLines("JOBNAME_SCO.txt").size(), 1000u);
+  EXPECT_EQ(state.completion, "100%");
+  EXPECT_EQ(frontEnd.shown.front(), "0%");
+  EXPECT_EQ(frontEnd.shown.size(), 102u);
+  EXPECT_EQ(state.currentDirectory, CurrentDirectory());
+}
+
+TEST_F(JobTest, SingleEstimateWritesOneSampleAndAOneSampleSummary) {
+  Load(SmallTable());
+  Set("inference", "SingleEstimate");
+  for (const char* s : {"fitness", "descendants", "offspring", "distance"}) Set(s, "true");
+  EXPECT_EQ(Go(), "");
+  EXPECT_EQ(ReadTextFileLines("JOBNAME_COM.txt").size(), 12u);
+  EXPECT_EQ(ReadTextFileLines("JOBNAME_SCO.txt").size(), 1u);
+  EXPECT_EQ(ReadTextFileLines("JOBNAME_DIS.txt").size(), 1u);
+  EXPECT_EQ(ReadTextFileLines("JOBNAME_FIT.txt").size(), 6u);
+  int pairLines = 0;
+  for (const std::string& line : state.memo.Lines())
+    if (line.find(" Freq ") != std::string::npos) {
+      ++pairLines;
+      EXPECT_EQ(line.substr(line.size() - 4), " 1/1");
+    }
+  EXPECT_EQ(pairLines, 6);
+  EXPECT_EQ(state.completion, "0");  // no sampler ran
+}
+
+TEST_F(JobTest, SummaryNeedsTheCompletePedigree) {
+  Load(SmallTable());
+  Set("completePedigree", "false");
+  EXPECT_EQ(Go(), "");
+  for (const std::string& line : state.memo.Lines()) EXPECT_NE(line, "Marginal probabilities of parent assignment:");
+  EXPECT_FALSE(Exists("JOBNAME_COM.txt"));
+}
+
+TEST_F(JobTest, OutputFlagRange) {
+  Load(SmallTable());
+  Set("inference", "SingleEstimate");
+  Set("fitness", "true");
+  Set("statisticsRange", "UseOutputFlag");
+  EXPECT_EQ(Go(), "");  // no output-flag column: all individuals
+  EXPECT_EQ(ReadTextFileLines("JOBNAME_FIT.txt").size(), 6u);
+  Set("useOutputFlag", "true");
+  EXPECT_EQ(Go(), "");  // flags 1 on records 1, 4 and 6
+  EXPECT_EQ(ReadTextFileLines("JOBNAME_FIT.txt").size(), 3u);
+  Set("includeCode", "9");
+  EXPECT_EQ(Go(), "");
+  EXPECT_EQ(File("JOBNAME_FIT.txt"), "");
+}
+
+TEST_F(JobTest, BlankJobNameAndNoStatistics) {
+  Load(SmallTable());
+  Set("jobName", "   ");
+  EXPECT_EQ(Go(), "");
+  EXPECT_TRUE(Exists("_COM.txt"));
+  EXPECT_TRUE(Exists("_SCO.txt"));
+  Set("jobName", "NONE");
+  Set("completePedigree", "false");
+  Set("score", "false");
+  state.currentDirectory = "unchanged";
+  EXPECT_EQ(Go(), "");
+  EXPECT_EQ(state.currentDirectory, "unchanged");  // the listing ran after a run that wrote no file
+}
+
+TEST_F(JobTest, EachPriorRunsAndTwoStartsGiveTheSameFiles) {
+  auto run = [&](const char* prior, const char* inference) {
+    AppState fresh;
+    StartUp(fresh);
+    std::swap(state, fresh);
+    Load(SmallTable());
+    Set("prior", prior);
+    Set("inference", inference);
+    Set("jobName", std::string(prior) + inference);
+    EXPECT_EQ(Go(), "") << prior << inference;
+    return File(std::string(prior) + inference + "_COM.txt") + File(std::string(prior) + inference + "_SCO.txt");
+  };
+  for (const char* inference : {"SingleEstimate", "SampleFromPosterior"}) {
+    const std::string a = run("EdgeCode", inference);
+    EXPECT_EQ(a, run("EdgeCode", inference));
+    EXPECT_NE(a, run("Uniform", inference));
+  }
+}
+
+}  // namespace
+}  // namespace tav::testing_job

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "sampling/sampling.h"
+
+namespace tav {
+namespace {
+
+std::string FileText(const std::string& path) { return ReadWholeFile(path); }
+
+// Runs each test in a fresh folder of its own.
+class InFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tavolin-sampling-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void CreateFiles(const TraceObj& trace) {
+    const StringArray codes = StatisticCodes(trace.statistics);
+    for (int c = 1; c <= Count(codes); ++c) TextFileWriter(trace.jobName + "_" + codes[c] + ".txt", TextFileWriter::Mode::Truncate).Close();
+  }
+  std::filesystem::path old_, dir_;
+};
+
+PedigreeType Pedigree(const std::vector<ParentPair>& pairs) {
+  PedigreeType p(1);
+  p.insert(p.end(), pairs.begin(), pairs.end());
+  return p;
+}
+
+InversePedigreeType Offspring(const PedigreeType& p) {
+  InversePedigreeType o;
+  PrepareOffspringLists(o, Count(p));
+  BuildInversePedigree(p, o);
+  return o;
+}
+
+TEST(Lists, AddUniqueAndRemoveValue) {
+  IntegerArray list{0};
+  AddUnique(list, 5);
+  AddUnique(list, 3);
+  AddUnique(list, 5);
+  EXPECT_EQ(list, (IntegerArray{0, 5, 3}));
+  RemoveValue(list, 7);
+  RemoveValue(list, 5);
+  EXPECT_EQ(list, (IntegerArray{0, 3}));
+}
+
+TEST(BuildInversePedigree, AscendingOnceEachAndSkipsUnknownParents) {
+  const PedigreeType p = Pedigree({{0, 0}, {1, -1}, {1, 1}, {2, 1}});
+  const InversePedigreeType o = Offspring(p);
+  EXPECT_EQ(o[1], (IntegerArray{0, 2, 3, 4}));
+  EXPECT_EQ(o[2], (IntegerArray{0, 4}));
+  EXPECT_EQ(o[3], (IntegerArray{0}));
+}
+
+TEST(Descendants, InbreedingCountedOnceAndCyclesEnd) {
+  // 1 -> 2, 3; 2 -> 4; 3 -> 4 (4 has parents 2 and 3); 4 -> 5
+  const PedigreeType p = Pedigree({{0, 0}, {1, 0}, {1, 0}, {2, 3}, {4, 0}});
+  const InversePedigreeType o = Offspring(p);
+  IntegerArray result;
+  CollectDescendants(o, result, 1);
+  EXPECT_EQ(result, (IntegerArray{0, 2, 3, 4, 5}));
+  IntegerArray counts(4, 0);
+  CountDescendants(o, IntegerArray{0, 1, 4, 5}, counts);
+  EXPECT_EQ(counts, (IntegerArray{0, 4, 1, 0}));
+  // A cycle: 1 parent of 2, 2 parent of 1, 2 parent of 3.
+  const InversePedigreeType cyc = Offspring(Pedigree({{2, 0}, {1, 0}, {2, 0}}));
+  CollectDescendants(cyc, result, 1);
+  EXPECT_EQ(result, (IntegerArray{0, 2, 3}));
+  IntegerArray c2(2, 0);
+  CountDescendants(cyc, IntegerArray{0, 2}, c2);
+  EXPECT_EQ(c2[1], 2);  // 1 and 3; itself excluded
+}
+
+TEST(Distance, ParentMismatchCases) {
+  EXPECT_EQ(ParentMismatch(3, 0, 0, 3), 0);
+  EXPECT_EQ(ParentMismatch(3, 4, 5, 6), 2);
+  EXPECT_EQ(ParentMismatch(3, 4, 3, 6), 1);
+  EXPECT_EQ(ParentMismatch(0, 0, 0, 5), 1);
+  EXPECT_EQ(ParentMismatch(0, 5, 0, 7), 1);
+  EXPECT_EQ(ParentMismatch(5, 7, 7, 5), 0);
+  EXPECT_EQ(PedigreeDistance(Pedigree({{0, 0}, {3, 4}}), Pedigree({{0, 5}, {5, 6}})), 3);
+}
+
+TEST(StatisticCodes, FixedOrderOfTheSelected) {
+  StatisticFlags s;
+  EXPECT_EQ(StatisticCodes(s), (StringArray{"", "COM", "SCO"}));
+  s = StatisticFlags{true, true, true, true, true, true, true};
+  EXPECT_EQ(StatisticCodes(s), (StringArray{"", "FIT", "DES", "OFF", "PAR", "DIS", "COM", "SCO"}));
+  s = StatisticFlags{false, false, false, false, false, false, false};
+  EXPECT_EQ(Count(StatisticCodes(s)), 0);
+}
+
+TraceObj WorkedTrace() {
+  TraceObj trace;
+  trace.jobName = "W";
+  trace.statistics = StatisticFlags{true, true, true, true, true, true, true};
+  trace.outputList = {0, 1, 2};
+  trace.referencePedigree = Pedigree({{0, 0}, {1, 0}, {0, 0}});
+  return trace;
+}
+
+DemographicObj WorkedIds() {
+  DemographicObj d;
+  d.ids = {0, 101, 102, 103};
+  return d;
+}
+
+TEST_F(InFolder, WorkedExampleOfTheFiles) {
+  TraceObj trace = WorkedTrace();
+  CreateFiles(trace);
+  const DemographicObj d = WorkedIds();
+  const PedigreeType p = Pedigree({{0, 0}, {1, 0}, {1, 2}});
+  RecordSampleStatistics(trace, p, Offspring(p), d, -12.5);
+  WriteStatisticsFiles(trace, d);
+  EXPECT_EQ(FileText("W_FIT.txt"), "2\r\n1\r\n");
+  EXPECT_EQ(FileText("W_DES.txt"), "2\r\n1\r\n");
+  EXPECT_EQ(FileText("W_OFF.txt"), "2\r\n102\r\n103\r\n1\r\n103\r\n");
+  EXPECT_EQ(FileText("W_COM.txt"), "0\r\n0\r\n101\r\n0\r\n101\r\n102\r\n");
+  EXPECT_EQ(FileText("W_DIS.txt"), "2\r\n");  // (1, 2) against (0, 0)
+  EXPECT_EQ(FileText("W_SCO.txt"), "-12.5\r\n");
+  EXPECT_EQ(FileText("W_PAR.txt"), "");
+}
+
+TEST_F(InFolder, EmptyOutputListAndFounderPedigree) {
+  TraceObj trace = WorkedTrace();
+  trace.outputList = {0};
+  CreateFiles(trace);
+  const PedigreeType p = Pedigree({{0, 0}, {0, 0}, {0, 0}});
+  RecordSampleStatistics(trace, p, Offspring(p), WorkedIds(), 0);
+  WriteStatisticsFiles(trace, WorkedIds());
+  EXPECT_EQ(FileText("W_FIT.txt"), "");
+  EXPECT_EQ(FileText("W_OFF.txt"), "");
+  EXPECT_EQ(FileText("W_COM.txt"), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+  EXPECT_EQ(FileText("W_SCO.txt"), "0\r\n");
+}
+
+// Flush points: the files grow only at the samples where the buffer is written.
+TEST_F(InFolder, FlushPoints) {
+  struct Case {
+    int bufferSize;
+    std::vector<int> flushedAfter;  // samples after which SCO grows
+  };
+  for (const Case& c : {Case{3, {3, 4, 5, 6, 7, 8, 9, 10}}, Case{0, {}}, Case{-2, {}}, Case{1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}) {
+    TraceObj trace = WorkedTrace();
+    trace.bufferSize = c.bufferSize;
+    CreateFiles(trace);
+    const PedigreeType p = Pedigree({{0, 0}, {1, 0}, {1, 2}});
+    std::vector<int> grew;
+    size_t size = 0;
+    for (int s = 1; s <= 10; ++s) {
+      RecordSampleStatistics(trace, p, Offspring(p), WorkedIds(), s);
+      const size_t now = FileText("W_SCO.txt").size();
+      if (now != size) grew.push_back(s);
+      size = now;
+    }
+    EXPECT_EQ(grew, c.flushedAfter) << c.bufferSize;
+    WriteStatisticsFiles(trace, WorkedIds());
+    EXPECT_EQ(FileText("W_SCO.txt"), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n") << c.bufferSize;
+    EXPECT_EQ(FileText("W_COM.txt").size(), 10 * std::string("0\r\n0\r\n101\r\n0\r\n101\r\n102\r\n").size());
+  }
+}
+
+TEST_F(InFolder, NothingRecordedTouchesNoFile) {
+  TraceObj trace = WorkedTrace();
+  WriteStatisticsFiles(trace, WorkedIds());  // the files do not even exist
+  EXPECT_FALSE(std::filesystem::exists("W_COM.txt"));
+  trace.recordedCount = 1;
+  EXPECT_THROW(WriteStatisticsFiles(trace, WorkedIds()), EInOutError);
+}
+
+}  // namespace
+}  // namespace tav
