@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "inputs/inputs.h"
 #include "sampling/code_lengths.h"
 
 namespace tav {
@@ -131,24 +130,6 @@ void RecordBest(Chain& c, const SampleRecorder& record) {
 }
 
 }  // namespace
-
-MCMCSettings ReadMCMCOptions(const JobSettings& job) {
-  if (!IsPositiveIntegerText(job.totalTransitions) || !IsIntegerText(job.burnInTransitions) ||
-      !IsPositiveIntegerText(job.totalInSample)) {
-    throw EInvalidInt("Invalid MCMC Options");
-  }
-  MCMCSettings s;
-  s.model = job.model;
-  s.prior = job.prior;
-  s.totalBlocks = StrToInt(Trim(job.totalTransitions));
-  s.burnInBlocks = StrToInt(Trim(job.burnInTransitions));
-  s.sampleCount = StrToInt(Trim(job.totalInSample));
-  const double least = static_cast<double>(s.sampleCount) / 1000 + static_cast<double>(s.burnInBlocks);
-  if (!(static_cast<double>(s.totalBlocks) >= least)) {
-    throw EInvalidInt("Total transitions must exceed burnin transitions by total sample");
-  }
-  return s;
-}
 
 ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t n,
                          UniformGenerator& generator) {

@@ -37,13 +37,6 @@ struct MCMCSettings {
   std::function<bool()> optimalBlockEstimate = [] { return true; };
 };
 
-// The job's "MCMC Options" with its model and prior: totalTransitions must pass
-// IsPositiveIntegerText, burnInTransitions IsIntegerText, totalInSample
-// IsPositiveIntegerText (in this order), else EInvalidInt "Invalid MCMC Options";
-// then totalBlocks >= sampleCount / 1000 + burnInBlocks in reals (equality
-// passes), else EInvalidInt "Total transitions must exceed burnin transitions
-// by total sample". optimalBlockEstimate is left to the caller.
-MCMCSettings ReadMCMCOptions(const JobSettings& job);
 
 // min(1, 2^(eCur - eNew)): 1 for any decrease, 2^-increase otherwise; an
 // increase of thousands of bits gives 0, never an overflow.

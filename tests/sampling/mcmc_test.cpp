@@ -81,43 +81,6 @@ TEST(AcceptanceProbability, OneForADecreaseAndTwoToTheMinusIncreaseOtherwise) {
   }
 }
 
-TEST(ReadMCMCOptions, ChecksTheThreeTextsAndTheirRelation) {
-  const std::string invalid = "Invalid MCMC Options";
-  const std::string tooShort = "Total transitions must exceed burnin transitions by total sample";
-  struct Case {
-    const char *total, *burnIn, *samples;
-    std::string error;
-  } cases[] = {
-      {"10000", "100", "1000", ""},      {"100", "100", "1000", tooShort}, {"101", "100", "1000", ""},
-      {" 5 ", "0", "1", ""},             {"0", "0", "1", invalid},         {"10", "0", "0", invalid},
-      {"10", "-1", "1", invalid},        {"10", "", "1", invalid},         {"1.5", "0", "1", invalid},
-      {"10", "9", "1001", tooShort},     {"10", "9", "1000", ""},
-  };
-  for (const Case& c : cases) {
-    JobSettings job;
-    job.model = ModelType::MDL;
-    job.prior = PriorType::EdgeCode;
-    job.totalTransitions = c.total;
-    job.burnInTransitions = c.burnIn;
-    job.totalInSample = c.samples;
-    if (!c.error.empty()) {
-      try {
-        ReadMCMCOptions(job);
-        ADD_FAILURE() << c.total << " " << c.burnIn << " " << c.samples << " passed";
-      } catch (const EInvalidInt& e) {
-        EXPECT_EQ(e.what(), c.error) << c.total << " " << c.burnIn << " " << c.samples;
-      }
-      continue;
-    }
-    const MCMCSettings s = ReadMCMCOptions(job);
-    EXPECT_EQ(s.totalBlocks, StrToInt(Trim(c.total)));
-    EXPECT_EQ(s.burnInBlocks, StrToInt(c.burnIn));
-    EXPECT_EQ(s.sampleCount, StrToInt(c.samples));
-    EXPECT_EQ(s.model, ModelType::MDL);
-    EXPECT_EQ(s.prior, PriorType::EdgeCode);
-  }
-}
-
 TEST(SampleSpacing, TransitionsBetweenSamples) {
   struct Case {
     int32_t total, burnIn, samples;
