@@ -166,6 +166,30 @@ int64_t SampleSpacing(double interval) {
   return since;
 }
 
+namespace {
+
+// One block of transitions after which the progress may tick. Samples fall due
+// every `spacing` transitions once the burn-in blocks are over; since counts
+// the transitions after the last sample.
+void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformGenerator& generator,
+              const SampleRecorder& record, MCMCResult& result) {
+  for (int t = 0; t < kTransitionsPerBlock; ++t) {
+    if (result.movePossible) {
+      result.acceptedTransitions += Transition(c, generator) ? 1 : 0;
+      KeepIfBest(c);
+    }
+    if (sampling && ++since >= spacing) {
+      if (record) record(c.pedigree, c.energy);
+      result.recordedSamples += 1;
+      since = 0;
+    }
+  }
+  result.blocks += 1;
+  if (result.movePossible) result.transitions += kTransitionsPerBlock;
+}
+
+}  // namespace
+
 MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes,
                            const frequency_list& frequencies, const MCMCSettings& settings,
                            UniformGenerator& generator, const SampleRecorder& record,
@@ -184,28 +208,12 @@ MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes,
                           static_cast<double>(settings.sampleCount);
   const int64_t spacing = SampleSpacing(interval);
   const int64_t progressEvery = std::max(settings.totalBlocks / 100, 1);
-  int64_t tick = 0;
   int64_t since = 0;
-  for (int64_t b = 1; b <= settings.totalBlocks || result.recordedSamples < settings.sampleCount;
-       ++b) {
-    const bool sampling = b > settings.burnInBlocks;
-    for (int t = 0; t < kTransitionsPerBlock; ++t) {
-      if (result.movePossible) {
-        result.acceptedTransitions += Transition(c, generator) ? 1 : 0;
-        KeepIfBest(c);
-      }
-      if (sampling && ++since >= spacing) {
-        if (record) record(c.pedigree, c.energy);
-        result.recordedSamples += 1;
-        since = 0;
-      }
-    }
-    result.blocks += 1;
-    if (result.movePossible) result.transitions += kTransitionsPerBlock;
-    if (b % progressEvery == 0) {
-      tick += 1;
-      Report(progress, IntToStr(std::min<int64_t>(tick, 100)) + "%");
-    }
+  // Tested between blocks only: samples still due after the last block are
+  // met by whole extra blocks.
+  for (int64_t b = 1; b <= settings.totalBlocks || result.recordedSamples < settings.sampleCount; ++b) {
+    RunBlock(c, b > settings.burnInBlocks, spacing, since, generator, record, result);
+    if (b % progressEvery == 0) Report(progress, IntToStr(std::min<int64_t>(b / progressEvery, 100)) + "%");
   }
 
   result.sampleCount = settings.sampleCount;
