@@ -1,0 +1,69 @@
+// Full-sibling groups within cohorts: which sets of individuals have genotypes
+// that two parents could have produced at every locus, and the text lines that
+// report them. Genotypes are raw allele labels (no recoding: a missing-allele
+// code is one label among others). Record numbers are rows of the data table.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "data/data.h"
+
+namespace tav {
+
+// Puts the smaller label of every individual's pair first, at every locus.
+void OrderAllelePairs(dna_type& genotypes);
+
+// Reads the group column (layout.groupColumn, rows 1..recordCount): trimmed texts,
+// compared exactly; labels in order of first appearance, each with the ascending
+// record numbers of its cohort. An empty text is a label like any other.
+// Throws EConvertError when the column field or the record count is not an integer.
+void ReadGroupColumn(const TextGrid& grid, const DataLayout& layout, IntegerMatrix& cohorts, StringArray& labels);
+
+// True when the ordered genotypes of members at one locus (1..L) could all be
+// children of the same two parents: at most 4 distinct genotypes and 4 labels,
+// labels + distinct homozygotes at most 4, and, with 4 labels, no label in more
+// than 2 genotype copies.
+bool SibshipCompatibleAtLocus(const IntegerArray& members, const dna_type& genotypes, int locus);
+// SibshipCompatibleAtLocus at every locus, stopping at the first failing one.
+bool SibshipCompatible(const IntegerArray& members, const dna_type& genotypes);
+
+// True when every element of the ascending list a occurs in the ascending list b.
+bool IsSubsetOf(const IntegerArray& a, const IntegerArray& b);
+// result := the ascending union of the ascending lists a and b, common values once.
+// result must not be a or b.
+void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray& result);
+
+// Appends to groups the sibling groups found among members (ascending record
+// numbers): compatible triples in enumeration order, then rounds of pairwise
+// compatible unions; a group is reported, with at least minimumSize members,
+// in the round where it found no compatible partner.
+void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
+                       int minimumSize);
+
+// ---- report lines -----------------------------------------------------------
+// The two punctuation boxes of one destination (memo or file).
+struct SiblingPunctuation {
+  bool groups = false;   // end every group line with "0"
+  bool cohorts = false;  // no label line; a line "0" after the cohort
+};
+
+// Every record number followed by a blank, then "0" when punctuated: "3 7 12 0".
+std::string SiblingGroupLine(const IntegerArray& group, bool punctuate);
+// One cohort's lines for one destination: its label (unless cohorts are
+// punctuated), a line per group of at least minimumSize members, then "0"
+// when cohorts are punctuated.
+std::vector<std::string> CohortReportLines(const std::string& label, const IntegerArrayList& groups, int minimumSize,
+                                           const SiblingPunctuation& punctuation);
+
+// The file name used when the save dialog is cancelled: the last component of
+// directory (characters other than letters, digits, "-", "_" and "." replaced
+// by "_"), "_", the local date and time as YYYY-MM-DD_HH-MM-SS, then ".txt".
+std::string DerivedSiblingFileName(const std::string& directory, const std::tm& when);
+// directory/name, or, when that exists, directory/stem_2.txt, _3, ...: the
+// first that does not exist yet.
+std::string UnusedFilePath(const std::string& directory, const std::string& name);
+
+}  // namespace tav

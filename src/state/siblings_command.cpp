@@ -1,0 +1,89 @@
+#include <ctime>
+#include <optional>
+
+#include "inputs/inputs.h"
+#include "siblings/siblings.h"
+#include "state/state.h"
+
+namespace tav {
+
+namespace {
+
+// The save dialog's choice, or a fresh name in the current directory when it
+// is cancelled (a name that exists already is never reused).
+std::string SiblingOutputPath(FrontEnd& frontEnd) {
+  if (std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Save Output Text", "txt"))
+    return WithDefaultExtension(*chosen, "txt");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string directory = CurrentDirectory();
+  return UnusedFilePath(directory, DerivedSiblingFileName(directory, local));
+}
+
+// The cohorts searched: the group column's, or one cohort "All" of 1..n.
+void ChooseCohorts(const AppState& state, int n, IntegerMatrix& cohorts, StringArray& labels) {
+  if (state.siblings.byGroup && state.layout.useGroup) {
+    ReadGroupColumn(state.data, state.layout, cohorts, labels);
+    return;
+  }
+  IntegerArray everyone = NewArray<IntegerArray>(n);
+  for (int r = 1; r <= n; ++r) everyone[r] = r;
+  labels = {std::string(), "All"};
+  cohorts = {IntegerArray(), std::move(everyone)};
+}
+
+// Searches every cohort and writes its lines to the memo and the open file.
+void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int minimumSize, TextFileWriter* file) {
+  const SiblingSettings& page = state.siblings;
+  IntegerMatrix cohorts;
+  StringArray labels;
+  ChooseCohorts(state, n, cohorts, labels);
+  if (file) {
+    for (int c = 1; c <= Count(labels); ++c) state.memo.Append(labels[c]);
+    state.memo.Append(" ");
+  }
+  const SiblingPunctuation memoPunctuation{page.memoPunctuateGroups, page.memoPunctuateCohorts};
+  const SiblingPunctuation filePunctuation{page.filePunctuateGroups, page.filePunctuateCohorts};
+  for (int c = 1; c <= Count(labels); ++c) {
+    IntegerArrayList groups;
+    FindSiblingGroups(cohorts[c], groups, genotypes, minimumSize);
+    if (page.toMemo)
+      for (std::string& line : CohortReportLines(labels[c], groups, minimumSize, memoPunctuation))
+        state.memo.Append(std::move(line));
+    if (file)
+      for (const std::string& line : CohortReportLines(labels[c], groups, minimumSize, filePunctuation))
+        file->WriteLine(line);
+  }
+}
+
+}  // namespace
+
+void Button2Click(AppState& state, FrontEnd& frontEnd) {
+  const SiblingSettings& page = state.siblings;
+  StrToInt(state.layout.missingAlleleCode);  // must be an integer; its value is not used
+  dna_type genotypes = ReadGenotypes(state.data, state.layout);
+  OrderAllelePairs(genotypes);
+  const int n = RecordCount(state.layout);
+  const int minimumSize = page.useMinimumSize ? StrToInt(page.minimumSize) : 0;
+  if (!page.toFile) {
+    ReportSiblingGroups(state, genotypes, n, minimumSize, nullptr);
+    return;
+  }
+  const std::string path = SiblingOutputPath(frontEnd);
+  std::optional<TextFileWriter> file;
+  try {
+    file.emplace(path, TextFileWriter::Mode::Truncate);
+    ReportSiblingGroups(state, genotypes, n, minimumSize, &*file);
+    file->Close();
+  } catch (...) {
+    if (file) {
+      file.reset();
+      RefreshCurrentDirectory(state);
+    }
+    throw;
+  }
+  RefreshCurrentDirectory(state);
+}
+
+}  // namespace tav
