@@ -5,6 +5,7 @@
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
+#include "sampling/mcmc.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -196,6 +197,8 @@ void IndependentPosterior(JobRun& r) {
                              r.context.generator, r.context.progress);
 }
 
+void RunMarkovChain(JobRun& r);
+
 void MarkovChainPosterior(JobRun& r) {
   const JobSettings& job = r.job();
   if (!IsPositiveIntegerText(job.totalTransitions) || !IsIntegerText(job.burnInTransitions) ||
@@ -206,13 +209,28 @@ void MarkovChainPosterior(JobRun& r) {
   r.trace.sampleCount = StrToInt(job.totalInSample);
   if (!(r.trace.totalBlocks >= r.trace.sampleCount / 1000.0 + r.trace.burnInBlocks))
     r.Check("Total transitions must exceed burnin transitions by total sample");
-  // ==== MCMC branch (Likelihood + Block Code, and MDL with any prior) ==========
-  // The Metropolis sampler runs here:
-  //   RunPedigreeMCMC(r.lists, r.recoded, r.freq, r.trace, job.model, job.prior,
-  //                   r.demographic, job /* optimalBlockEstimate read at its end */,
-  //                   r.context.generator, r.context.progress);
-  // Until it exists the job ends here through its catch-all.
-  throw std::logic_error("The MCMC sampler is not available yet");
+  RunMarkovChain(r);
+}
+
+// The chain records each sample and the optimal estimate like any pedigree.
+void RunMarkovChain(JobRun& r) {
+  const JobSettings& job = r.job();
+  MCMCSettings settings;
+  settings.model = job.model;
+  settings.prior = job.prior;
+  settings.totalBlocks = r.trace.totalBlocks;
+  settings.burnInBlocks = r.trace.burnInBlocks;
+  settings.sampleCount = r.trace.sampleCount;
+  settings.optimalBlockEstimate = [&job] { return job.optimalBlockEstimate; };
+  InversePedigreeType offspring;
+  const SampleRecorder record = [&r, &offspring](const PedigreeType& pedigree, double score) {
+    PrepareOffspringLists(offspring, Count(pedigree));
+    BuildInversePedigree(pedigree, offspring);
+    RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
+  };
+  const MCMCResult result =
+      RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, r.context.progress);
+  r.trace.sampleCount = result.sampleCount;  // the optimal estimate is one more sample
 }
 
 void Compute(JobRun& r) {

@@ -54,12 +54,22 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"McmcSampleZero", {{"prior", "BlockCode"}, {"totalInSample", "0"}}, "Invalid MCMC Options", "", true},
         CheckCase{"McmcTooShort", {{"prior", "BlockCode"}, {"totalTransitions", "100"}},
                   "Total transitions must exceed burnin transitions by total sample", "", true},
-        CheckCase{"McmcEqualityPassesToTheSampler", {{"prior", "BlockCode"}, {"totalTransitions", "101"}}, kNoJob,
-                  "The MCMC sampler is not available yet", true},
-        CheckCase{"McmcBurnInZero", {{"prior", "BlockCode"}, {"burnInTransitions", "0"}}, kNoJob,
-                  "The MCMC sampler is not available yet", true},
         CheckCase{"NegativeTolerance", {{"maxMiscall", "-1"}}, "Max miscall per individual must not be negative", "", true}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+// Equality of the blocks passes, and so does a burn-in of 0: the chain runs
+// and the files hold its samples and the optimal estimate.
+TEST_F(JobTest, McmcOptionsAtTheirLimitsRunTheChain) {
+  Load(SmallTable());
+  Set("prior", "BlockCode");
+  for (const auto& [total, burnIn] : {std::pair{"101", "100"}, std::pair{"2", "0"}}) {
+    Set("totalTransitions", total);
+    Set("burnInTransitions", burnIn);
+    EXPECT_EQ(Go(), "") << total << " " << burnIn;
+    EXPECT_EQ(ReadTextFileLines("JOBNAME_SCO.txt").size(), 1001u) << total << " " << burnIn;
+    EXPECT_EQ(frontEnd.shown.back(), "100%");
+  }
+}
 
 TEST_F(JobTest, OneRecordTouchesNoFile) {
   Load({"11 0 0 2 m 1 1 2 3 4"});

@@ -1,0 +1,229 @@
+// The Metropolis chain over candidate entries.
+#include "sampling/mcmc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "sampling/code_lengths.h"
+
+namespace tav {
+namespace {
+
+constexpr int kTransitionsPerBlock = 1000;
+
+// Everything the chain changes; created at the start of a run. Nothing in it
+// is resized once the run has started.
+struct Chain {
+  Chain(const LikListList& l, const dna_type& g) : lists(l), genotypes(g) {}
+  const LikListList& lists;
+  const dna_type& genotypes;
+  int32_t n = 0;
+  bool useMDL = false;   // MDL data code length instead of the likelihood sum
+  bool useEdge = false;  // Edge Code prior: the logChoices sum
+  bool useBlock = false; // Block Code prior
+  EntropyStateObj state;
+  ParentTableObj parentTable;
+  AlleleTableObj alleleCounts;
+  RealArray inverseBinomials;
+  IntegerArray entryCounts;  // m_i
+  IntegerArray cur;
+  IntegerArray best;
+  PedigreeType pedigree;
+  double edgeSum = 0;  // sum of logChoices of the current entries
+  double likSum = 0;   // minus the sum of logLik of the current entries
+  double energy = 0;
+  double bestEnergy = 0;
+};
+
+double Energy(const Chain& c) {
+  double e = c.useMDL ? c.state.alleleCodeLength + c.state.transmissionCodeLength : c.likSum;
+  if (c.useEdge) e += c.edgeSum;
+  if (c.useBlock) e += c.state.blockCodeLength;
+  return e;
+}
+
+// Moves individual k from entry `from` to entry `to` in the code-length state.
+void Reassign(Chain& c, int32_t k, int32_t from, int32_t to) {
+  if (!c.useMDL && !c.useBlock) return;
+  RemoveAssignment(k, from, c.state, c.lists, c.genotypes, c.alleleCounts, c.parentTable,
+                   c.inverseBinomials, c.useMDL, c.useBlock);
+  AddAssignment(k, to, c.state, c.lists, c.genotypes, c.alleleCounts, c.parentTable,
+                c.inverseBinomials, c.useMDL, c.useBlock);
+}
+
+void StartChain(Chain& c, const frequency_list& frequencies) {
+  const size_t size = static_cast<size_t>(c.n) + 1;
+  c.state = NewEntropyState(c.n);
+  c.parentTable = NewParentTable(c.lists);
+  c.alleleCounts = NewAlleleTable(frequencies, c.genotypes.loci);
+  c.inverseBinomials = BuildInverseBinomials(c.n);
+  c.entryCounts.assign(size, 0);
+  c.cur.assign(size, 0);
+  c.best.assign(size, 0);
+  c.pedigree.assign(size, ParentPair{});
+  double logLikSum = 0;
+  for (int32_t i = 1; i <= c.n; ++i) {
+    const LikList& list = c.lists[static_cast<size_t>(i)];
+    c.entryCounts[static_cast<size_t>(i)] = Count(list.pairs);
+    c.cur[static_cast<size_t>(i)] = 1;
+    c.best[static_cast<size_t>(i)] = 1;
+    AddAssignment(i, 1, c.state, c.lists, c.genotypes, c.alleleCounts, c.parentTable,
+                  c.inverseBinomials, c.useMDL, c.useBlock);
+    c.pedigree[static_cast<size_t>(i)] = list.pairs[1];
+    c.edgeSum += list.logChoices[1];
+    logLikSum += list.logLik[1];
+  }
+  c.likSum = -logLikSum;
+  c.energy = Energy(c);
+  c.bestEnergy = c.energy;
+}
+
+// One proposal, its acceptance draw and, when rejected, the way back.
+// Returns whether the move was accepted.
+bool Transition(Chain& c, UniformGenerator& generator) {
+  const ProposedMove move = ProposeMove(c.cur, c.entryCounts, c.n, generator);
+  const int32_t k = move.individual;
+  const size_t e = static_cast<size_t>(move.entry);
+  const size_t o = static_cast<size_t>(c.cur[static_cast<size_t>(k)]);
+  const LikList& list = c.lists[static_cast<size_t>(k)];
+  const double savedEdgeSum = c.edgeSum;
+  const double savedLikSum = c.likSum;
+  Reassign(c, k, static_cast<int32_t>(o), move.entry);
+  if (c.useEdge) c.edgeSum += list.logChoices[e] - list.logChoices[o];
+  if (!c.useMDL) c.likSum += list.logLik[o] - list.logLik[e];
+  const double newEnergy = Energy(c);
+  const double p = AcceptanceProbability(c.energy, newEnergy);
+  if (generator.Draw() > p) {
+    c.edgeSum = savedEdgeSum;
+    c.likSum = savedLikSum;
+    Reassign(c, k, move.entry, static_cast<int32_t>(o));
+    return false;
+  }
+  c.energy = newEnergy;
+  c.cur[static_cast<size_t>(k)] = move.entry;
+  c.pedigree[static_cast<size_t>(k)] = list.pairs[e];
+  return true;
+}
+
+void KeepIfBest(Chain& c) {
+  if (c.energy < c.bestEnergy) {
+    std::copy(c.cur.begin(), c.cur.end(), c.best.begin());
+    c.bestEnergy = c.energy;
+  }
+}
+
+bool AnyMovePossible(const IntegerArray& entryCounts) {
+  return std::any_of(entryCounts.begin() + 1, entryCounts.end(), [](int32_t m) { return m >= 2; });
+}
+
+void Report(const ProgressCallback& progress, const std::string& text) {
+  if (progress) progress(text);
+}
+
+void RecordBest(Chain& c, const SampleRecorder& record) {
+  for (int32_t i = 1; i <= c.n; ++i) {
+    const size_t at = static_cast<size_t>(i);
+    c.pedigree[at] = c.lists[at].pairs[static_cast<size_t>(c.best[at])];
+  }
+  if (record) record(c.pedigree, c.bestEnergy);
+}
+
+}  // namespace
+
+ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t n,
+                         UniformGenerator& generator) {
+  ProposedMove move;
+  do {
+    move.individual = static_cast<int32_t>(generator.Draw() * n + 1);
+  } while (m[static_cast<size_t>(move.individual)] < 2);
+  const int32_t entries = m[static_cast<size_t>(move.individual)];
+  const int32_t current = cur[static_cast<size_t>(move.individual)];
+  do {
+    move.entry = static_cast<int32_t>(generator.Draw() * entries + 1);
+  } while (move.entry == current);
+  return move;
+}
+
+double AcceptanceProbability(double eCur, double eNew) {
+  const double gain = eCur - eNew;
+  return gain > 0 ? 1.0 : std::exp2(gain);  // exp2 of a large negative gain underflows to 0
+}
+
+bool SampleIsDue(int64_t since, double interval) {
+  return static_cast<long double>(since) / 1000.0L >= static_cast<long double>(interval);
+}
+
+int64_t SampleSpacing(double interval) {
+  if (!(interval > 0)) return 1;  // also NaN: due at the first transition
+  const long double target = static_cast<long double>(interval) * 1000.0L;
+  constexpr long double kNever = 9.0e18L;
+  if (target >= kNever) return std::numeric_limits<int64_t>::max();
+  // The test is monotone in since and holds from about target on.
+  int64_t since = std::max<int64_t>(1, static_cast<int64_t>(target) - 2);
+  while (!SampleIsDue(since, interval)) ++since;
+  while (since > 1 && SampleIsDue(since - 1, interval)) --since;
+  return since;
+}
+
+namespace {
+
+// One block of transitions after which the progress may tick. Samples fall due
+// every `spacing` transitions once the burn-in blocks are over; since counts
+// the transitions after the last sample.
+void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformGenerator& generator,
+              const SampleRecorder& record, MCMCResult& result) {
+  for (int t = 0; t < kTransitionsPerBlock; ++t) {
+    if (result.movePossible) {
+      result.acceptedTransitions += Transition(c, generator) ? 1 : 0;
+      KeepIfBest(c);
+    }
+    if (sampling && ++since >= spacing) {
+      if (record) record(c.pedigree, c.energy);
+      result.recordedSamples += 1;
+      since = 0;
+    }
+  }
+  result.blocks += 1;
+  if (result.movePossible) result.transitions += kTransitionsPerBlock;
+}
+
+}  // namespace
+
+MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes,
+                           const frequency_list& frequencies, const MCMCSettings& settings,
+                           UniformGenerator& generator, const SampleRecorder& record,
+                           const ProgressCallback& progress) {
+  Report(progress, "0%");
+  Chain c{lists, genotypes};
+  c.n = Count(lists);
+  c.useMDL = settings.model == ModelType::MDL;
+  c.useEdge = settings.prior == PriorType::EdgeCode;
+  c.useBlock = settings.prior == PriorType::BlockCode;
+  StartChain(c, frequencies);
+
+  MCMCResult result;
+  result.movePossible = AnyMovePossible(c.entryCounts);
+  const double interval = (static_cast<double>(settings.totalBlocks) - settings.burnInBlocks) /
+                          static_cast<double>(settings.sampleCount);
+  const int64_t spacing = SampleSpacing(interval);
+  const int64_t progressEvery = std::max(settings.totalBlocks / 100, 1);
+  int64_t since = 0;
+  // Tested between blocks only: samples still due after the last block are
+  // met by whole extra blocks.
+  for (int64_t b = 1; b <= settings.totalBlocks || result.recordedSamples < settings.sampleCount; ++b) {
+    RunBlock(c, b > settings.burnInBlocks, spacing, since, generator, record, result);
+    if (b % progressEvery == 0) Report(progress, IntToStr(std::min<int64_t>(b / progressEvery, 100)) + "%");
+  }
+
+  result.sampleCount = settings.sampleCount;
+  result.bestEnergy = c.bestEnergy;
+  if (settings.optimalBlockEstimate && settings.optimalBlockEstimate()) {
+    result.sampleCount += 1;
+    RecordBest(c, record);
+  }
+  Report(progress, "100%");
+  return result;
+}
+
+}  // namespace tav

@@ -1,0 +1,355 @@
+// Incremental code lengths against their closed forms.
+#include "sampling/code_lengths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+// Shared with mcmc_test.cpp, which repeats these declarations.
+namespace tav::mcmc_testing {
+struct TestEntry {
+  int32_t parent1, parent2;
+  double logLik, logChoices, codeLength;
+};
+struct RandomProblem {
+  LikListList lists;
+  dna_type genotypes;
+  frequency_list frequencies;
+};
+struct ClosedForms {
+  double allele, transmission, block;
+};
+// A candidate list of the given entries; adjustedLogLik = logLik - logChoices.
+LikList MakeLikList(const std::vector<TestEntry>& entries);
+// n individuals, random genotypes (some alleles missing), each list a founder
+// entry, up to three single parents and all their pairs, random scores.
+RandomProblem MakeRandomProblem(int32_t n, int32_t loci, int32_t alleles, uint32_t seed);
+// The MDL and Block Code closed forms of the pedigree of entries cur, from scratch.
+ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& cur,
+                                 const dna_type& genotypes, const frequency_list& frequencies);
+}  // namespace tav::mcmc_testing
+
+namespace tav::mcmc_testing {
+
+LikList MakeLikList(const std::vector<TestEntry>& entries) {
+  LikList list;
+  list.pairs.resize(1);
+  list.logLik.resize(1);
+  list.adjustedLogLik.resize(1);
+  list.logChoices.resize(1);
+  list.codeLength.resize(1);
+  list.enabled.resize(1);
+  list.missingOffspringLoci.resize(1);
+  list.missingParentLoci.resize(1);
+  list.dropouts.resize(1);
+  list.miscalls.resize(1);
+  for (const TestEntry& e : entries) {
+    Append(list.pairs, ParentPair{e.parent1, e.parent2});
+    Append(list.logLik, e.logLik);
+    Append(list.adjustedLogLik, e.logLik - e.logChoices);
+    Append(list.logChoices, e.logChoices);
+    Append(list.codeLength, e.codeLength);
+    Append(list.enabled, uint8_t{1});
+    Append(list.missingOffspringLoci, 0);
+    Append(list.missingParentLoci, 0);
+    Append(list.dropouts, 0);
+    Append(list.miscalls, 0);
+  }
+  return list;
+}
+
+RandomProblem MakeRandomProblem(int32_t n, int32_t loci, int32_t alleles, uint32_t seed) {
+  RandomProblem p;
+  UniformGenerator g{seed};
+  auto draw = [&g](int32_t k) { return static_cast<int32_t>(g.Draw() * k); };
+  p.frequencies = NewArray<frequency_list>(loci);
+  for (int32_t l = 1; l <= loci; ++l) p.frequencies[l] = RealArray(alleles + 1, 1.0 / alleles);
+  p.genotypes.individuals = n;
+  p.genotypes.loci = loci;
+  p.genotypes.genotypes.assign(n + 1, IntegerArray(2 * loci + 1));
+  for (int32_t i = 1; i <= n; ++i) {
+    for (int32_t a = 1; a <= 2 * loci; ++a) p.genotypes.genotypes[i][a] = draw(alleles + 1);  // 0 = missing
+  }
+  p.lists = NewArray<LikListList>(n);
+  for (int32_t i = 1; i <= n; ++i) {
+    std::vector<TestEntry> entries{{0, 0, -10.0 * g.Draw(), 0, 0}};
+    const int32_t candidates = draw(4);  // 0..3 single parents, all pairs of them
+    std::vector<int32_t> singles;
+    for (int32_t k = 0; k < candidates; ++k) {
+      const int32_t u = 1 + draw(n);
+      if (u == i || std::find(singles.begin(), singles.end(), u) != singles.end()) continue;
+      singles.push_back(u);
+      entries.push_back({u, 0, -10.0 * g.Draw(), 2.0, 5.0 * g.Draw()});
+    }
+    for (size_t a = 0; a < singles.size(); ++a) {
+      for (size_t b = a + 1; b < singles.size(); ++b) {
+        entries.push_back({std::min(singles[a], singles[b]), std::max(singles[a], singles[b]),
+                           -10.0 * g.Draw(), 3.0, 5.0 * g.Draw()});
+      }
+    }
+    p.lists[i] = MakeLikList(entries);
+  }
+  return p;
+}
+
+namespace {
+
+long double Log2Binomial(long double total, int64_t chosen) {
+  long double sum = 0;
+  for (int64_t j = 0; j < chosen; ++j) sum += std::log2((total - j) / (j + 1));
+  return sum;
+}
+
+long double XLog2X(long double x) { return x > 0 ? x * std::log2(x) : 0; }
+
+}  // namespace
+
+ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& cur,
+                                 const dna_type& genotypes, const frequency_list& frequencies) {
+  const int32_t n = Count(lists);
+  const int32_t loci = genotypes.loci;
+  std::vector<std::vector<long double>> counts(loci + 1);
+  for (int32_t l = 1; l <= loci; ++l) counts[l].assign(l <= Count(frequencies) ? frequencies[l].size() : 1, 0);
+  long double coded = 0;
+  long double transmission = 0;
+  std::map<std::pair<int32_t, int32_t>, int32_t> links;
+  for (int32_t i = 1; i <= n; ++i) {
+    const ParentPair pair = lists[i].pairs[cur[i]];
+    const int32_t lo = std::min(pair.parent1, pair.parent2);
+    const int32_t hi = std::max(pair.parent1, pair.parent2);
+    const IntegerArray& g = genotypes.genotypes[i];
+    if (hi > 0) {
+      transmission += lists[i].codeLength[cur[i]];
+      links[{lo, hi}] += 1;
+    }
+    if (lo > 0) continue;
+    coded += hi == 0 ? 2 : 1;
+    for (int32_t l = 1; l <= loci; ++l) {
+      const int32_t a1 = std::min(g[2 * l - 1], g[2 * l]);
+      const int32_t a2 = std::max(g[2 * l - 1], g[2 * l]);
+      if (hi == 0) {
+        counts[l][a1] += 1;
+        counts[l][a2] += 1;
+      } else {
+        const IntegerArray& p = genotypes.genotypes[hi];
+        counts[l][(a1 == p[2 * l - 1] || a1 == p[2 * l]) ? a2 : a1] += 1;
+      }
+    }
+  }
+  long double allele = 0;
+  for (int32_t l = 1; l <= loci; ++l) {
+    allele += XLog2X(coded);
+    for (long double c : counts[l]) allele -= XLog2X(c);
+  }
+  std::vector<int64_t> blockSizes(n + 1, 0);
+  int64_t single = 0;
+  for (const auto& [link, size] : links) {
+    blockSizes[size] += 1;
+    if (link.first == 0) single += 1;
+  }
+  const int64_t k = static_cast<int64_t>(links.size());
+  long double block = Log2Binomial(n, single) +
+                      Log2Binomial(static_cast<long double>(n) * (n - 1) / 2, k - single);
+  for (int64_t j = 2; j <= k; ++j) block += std::log2(static_cast<long double>(j));
+  long double subsets = 1;  // C(n, s)
+  for (int32_t s = 1; s <= n; ++s) {
+    subsets = subsets * (n - s + 1) / s;
+    block += Log2Binomial(subsets, blockSizes[s]);
+  }
+  return {static_cast<double>(allele), static_cast<double>(transmission), static_cast<double>(block)};
+}
+
+namespace {
+
+// A run's code-length state for lists, every individual at its first entry.
+struct StateFixture {
+  const RandomProblem& p;
+  EntropyStateObj state = NewEntropyState(Count(p.lists));
+  ParentTableObj parents = NewParentTable(p.lists);
+  AlleleTableObj alleles = NewAlleleTable(p.frequencies, p.genotypes.loci);
+  RealArray inverse = BuildInverseBinomials(Count(p.lists));
+  IntegerArray cur = IntegerArray(p.lists.size(), 0);
+
+  explicit StateFixture(const RandomProblem& problem) : p(problem) {}
+  void Add(int32_t i, int32_t c) {
+    AddAssignment(i, c, state, p.lists, p.genotypes, alleles, parents, inverse, true, true);
+    cur[i] = c;
+  }
+  void Remove(int32_t i) {
+    RemoveAssignment(i, cur[i], state, p.lists, p.genotypes, alleles, parents, inverse, true, true);
+    cur[i] = 0;
+  }
+  void AddAllFirst() {
+    for (int32_t i = 1; i <= Count(p.lists); ++i) Add(i, 1);
+  }
+};
+
+// A problem of hand-made lists over a genotype table of n individuals.
+RandomProblem HandMade(int32_t n, int32_t loci, std::vector<std::vector<TestEntry>> lists) {
+  RandomProblem p = MakeRandomProblem(n, loci, 4, 1);
+  for (size_t i = 0; i < lists.size(); ++i) p.lists[i + 1] = MakeLikList(lists[i]);
+  return p;
+}
+
+TEST(CodeLengthGain, ValuesAtTheEnds) {
+  EXPECT_EQ(AddCodeLengthGain(0), 0.0);
+  EXPECT_EQ(AddCodeLengthGain(1), 2.0);
+  EXPECT_EQ(RemoveCodeLengthGain(1), 0.0);
+  EXPECT_EQ(RemoveCodeLengthGain(2), -2.0);
+  EXPECT_DOUBLE_EQ(AddCodeLengthGain(2), 3 * std::log2(3.0) - 2);
+  EXPECT_DOUBLE_EQ(RemoveCodeLengthGain(3), 2 - 3 * std::log2(3.0));
+}
+
+TEST(AlleleCodeLength, FirstFounderCostsTwoBitsPerHeterozygousLocus) {
+  RandomProblem p = HandMade(2, 3, {{{0, 0, 0, 0, 0}}, {{0, 0, 0, 0, 0}}});
+  p.genotypes.genotypes[1] = {0, 1, 2, 3, 1, 4, 2};
+  p.genotypes.genotypes[2] = {0, 1, 1, 3, 3, 2, 2};
+  for (int32_t who : {1, 2}) {
+    StateFixture f(p);
+    f.Add(who, 1);
+    EXPECT_DOUBLE_EQ(f.state.alleleCodeLength, who == 1 ? 6.0 : 0.0);
+    EXPECT_EQ(f.state.codedAlleleCount, 2);
+    EXPECT_EQ(f.state.transmissionCodeLength, 0.0);
+  }
+}
+
+TEST(AlleleCodeLength, SingleParentCodesTheAlleleItDoesNotExplain) {
+  RandomProblem p = HandMade(2, 2, {{{2, 0, 0, 0, 1.5}}, {{0, 0, 0, 0, 0}}});
+  p.genotypes.genotypes[1] = {0, 3, 2, 4, 3};  // smaller allele 2 not in (3, 4); 3 in (3, 1)
+  p.genotypes.genotypes[2] = {0, 3, 4, 3, 1};
+  StateFixture f(p);
+  f.Add(1, 1);
+  EXPECT_EQ(f.alleles[1][2], 1);
+  EXPECT_EQ(f.alleles[1][3], 0);
+  EXPECT_EQ(f.alleles[2][4], 1);
+  EXPECT_EQ(f.alleles[2][3], 0);
+  EXPECT_EQ(f.state.codedAlleleCount, 1);
+  EXPECT_DOUBLE_EQ(f.state.transmissionCodeLength, 1.5);
+}
+
+TEST(BlockCodeLength, TenIndividualsSharingAPair) {
+  const TestEntry pair35{3, 5, 0, 0, 0};
+  const TestEntry pair53{5, 3, 0, 0, 0};
+  const TestEntry founder{0, 0, 0, 0, 0};
+  RandomProblem p = HandMade(10, 1, {{pair35}, {pair53}, {founder}});
+  StateFixture f(p);
+  f.Add(3, 1);
+  EXPECT_EQ(f.state.blockCodeLength, 0.0);
+  EXPECT_EQ(f.state.linkCount, 0);
+  f.Add(1, 1);
+  EXPECT_DOUBLE_EQ(f.state.blockCodeLength, std::log2(1.0) + std::log2(45.0) + std::log2(10.0));
+  EXPECT_NEAR(f.state.blockCodeLength, 8.81, 0.005);
+  const double first = f.state.blockCodeLength;
+  f.Add(2, 1);
+  EXPECT_DOUBLE_EQ(f.state.blockCodeLength - first, std::log2(4.5));
+  EXPECT_EQ(FindParentLink(5, 3, f.parents), 1);
+  EXPECT_EQ(FindParentLink(3, 5, f.parents), 1);
+  EXPECT_EQ(f.parents[3].offspringCounts[1], 2);
+  EXPECT_EQ(f.state.linkCount, 1);
+  EXPECT_EQ(f.state.linkKindCounts[2], 1);
+  EXPECT_EQ(f.state.blockSizeCounts[2], 1);
+  EXPECT_EQ(f.state.blockSizeCounts[1], 0);
+}
+
+TEST(CodeLengthState, NoFlagsChangeNothing) {
+  const RandomProblem p = MakeRandomProblem(6, 2, 3, 5);
+  StateFixture f(p);
+  for (int32_t i = 1; i <= 6; ++i) {
+    AddAssignment(i, Count(p.lists[i].pairs), f.state, p.lists, p.genotypes, f.alleles, f.parents,
+                  f.inverse, false, false);
+  }
+  EXPECT_EQ(f.state.alleleCodeLength, 0.0);
+  EXPECT_EQ(f.state.codedAlleleCount, 0);
+  EXPECT_EQ(f.state.linkCount, 0);
+  EXPECT_EQ(f.state.blockCodeLength, 0.0);
+}
+
+void ExpectSameState(const StateFixture& a, const StateFixture& b) {
+  EXPECT_NEAR(a.state.alleleCodeLength, b.state.alleleCodeLength, 1e-9);
+  EXPECT_NEAR(a.state.transmissionCodeLength, b.state.transmissionCodeLength, 1e-9);
+  EXPECT_NEAR(a.state.blockCodeLength, b.state.blockCodeLength, 1e-9);
+  EXPECT_EQ(a.state.codedAlleleCount, b.state.codedAlleleCount);
+  EXPECT_EQ(a.state.blockSizeCounts, b.state.blockSizeCounts);
+  EXPECT_EQ(a.state.linkKindCounts, b.state.linkKindCounts);
+  EXPECT_EQ(a.state.linkCount, b.state.linkCount);
+  EXPECT_EQ(a.alleles, b.alleles);
+  ASSERT_EQ(a.parents.size(), b.parents.size());
+  for (size_t lo = 0; lo < a.parents.size(); ++lo) {
+    EXPECT_EQ(a.parents[lo].partners, b.parents[lo].partners) << "row " << lo;
+    EXPECT_EQ(a.parents[lo].offspringCounts, b.parents[lo].offspringCounts) << "row " << lo;
+  }
+}
+
+TEST(CodeLengthState, AddThenRemoveRestoresEveryField) {
+  const RandomProblem p = MakeRandomProblem(12, 3, 4, 77);
+  StateFixture before(p);
+  before.AddAllFirst();
+  for (int32_t i = 1; i <= 12; ++i) {
+    for (int32_t c = 1; c <= Count(p.lists[i].pairs); ++c) {
+      StateFixture f(p);
+      f.AddAllFirst();
+      const int32_t first = f.cur[i];
+      f.Remove(i);
+      f.Add(i, c);
+      f.Remove(i);
+      f.Add(i, first);
+      ExpectSameState(f, before);
+    }
+  }
+}
+
+// A few hundred random remove/add steps; after each the state equals the
+// closed forms, and the same steps with every term evaluated directly give
+// the same bits. No parent-table row reallocates.
+void ExpectRandomStepsMatchClosedForms(const RandomProblem& p, uint32_t seed) {
+  StateFixture f(p);
+  StateFixture untabled(p);
+  untabled.state.lookups = {};
+  std::vector<const int32_t*> rows;
+  for (const ParentRow& row : f.parents) rows.push_back(row.partners.data());
+  f.AddAllFirst();
+  untabled.AddAllFirst();
+  UniformGenerator g{seed};
+  const int32_t n = Count(p.lists);
+  for (int step = 0; step < 400; ++step) {
+    const int32_t i = 1 + static_cast<int32_t>(g.Draw() * n);
+    const int32_t c = 1 + static_cast<int32_t>(g.Draw() * Count(p.lists[i].pairs));
+    f.Remove(i);
+    f.Add(i, c);
+    untabled.Remove(i);
+    untabled.Add(i, c);
+    const ClosedForms want = RecomputeCodeLengths(p.lists, f.cur, p.genotypes, p.frequencies);
+    ASSERT_NEAR(f.state.alleleCodeLength, want.allele, 1e-8) << "seed " << seed << " step " << step;
+    ASSERT_NEAR(f.state.transmissionCodeLength, want.transmission, 1e-8);
+    ASSERT_NEAR(f.state.blockCodeLength, want.block, 1e-8) << "seed " << seed << " step " << step;
+    ASSERT_EQ(f.state.alleleCodeLength, untabled.state.alleleCodeLength);
+    ASSERT_EQ(f.state.blockCodeLength, untabled.state.blockCodeLength);
+  }
+  for (size_t lo = 0; lo < rows.size(); ++lo) {
+    EXPECT_EQ(rows[lo], f.parents[lo].partners.data()) << "row " << lo << " reallocated";
+  }
+}
+
+TEST(CodeLengthState, RandomStepsMatchTheClosedForms) {
+  for (uint32_t seed : {3u, 11u, 2024u}) {
+    ExpectRandomStepsMatchClosedForms(MakeRandomProblem(12, 3, 4, seed), seed);
+  }
+}
+
+// A frequency table of fewer loci than the genotypes: the loci past it have
+// no allele index, every allele there was recoded as missing.
+TEST(CodeLengthState, LociPastTheFrequenciesCodeOnlyMissingAlleles) {
+  RandomProblem p = MakeRandomProblem(12, 3, 4, 8);
+  p.frequencies.resize(2);
+  for (int32_t i = 1; i <= 12; ++i) {
+    for (int32_t a = 3; a <= 6; ++a) p.genotypes.genotypes[i][a] = 0;
+  }
+  ExpectRandomStepsMatchClosedForms(p, 8);
+}
+
+}  // namespace
+}  // namespace tav::mcmc_testing
