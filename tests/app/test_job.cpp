@@ -197,14 +197,23 @@ TEST_F(Job, ASecondGoIsRefusedWhileTheSamplerRuns) {
 }
 
 TEST_F(Job, ClosingTheFrameDuringAJobEndsItAndCloses) {
-  PrepareJob({{"posteriorSampleSize", "400"}});
-  QTimer::singleShot(0, form1_.get(), [&] { form1_->close(); });
-  Go()->click();
-  EXPECT_TRUE(form1_->QuitRequested());
-  EXPECT_FALSE(form1_->isVisible());
-  EXPECT_FALSE(state_->jobRunning);
-  EXPECT_TRUE(dialogs_.messages.empty());  // no box while the program ends
-  EXPECT_TRUE(std::filesystem::exists(Path("JOBNAME_COM.txt")));
+  const Settings samplers[] = {{{"posteriorSampleSize", "400"}}, With({{"model", "MDL"}}, kShortChain)};
+  for (const Settings& sampler : samplers) {
+    SCOPED_TRACE(sampler[0].first);
+    TearDown();
+    SetUp();
+    PrepareJob(sampler);
+    QTimer::singleShot(0, form1_.get(), [&] { form1_->close(); });
+    Go()->click();
+    EXPECT_TRUE(form1_->QuitRequested());
+    EXPECT_FALSE(form1_->isVisible());
+    EXPECT_FALSE(state_->jobRunning);
+    EXPECT_TRUE(dialogs_.messages.empty());  // no box while the program ends
+    EXPECT_TRUE(std::filesystem::exists(Path("JOBNAME_COM.txt")));
+    // Ended at the sampler's first event processing, not run to its end.
+    EXPECT_EQ(JobsStarted(), 1);
+    EXPECT_NE(state_->completion.rfind("100", 0), 0u) << state_->completion;
+  }
 }
 
 // A job as the windows see one: the running flag for its whole run, the
