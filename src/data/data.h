@@ -16,10 +16,18 @@ namespace tav {
 // the empty text; writing outside it is ignored.
 class TextGrid {
  public:
+  // The largest tables a grid holds: beyond these, Resize refuses with
+  // EInvalidInt instead of exhausting the machine's memory.
+  static constexpr int kMaxColumns = 1 << 20;
+  static constexpr long long kMaxCells = 200'000'000;
+
   TextGrid(int cols = 1, int rows = 1) { Resize(cols, rows); }
+  // Throws the EInvalidInt of Resize when a table of this size cannot be held.
+  static void CheckSize(long long cols, long long rows);
   int ColCount() const { return cols_; }
   int RowCount() const { return rows_; }
-  // Keeps the texts of cells that stay inside; new cells are empty. Sizes < 1 become 1.
+  // Keeps the texts of cells that stay inside; new cells are empty. Sizes < 1
+  // become 1. Throws EInvalidInt, changing nothing, past kMaxColumns or kMaxCells.
   void Resize(int cols, int rows);
   void SetColCount(int cols) { Resize(cols, rows_); }
   void SetRowCount(int rows) { Resize(cols_, rows); }

@@ -119,9 +119,10 @@ StringArray SimulatedErrorSummary(const SimulatedErrorList& errors) {
 }
 
 int FirstSimulatedGenotypeColumn(const DataLayout& layout) {
-  int first = 1;
+  // In 64 bits: a column field near the 32-bit limit must not overflow.
+  long long first = 1;
   if (layout.usePedigree) {
-    const int c = StrToInt(layout.pedigreeColumn);
+    const long long c = StrToInt(layout.pedigreeColumn);
     if (c + 1 >= first) first = c + 2;
   }
   const std::pair<bool, const std::string*> fields[] = {{layout.useAge, &layout.ageColumn},
@@ -130,20 +131,24 @@ int FirstSimulatedGenotypeColumn(const DataLayout& layout) {
                                                         {layout.useGroup, &layout.groupColumn}};
   for (const auto& [ticked, text] : fields) {
     if (!ticked) continue;
-    const int c = StrToInt(*text);
+    const long long c = StrToInt(*text);
     if (c >= first) first = c + 1;
   }
-  return first;
+  if (first > TextGrid::kMaxColumns)
+    throw EInvalidInt("The genotype columns would start at column " + IntToStr(first) +
+                      ", beyond the largest table of " + IntToStr(TextGrid::kMaxColumns) + " columns.");
+  return static_cast<int>(first);
 }
 
 void WriteSimulatedGenotypes(TextGrid& grid, DataLayout& layout, const dna_type& genotypes) {
   const int first = FirstSimulatedGenotypeColumn(layout);
-  const int last = first + 2 * genotypes.loci - 1;
+  const long long last = first + 2LL * genotypes.loci - 1;
+  TextGrid::CheckSize(last + 1, grid.RowCount());  // refuses a table too large to hold; nothing changed yet
+  grid.SetColCount(static_cast<int>(last) + 1);
   layout.firstGenotypeColumn = IntToStr(first);
   layout.lastGenotypeColumn = IntToStr(last);
   layout.columnCount = IntToStr(last);
   layout.useGenotypes = true;
-  grid.SetColCount(last + 1);
   for (int i = 1; i <= genotypes.individuals; ++i) {
     const IntegerArray& row = genotypes.genotypes[static_cast<size_t>(i)];
     for (int k = 1; k <= 2 * genotypes.loci; ++k) grid.SetCell(first + k - 1, i, IntToStr(row[k]));

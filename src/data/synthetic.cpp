@@ -36,6 +36,7 @@ void AddSyntheticFrequencies(TextGrid& grid, FrequencyLayout& layout) {
     throw EInvalidInt("Number of alleles should be positive integer.");
   const int alleles = StrToInt(Trim(layout.syntheticAlleles));
 
+  TextGrid::CheckSize(alleles + 1LL, loci + 1LL);
   grid.Resize(alleles + 1, loci + 1);
   const RealArray p = SyntheticFrequencies(alleles, layout.syntheticDistribution);
   StringArray texts = NewArray<StringArray>(alleles);

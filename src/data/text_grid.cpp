@@ -8,9 +8,16 @@ namespace {
 const std::string kEmpty;
 }
 
+void TextGrid::CheckSize(long long cols, long long rows) {
+  if (cols > kMaxColumns || cols * rows > kMaxCells)
+    throw EInvalidInt("A table of " + IntToStr(cols - 1) + " data columns and " + IntToStr(rows - 1) +
+                      " data rows is too large to hold.");
+}
+
 void TextGrid::Resize(int cols, int rows) {
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);
+  CheckSize(cols, rows);
   rowCells_.resize(static_cast<size_t>(rows));
   if (cols < cols_)
     for (auto& row : rowCells_)

@@ -120,3 +120,18 @@ TEST(DataGridLine, BlankCellEndsTheLine) {
 
 }  // namespace
 }  // namespace tav
+
+namespace tav {
+namespace {
+
+TEST(TextGrid, RefusesTablesTooLargeToHold) {
+  TextGrid g(3, 3);
+  g.SetCell(1, 1, "kept");
+  EXPECT_THROW(g.Resize(TextGrid::kMaxColumns + 1, 2), EInvalidInt);
+  EXPECT_THROW(g.Resize(100000, 100000), EInvalidInt);
+  EXPECT_EQ(g.ColCount(), 3);
+  EXPECT_EQ(g.Cell(1, 1), "kept");
+}
+
+}  // namespace
+}  // namespace tav
