@@ -51,7 +51,7 @@ void BM_FindSiblingGroups(benchmark::State& state) {
   state.counters["groups"] = static_cast<double>(found);
 }
 // The argument is the size of each of the ten families.
-BENCHMARK(BM_FindSiblingGroups)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindSiblingGroups)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -55,6 +55,7 @@ class CohortIndex {
     if (m_ <= kTripleTableMembers) triples_.assign((static_cast<size_t>(m_) * m_ * m_ + 63) / 64, 0);
   }
   int Words() const { return words_; }
+  int Members() const { return m_; }
   int32_t PositionOf(int32_t record) const { return positionOf_[record]; }
   // Positions i < j < k.
   void MarkCompatibleTriple(int i, int j, int k) {
@@ -85,12 +86,40 @@ class CohortIndex {
 // group is also kept as a bit set over the members' positions, so that the
 // subset test of a round costs a few word operations per group (the same
 // answers as IsSubsetOf on the lists).
+// Candidate groups can grow exponentially with the size of full-sib families
+// (and with markers of low diversity); past this many in one list, or this
+// many pair and subset tests in one cohort, the search stops with a message
+// instead of exhausting memory or running for hours.
+constexpr size_t kMaxCandidateGroups = 5'000'000;
+
+[[noreturn]] void ThrowSearchTooLarge(int members, const std::string& what) {
+  throw EInvalidInt("The sibling search of a cohort of " + IntToStr(members) + " members needs more than " + what +
+                    ": search smaller cohorts (By group variable) or use more loci.");
+}
+
+// Counts the pair and subset tests of one cohort's search against a limit.
+class SearchBudget {
+ public:
+  SearchBudget(int members, long long limit) : members_(members), limit_(limit) {}
+  void Spend(long long steps) {
+    used_ += steps;
+    if (used_ > limit_) ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
+  }
+
+ private:
+  int members_;
+  long long limit_;
+  long long used_ = 0;
+};
+
 class GroupList {
  public:
   explicit GroupList(const CohortIndex& cohort) : cohort_(cohort), words_(cohort.Words()) {}
   size_t Size() const { return groups_.size(); }
   const IntegerArray& operator[](size_t i) const { return groups_[i]; }
   void Add(const IntegerArray& group) {
+    if (groups_.size() >= kMaxCandidateGroups)
+      ThrowSearchTooLarge(cohort_.Members(), IntToStr(static_cast<long long>(kMaxCandidateGroups)) + " candidate groups");
     groups_.push_back(group);
     sizes_.push_back(Count(group));
     bits_.resize(bits_.size() + words_, 0);
@@ -175,16 +204,18 @@ void ReportIfLargeEnough(const IntegerArray& group, IntegerArrayList& groups, in
 // one already there), groups left without a partner are reported. Returns
 // whether any pair merged.
 bool MergeRound(const GroupList& q, GroupList& next, IntegerArrayList& groups, const dna_type& genotypes,
-                int minimumSize) {
+                int minimumSize, SearchBudget& budget) {
   const size_t len = q.Size();
   std::vector<uint8_t> merged(len, 0);
   bool anyMerged = false;
   IntegerArray unionGroup;
   for (size_t k = 0; k + 1 < len; ++k) {
+    budget.Spend(static_cast<long long>(len - k));
     for (size_t l = k + 1; l < len; ++l) {
       if (q.UnionSurelyFails(k, l)) continue;
       MergeSortedUnion(q[k], q[l], unionGroup);
       if (!SibshipCompatible(unionGroup, genotypes)) continue;
+      budget.Spend(static_cast<long long>(next.Size()));
       if (!next.HoldsSupersetOf(unionGroup)) next.Add(unionGroup);
       merged[k] = merged[l] = 1;
       anyMerged = true;
@@ -253,7 +284,7 @@ void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray
 }
 
 void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
-                       int minimumSize) {
+                       int minimumSize, long long maxSearchSteps) {
   if (Count(members) <= 2) return;
   // The locus test is monotone: when all members pass together, so does every
   // subset, and the rounds can only end with the one group of all members
@@ -267,11 +298,12 @@ void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, co
   CohortIndex cohort(members);
   GroupList candidates(cohort), round(cohort);
   SeedTriples(members, genotypes, cohort, candidates);
+  SearchBudget budget(Count(members), maxSearchSteps);
   bool merged = true;
   while (merged) {
     round.Swap(candidates);
     candidates.Clear();
-    merged = MergeRound(round, candidates, groups, genotypes, minimumSize);
+    merged = MergeRound(round, candidates, groups, genotypes, minimumSize, budget);
   }
 }
 

@@ -39,9 +39,13 @@ void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray
 // Appends to groups the sibling groups found among members (ascending record
 // numbers): compatible triples in enumeration order, then rounds of pairwise
 // compatible unions; a group is reported, with at least minimumSize members,
-// in the round where it found no compatible partner.
+// in the round where it found no compatible partner. Throws EInvalidInt when
+// the search of one cohort would need more than maxSearchSteps pair and subset
+// tests (the default stops a runaway search after some seconds) or more
+// candidate groups than memory holds; groups appended before stay.
+constexpr long long kDefaultSiblingSearchSteps = 40'000'000'000LL;
 void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
-                       int minimumSize);
+                       int minimumSize, long long maxSearchSteps = kDefaultSiblingSearchSteps);
 
 // ---- report lines -----------------------------------------------------------
 // The two punctuation boxes of one destination (memo or file).

@@ -180,5 +180,23 @@ TEST(Siblings, SearchAppendsToGroupsAlreadyFound) {
   EXPECT_EQ(groups, (IntegerArrayList{IntegerArray(), List({1, 2, 3}), List({2, 3, 4})}));
 }
 
+// A cohort of all genotypes over four alleles at one locus holds a great many
+// overlapping compatible sets: the search stops with a message once it has
+// spent its budget of tests, instead of running for hours.
+TEST(Siblings, RunawaySearchStopsWithAMessage) {
+  std::vector<std::vector<int32_t>> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back({1 + i % 4, 1 + (i / 4) % 4});
+  const dna_type g = Genotypes(rows);
+  IntegerArrayList groups;
+  try {
+    FindSiblingGroups(OneToN(g.individuals), groups, g, 0, 1'000'000);
+    FAIL();
+  } catch (const EInvalidInt& e) {
+    EXPECT_STREQ(e.what(),
+                 "The sibling search of a cohort of 40 members needs more than 1000000 pair and subset tests: "
+                 "search smaller cohorts (By group variable) or use more loci.");
+  }
+}
+
 }  // namespace
 }  // namespace tav
