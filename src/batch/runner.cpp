@@ -137,16 +137,16 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     Refuse(lineNumber, "unknown command '" + name + "'");
     return false;
   }
-  const CommandSpec& spec = it->second;
-  if (static_cast<int>(args.size()) < spec.minArgs || static_cast<int>(args.size()) > spec.maxArgs) {
-    Refuse(lineNumber, std::string("usage: ") + spec.usage);
+  const CommandSpec& command = it->second;
+  if (static_cast<int>(args.size()) < command.minArgs || static_cast<int>(args.size()) > command.maxArgs) {
+    Refuse(lineNumber, std::string("usage: ") + command.usage);
     return false;
   }
   std::optional<std::string> path;
-  if (spec.takesPath && !args.empty()) path = args[0];
+  if (command.takesPath && !args.empty()) path = args[0];
   ScriptFrontEnd frontEnd(path, err_, progressBar_);
   try {
-    spec.run(state_, args, frontEnd, out_);
+    command.run(state_, args, frontEnd, out_);
   } catch (const JobError& e) {
     Fail(e.what(), e.cause());
     return false;
@@ -182,7 +182,7 @@ std::string BatchHelp() {
        "  set KEY VALUE            set a field, box (true/false) or radio group (item name)\n"
        "  show KEY                 print the value of a setting or read-only field\n"
        "  show-cell TABLE COL ROW  print one cell of data or frequencies\n";
-  for (const auto& [name, spec] : Commands()) h << "  " << spec.usage << "\n";
+  for (const auto& [name, command] : Commands()) h << "  " << command.usage << "\n";
   h << "\nkeys (window control: default):\n";
   const AppState defaults;
   for (const auto& key : SettingKeys()) {

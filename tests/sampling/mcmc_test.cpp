@@ -7,25 +7,7 @@
 #include <string>
 #include <vector>
 
-// Defined in code_lengths_test.cpp.
-namespace tav::mcmc_testing {
-struct TestEntry {
-  int32_t parent1, parent2;
-  double logLik, logChoices, codeLength;
-};
-struct RandomProblem {
-  LikListList lists;
-  dna_type genotypes;
-  frequency_list frequencies;
-};
-struct ClosedForms {
-  double allele, transmission, block;
-};
-LikList MakeLikList(const std::vector<TestEntry>& entries);
-RandomProblem MakeRandomProblem(int32_t n, int32_t loci, int32_t alleles, uint32_t seed);
-ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& cur,
-                                 const dna_type& genotypes, const frequency_list& frequencies);
-}  // namespace tav::mcmc_testing
+#include "tests/sampling/mcmc_test_helpers.h"
 
 namespace tav::mcmc_testing {
 namespace {
