@@ -100,11 +100,13 @@ void FillDemographicRecord(JobRun& r) {
 void CreateResultFiles(JobRun& r) {
   r.trace.statistics = r.job().statistics;
   r.codes = StatisticCodes(r.trace.statistics);
+  // The field follows each closed file, so a later file that cannot be
+  // created still leaves it showing the directory of the earlier ones.
   for (int c = 1; c <= Count(r.codes); ++c) {
     TextFileWriter file(r.jobName + "_" + r.codes[c] + ".txt", TextFileWriter::Mode::Truncate);
     file.Close();
+    r.Refresh();
   }
-  if (Count(r.codes) > 0) r.Refresh();
   r.trace.bufferSize = StrToInt(r.job().bufferSize);
   r.trace.jobName = r.jobName;
   r.trace.recordedCount = 0;

@@ -111,6 +111,19 @@ TEST_F(JobTest, SecondGoIsRefusedWhileAJobRuns) {
   EXPECT_EQ(state.memo.Lines().size(), 1u);
 }
 
+// The second result file cannot be created (a folder holds its name): the
+// first was created and closed, so "Current Directory" shows the directory.
+TEST_F(JobTest, ResultFileThatCannotBeCreatedAfterAnother) {
+  Load(SmallTable());
+  std::filesystem::create_directory("JOBNAME_SCO.txt");
+  state.currentDirectory = "unchanged";
+  std::string cause;
+  EXPECT_EQ(Go(&cause), "Could not complete job");
+  EXPECT_NE(cause, "");
+  EXPECT_TRUE(Exists("JOBNAME_COM.txt"));
+  EXPECT_EQ(state.currentDirectory, CurrentDirectory());
+}
+
 TEST_F(JobTest, ReferencePedigreeBeyondTheRecordsIsNamedInTheMemo) {
   std::vector<std::string> table = SmallTable();
   table[4] = "15 1 9 1 f 0 2 3 4 4";
