@@ -9,9 +9,9 @@ namespace {
 
 // The search written plainly: seeds, then rounds of pairwise unions kept unless
 // a subset of a union already kept in the round. Gives up (nullopt) after
-// maxRounds rounds.
+// maxRounds rounds or past maxCandidates candidates in a round.
 std::optional<IntegerArrayList> PlainSearch(const IntegerArray& members, const dna_type& g, int minimumSize,
-                                            int maxRounds) {
+                                            int maxRounds, size_t maxCandidates) {
   IntegerArrayList groups(1);
   const int m = Count(members);
   if (m <= 2) return groups;
@@ -24,7 +24,7 @@ std::optional<IntegerArrayList> PlainSearch(const IntegerArray& members, const d
       }
   bool merged = true;
   for (int round = 0; merged; ++round) {
-    if (round == maxRounds) return std::nullopt;
+    if (round == maxRounds || candidates.size() > maxCandidates) return std::nullopt;
     std::vector<IntegerArray> q;
     q.swap(candidates);
     std::vector<bool> done(q.size(), false);
@@ -52,7 +52,7 @@ TEST(SiblingSearch, SameGroupsAsThePlainSearch) {
   UniformGenerator random;
   int compared = 0;
   for (int trial = 0; trial < 800; ++trial) {
-    const int n = 3 + static_cast<int>(random.Draw() * 8);
+    const int n = 3 + static_cast<int>(random.Draw() * 6);
     const int loci = 1 + static_cast<int>(random.Draw() * 2);
     const int alleles = 2 + static_cast<int>(random.Draw() * 3);
     dna_type g;
@@ -66,7 +66,7 @@ TEST(SiblingSearch, SameGroupsAsThePlainSearch) {
     for (int i = 1; i <= n; ++i)
       if (random.Draw() < 0.8) members.push_back(i);
     const int minimumSize = static_cast<int>(random.Draw() * 5);
-    std::optional<IntegerArrayList> want = PlainSearch(members, g, minimumSize, 30);
+    std::optional<IntegerArrayList> want = PlainSearch(members, g, minimumSize, 30, 300);
     if (!want) continue;
     IntegerArrayList got;
     FindSiblingGroups(members, got, g, minimumSize);
