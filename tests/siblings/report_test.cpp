@@ -158,7 +158,6 @@ TEST_F(InTemporaryFolder, FileThatCannotBeCreatedStopsBeforeAnyOutput) {
   EXPECT_EQ(state.memo.Lines(), StringArray{""});
 }
 
-
 // Without records no cell is read, so even a genotype range of two thousand
 // million columns needs no table: the one cohort "All" is listed without groups.
 TEST(SiblingCommand, NoRecordsWithAWideGenotypeRange) {
