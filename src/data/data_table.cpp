@@ -70,7 +70,7 @@ void RelabelDataColumns(TextGrid& grid, DataLayout& layout) {
   LabelColumn(grid, layout.useId, layout.idColumn, " ID");
   if (layout.usePedigree) {
     int c = StrToInt(layout.pedigreeColumn);
-    if (c >= 1 && c + 1 <= last) {
+    if (c >= 1 && c <= last - 1) {  // not c + 1, which overflows for the largest integer
       grid.SetCell(c, 0, " P1");
       grid.SetCell(c + 1, 0, " P2");
       layout.secondParentColumn = IntToStr(c + 1);

@@ -68,9 +68,16 @@ dna_type ReadGenotypes(const TextGrid& grid, const DataLayout& layout) {
   const int n = RecordCount(layout);
   const int first = StrToInt(layout.firstGenotypeColumn);
   const int last = StrToInt(layout.lastGenotypeColumn);
+  // In 64 bits: a range between column fields near the 32-bit limits must not overflow.
+  const long long loci = last >= first ? (static_cast<long long>(last) - first + 1) / 2 : 0;
+  // Cells beyond the table read as empty and do not convert, so a range that
+  // leaves the table fails at record 1; it fails there before a table as wide
+  // as the typed range is allocated.
+  if (n >= 1 && loci > 0 && first + 2 * loci - 1 >= grid.ColCount())
+    for (long long c = first;; ++c) StrToInt(grid.Cell(static_cast<int>(c), 1));
   dna_type raw;
   raw.individuals = n;
-  raw.loci = last >= first ? (last - first + 1) / 2 : 0;
+  raw.loci = static_cast<int32_t>(loci);
   raw.genotypes.assign(static_cast<size_t>(n) + 1, IntegerArray(2 * static_cast<size_t>(raw.loci) + 1, 0));
   // Only the 2L columns that fit the table are read: a spare column of an odd
   // range is ignored.

@@ -62,9 +62,11 @@ void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int 
 void Button2Click(AppState& state, FrontEnd& frontEnd) {
   const SiblingSettings& page = state.siblings;
   StrToInt(state.layout.missingAlleleCode);  // must be an integer; its value is not used
-  dna_type genotypes = ReadGenotypes(state.data, state.layout);
-  OrderAllelePairs(genotypes);
   const int n = RecordCount(state.layout);
+  // Without records no genotype cell is read; the typed range, however wide,
+  // then needs no table (a range beyond the table fails at record 1 otherwise).
+  dna_type genotypes = n >= 1 ? ReadGenotypes(state.data, state.layout) : dna_type{};
+  OrderAllelePairs(genotypes);
   const int minimumSize = page.useMinimumSize ? StrToInt(page.minimumSize) : 0;
   if (!page.toFile) {
     ReportSiblingGroups(state, genotypes, n, minimumSize, nullptr);

@@ -93,6 +93,9 @@ TEST(RelabelDataColumns, RangesThatAreNotLabelled) {
   RelabelDataColumns(g, l);
   for (int c = 1; c < g.ColCount(); ++c) EXPECT_EQ(g.Cell(c, 0), "") << c;
   EXPECT_EQ(l.secondParentColumn, "0");
+  l.pedigreeColumn = "2147483647";  // the largest integer: no overflow into a column in range
+  RelabelDataColumns(g, l);
+  EXPECT_EQ(l.secondParentColumn, "0");
 }
 
 TEST(RelabelDataColumns, BadColumnTextStopsAfterEarlierLabels) {

@@ -72,6 +72,31 @@ TEST(Readers, OddGenotypeRangeIgnoresTheSpareColumn) {
   EXPECT_EQ(raw.genotypes[1].size(), 3u);
 }
 
+// A genotype range that leaves the table fails at the first cell of record 1
+// that does not convert, however wide the typed range (no table of that width
+// is allocated, no column arithmetic overflows).
+TEST(Readers, GenotypeRangeBeyondTheTableFailsInReadingOrder) {
+  const struct {
+    const char *first, *last, *message;
+  } cases[] = {
+      {"7", "12", "'' is not a valid integer value"},
+      {"7", "2000000000", "'' is not a valid integer value"},
+      {"-2147483648", "2147483647", "'' is not a valid integer value"},
+      {"5", "2000000000", "'m' is not a valid integer value"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.layout.firstGenotypeColumn = c.first;
+    f.layout.lastGenotypeColumn = c.last;
+    try {
+      ReadGenotypes(f.grid, f.layout);
+      ADD_FAILURE() << c.first << " to " << c.last;
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.first << " to " << c.last;
+    }
+  }
+}
+
 TEST(Readers, FailuresCarryTheirMessages) {
   const struct {
     void (*change)(DataLayout&);

@@ -158,5 +158,17 @@ TEST_F(InTemporaryFolder, FileThatCannotBeCreatedStopsBeforeAnyOutput) {
   EXPECT_EQ(state.memo.Lines(), StringArray{""});
 }
 
+// Without records no cell is read, so even a genotype range of two thousand
+// million columns needs no table: the one cohort "All" is listed without groups.
+TEST(SiblingCommand, NoRecordsWithAWideGenotypeRange) {
+  AppState state;
+  state.layout.firstGenotypeColumn = "1";
+  state.layout.lastGenotypeColumn = "2000000000";
+  state.siblings.toMemo = true;
+  FixedDialog unused(std::nullopt);
+  Button2Click(state, unused);
+  EXPECT_EQ(state.memo.Lines(), (StringArray{"", "All"}));
+}
+
 }  // namespace
 }  // namespace tav

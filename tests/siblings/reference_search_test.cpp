@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "siblings/siblings.h"
+
+namespace tav {
+namespace {
+
+// The search written plainly: seeds, then rounds of pairwise unions kept unless
+// a subset of a union already kept in the round. Gives up (nullopt) after
+// maxRounds rounds or past maxCandidates candidates in a round.
+std::optional<IntegerArrayList> PlainSearch(const IntegerArray& members, const dna_type& g, int minimumSize,
+                                            int maxRounds, size_t maxCandidates) {
+  IntegerArrayList groups(1);
+  const int m = Count(members);
+  if (m <= 2) return groups;
+  std::vector<IntegerArray> candidates;
+  for (int i = 1; i <= m; ++i)
+    for (int j = i + 1; j <= m; ++j)
+      for (int k = j + 1; k <= m; ++k) {
+        IntegerArray t = {0, members[i], members[j], members[k]};
+        if (SibshipCompatible(t, g)) candidates.push_back(t);
+      }
+  bool merged = true;
+  for (int round = 0; merged; ++round) {
+    if (round == maxRounds || candidates.size() > maxCandidates) return std::nullopt;
+    std::vector<IntegerArray> q;
+    q.swap(candidates);
+    std::vector<bool> done(q.size(), false);
+    merged = false;
+    const size_t len = q.size();
+    for (size_t k = 0; k + 1 < len; ++k) {
+      for (size_t l = k + 1; l < len; ++l) {
+        IntegerArray u;
+        MergeSortedUnion(q[k], q[l], u);
+        if (!SibshipCompatible(u, g)) continue;
+        bool subset = false;
+        for (const auto& c : candidates) subset = subset || IsSubsetOf(u, c);
+        if (!subset) candidates.push_back(u);
+        done[k] = done[l] = true;
+        merged = true;
+      }
+      if (!done[k] && Count(q[k]) >= minimumSize) groups.push_back(q[k]);
+    }
+    if (len > 0 && !done[len - 1] && Count(q[len - 1]) >= minimumSize) groups.push_back(q[len - 1]);
+  }
+  return groups;
+}
+
+TEST(SiblingSearch, SameGroupsAsThePlainSearch) {
+  UniformGenerator random;
+  int compared = 0;
+  for (int trial = 0; trial < 800; ++trial) {
+    const int n = 3 + static_cast<int>(random.Draw() * 6);
+    const int loci = 1 + static_cast<int>(random.Draw() * 2);
+    const int alleles = 2 + static_cast<int>(random.Draw() * 3);
+    dna_type g;
+    g.individuals = n;
+    g.loci = loci;
+    g.genotypes.assign(n + 1, IntegerArray(2 * loci + 1, 0));
+    for (int i = 1; i <= n; ++i)
+      for (int c = 1; c <= 2 * loci; ++c) g.genotypes[i][c] = 1 + static_cast<int>(random.Draw() * alleles);
+    OrderAllelePairs(g);
+    IntegerArray members(1, 0);
+    for (int i = 1; i <= n; ++i)
+      if (random.Draw() < 0.8) members.push_back(i);
+    const int minimumSize = static_cast<int>(random.Draw() * 5);
+    std::optional<IntegerArrayList> want = PlainSearch(members, g, minimumSize, 30, 300);
+    if (!want) continue;
+    IntegerArrayList got;
+    FindSiblingGroups(members, got, g, minimumSize);
+    if (Count(*want) == 0) want->clear();
+    ASSERT_EQ(got, *want) << "trial " << trial;
+    ++compared;
+  }
+  EXPECT_GT(compared, 500);
+}
+
+}  // namespace
+}  // namespace tav
