@@ -71,6 +71,21 @@ class ListBuilder {
               int64_t entryLimit)
       : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), entryLimit_(entryLimit) {}
 
+  // Scores every founder entry before any list is built, so that a founder
+  // of probability 0 is reported for the lowest such individual whatever the
+  // thread count and wherever the entry limit would be reached.
+  void ScoreFounders() {
+    const int n = in_.recoded.individuals;
+    founders_.assign(static_cast<size_t>(n) + 1, CandidateScore());
+    for (int i = 1; i <= n; ++i) {
+      founders_[static_cast<size_t>(i)] = ScoreCandidate(in_, i, 0, 0);
+      const int locus = founders_[static_cast<size_t>(i)].zeroLocus;
+      if (locus > 0)
+        throw ECandidateError("Individual " + IntToStr(i) + " (ID " + IntToStr(demo_.ids[i]) +
+                              ") cannot be a founder: an allele at locus " + IntToStr(locus) + " has frequency 0");
+    }
+  }
+
   // Builds individuals handed out in increasing order until none is left or
   // a lower individual has failed.
   void Work(FirstFailure& failure) {
@@ -114,13 +129,8 @@ class ListBuilder {
     const double logPair = std::log2(static_cast<double>(g > 0 ? g : 1));
 
     ResetList(list);
-    const CandidateScore founder = ScoreCandidate(in_, i, 0, 0);
-    if (founder.zeroLocus > 0)
-      throw ECandidateError("Individual " + IntToStr(i) + " (ID " + IntToStr(demo_.ids[i]) +
-                            ") cannot be a founder: an allele at locus " + IntToStr(founder.zeroLocus) +
-                            " has frequency 0");
     CountEntry();
-    AppendEntry(list, ParentPair{0, 0}, founder, 0.0);
+    AppendEntry(list, ParentPair{0, 0}, founders_[static_cast<size_t>(i)], 0.0);
     singles.clear();
     for (int u = 1; u <= n; ++u) {
       if (!Compatible(i, u)) continue;
@@ -149,6 +159,7 @@ class ListBuilder {
   const DemographicObj& demo_;
   const bool useSex_;
   const int64_t entryLimit_;
+  std::vector<CandidateScore> founders_;
   std::atomic<int> next_{1};
   std::atomic<int64_t> entries_{0};
 };
@@ -186,10 +197,12 @@ void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const
                          const DemographicObj& demographic, bool useSex, const frequency_list& freq,
                          const CandidateOptions& options) {
   const int n = recoded.individuals;
-  lists.assign(static_cast<size_t>(n) + 1, LikList());
+  lists.clear();
   const ScoringInputs in{T, recoded, freq, options.errors, options.useMissingAlleleCode};
   ListBuilder builder(lists, in, demographic, useSex,
                       options.entryLimit > 0 ? options.entryLimit : CandidateEntryLimit());
+  builder.ScoreFounders();
+  lists.assign(static_cast<size_t>(n) + 1, LikList());
   FirstFailure failure;
   failure.stopAt.store(n + 1);
   int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());

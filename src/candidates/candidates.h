@@ -92,8 +92,8 @@ int64_t CandidateEntryLimit();
 // with its columns, then sorts each by logLik. Individuals are built on
 // several threads; the lists are the same for any thread count. Throws
 // ECandidateError for a founder locus of probability 0 (naming the
-// individual and locus; the lowest such individual) and when the lists would
-// hold more than the entry limit.
+// individual and locus; the lowest such individual; checked before any list
+// is built) and when the lists would hold more than the entry limit.
 void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
                          const DemographicObj& demographic, bool useSex, const frequency_list& freq,
                          const CandidateOptions& options);

@@ -210,5 +210,24 @@ TEST(BuildCandidateLists, FounderLocusOfProbabilityZeroNamesTheLowestIndividual)
   }
 }
 
+TEST(BuildCandidateLists, FounderFailureGoesBeforeTheEntryLimitWhateverTheThreadCount) {
+  // The last individual cannot be a founder; the lists of the others already
+  // exceed the limit. The message must not depend on which thread got where.
+  Case c = RandomPopulation();
+  c.table.genotypes[120][1] = 4;
+  c.freq[1].push_back(0.0);  // allele 4 of frequency 0
+  c.options.entryLimit = 200;
+  for (int threads : {1, 3, 8}) {
+    c.options.threads = threads;
+    try {
+      c.Build(1);
+      FAIL() << "no failure";
+    } catch (const ECandidateError& e) {
+      EXPECT_STREQ(e.what(), "Individual 120 (ID 220) cannot be a founder: an allele at locus 1 has frequency 0")
+          << threads;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tav
