@@ -62,11 +62,11 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
 }
 
 TextFileWriter::TextFileWriter(const std::string& path, Mode mode) : path_(path) {
+  const char* what = mode == Mode::Truncate ? "Cannot create file" : "Cannot open file";
   struct stat st{};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    ThrowFileError("Cannot create file", path, EISDIR);
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ThrowFileError(what, path, EISDIR);
   file_ = std::fopen(path.c_str(), mode == Mode::Truncate ? "wb" : "ab");
-  if (!file_) ThrowFileError("Cannot create file", path, errno);
+  if (!file_) ThrowFileError(what, path, errno);
   buffer_.reserve(kWriteBuffer);
 }
 

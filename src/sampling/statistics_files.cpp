@@ -43,28 +43,36 @@ void WriteRows(LineOut& out, const IntegerMatrix& rows) {
     for (int k = 1; k <= Count(rows[r]); ++k) out.Integer(rows[r][k]);
 }
 
-void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code) {
-  const StatisticsType& b = trace.buffer;
-  const std::string code_(code);
-  LineOut out(trace.jobName + "_" + code_ + ".txt");
-  if (code_ == "FIT") WriteRows(out, b.fitnessRows);
-  if (code_ == "DES") WriteRows(out, b.descendantRows);
-  if (code_ == "DIS")
+void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& demographic, const std::string& code) {
+  if (code == "FIT") WriteRows(out, b.fitnessRows);
+  if (code == "DES") WriteRows(out, b.descendantRows);
+  if (code == "DIS")
     for (int k = 1; k <= Count(b.distances); ++k) out.Integer(b.distances[k]);
-  if (code_ == "COM")
+  if (code == "COM")
     for (int k = 1; k <= Count(b.pedigrees); ++k) {
       out.Integer(IdOf(demographic, b.pedigrees[k].parent1));
       out.Integer(IdOf(demographic, b.pedigrees[k].parent2));
     }
-  if (code_ == "SCO")
+  if (code == "SCO")
     for (int k = 1; k <= Count(b.scores); ++k) out.Text(FloatToStr(b.scores[k]));
-  if (code_ == "OFF")
+  if (code == "OFF")
     for (int r = 1; r <= Count(b.offspringRows); ++r) {
       const IntegerArray& row = b.offspringRows[r];
       out.Integer(Count(row));
       for (int k = 1; k <= Count(row); ++k) out.Integer(IdOf(demographic, row[k]));
     }
-  out.Close();
+}
+
+void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code) {
+  LineOut out(trace.jobName + "_" + code + ".txt");
+  // Once the file is open, the field is refreshed also when writing fails.
+  try {
+    WriteBuffered(out, trace.buffer, demographic, code);
+    out.Close();
+  } catch (...) {
+    if (trace.filesWritten) trace.filesWritten();
+    throw;
+  }
   if (trace.filesWritten) trace.filesWritten();
 }
 

@@ -181,5 +181,25 @@ TEST_F(InFolder, NothingRecordedTouchesNoFile) {
   EXPECT_THROW(WriteStatisticsFiles(trace, WorkedIds()), EInOutError);
 }
 
+// A write that fails part-way through a flush (a full device) ends with the
+// file error naming the file; the field is still refreshed for the opened file.
+TEST_F(InFolder, FailedWriteStillRefreshesTheDirectoryField) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TraceObj trace = WorkedTrace();
+  trace.statistics = StatisticFlags{false, false, false, false, false, false, true};
+  std::filesystem::create_symlink("/dev/full", "W_SCO.txt");
+  int refreshed = 0;
+  trace.filesWritten = [&] { ++refreshed; };
+  const PedigreeType p = Pedigree({{0, 0}, {1, 0}, {1, 2}});
+  RecordSampleStatistics(trace, p, Offspring(p), WorkedIds(), 1);
+  try {
+    WriteStatisticsFiles(trace, WorkedIds());
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("W_SCO.txt"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(refreshed, 1);
+}
+
 }  // namespace
 }  // namespace tav
