@@ -44,7 +44,9 @@ TEST(StrToInt, AcceptsLeadingBlanksAndSignOnly) {
   for (const auto& c : cases) {
     int32_t v = 0;
     EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   try {
     StrToInt("9 ");
@@ -67,7 +69,9 @@ TEST(StrToFloat, DecimalPointExponentAndBlanks) {
   for (const auto& c : cases) {
     double v = 0;
     EXPECT_EQ(TryStrToFloat(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   try {
     StrToFloat("1,5");
