@@ -158,6 +158,8 @@ void SettingBinder::Refresh() {
     if (b->edit) {
       const QString text = QString::fromStdString(*TextField(state_, b->key));
       if (b->edit->text() != text) b->edit->setText(text);  // keeps the cursor while typing
+      // A path is often wider than its read-only field: the tooltip shows it whole.
+      if (b->key.kind == SettingKind::ReadOnly) b->edit->setToolTip(text);
       widget = b->edit;
     } else if (b->box) {
       b->box->setChecked(*BoxField(state_, b->key));

@@ -59,6 +59,8 @@ TEST_F(Commands, OpensTheExampleAndRelabelsTheTickedColumns) {
   EXPECT_EQ(Find<QLineEdit>(f4, "Edit3")->text(), "300");
   EXPECT_EQ(Find<QLineEdit>(f4, "Edit4")->text(), "6");
   EXPECT_EQ(Find<QLineEdit>(f4, "Edit5")->text().toStdString(), FullPath(ExamplePath()));
+  // The designed field is narrower than most paths: its tooltip shows the whole path.
+  EXPECT_EQ(Find<QLineEdit>(f4, "Edit5")->toolTip().toStdString(), FullPath(ExamplePath()));
   EXPECT_EQ(MemoWidgetLastLine().toStdString(), "Data Table file " + FullPath(ExamplePath()) + " read.");
   QAbstractItemModel* grid = Grid("StringGrid1");
   EXPECT_EQ(grid->rowCount(), 300);
