@@ -151,6 +151,13 @@ std::string IntToStr(long long v);
 // CR has its lines end at each LF instead. A trailing partial line counts.
 std::vector<std::string> SplitTextLines(std::string_view content);
 
+// The one place of the line rules, for whole content and for streamed reads:
+// the line that starts at pos of text (code 26 already cut off). Line: line is
+// set and pos moved past its line end. NeedMore: the line may go on in text
+// not read yet (only when complete is false). End: nothing is left.
+enum class LineStep { Line, NeedMore, End };
+LineStep NextTextLine(std::string_view text, size_t& pos, char terminator, bool complete, std::string_view& line);
+
 // ---- files ------------------------------------------------------------------
 // Whole file content, binary. Throws EInOutError naming the file and reason.
 // onOpened, when given, runs once the file is open and before it is read.

@@ -129,22 +129,30 @@ std::string FloatToStr(double v) {
 
 std::string IntToStr(long long v) { return std::to_string(v); }
 
+LineStep NextTextLine(std::string_view text, size_t& pos, char terminator, bool complete, std::string_view& line) {
+  if (pos >= text.size()) return complete ? LineStep::End : LineStep::NeedMore;
+  const size_t stop = text.find(terminator, pos);
+  if (stop == std::string_view::npos) {
+    if (!complete) return LineStep::NeedMore;
+    line = text.substr(pos);
+    pos = text.size();
+    return LineStep::Line;
+  }
+  // A CR at the end of what was read may be followed by an LF not read yet.
+  if (terminator == '\r' && stop + 1 == text.size() && !complete) return LineStep::NeedMore;
+  line = text.substr(pos, stop - pos);
+  pos = stop + 1;
+  if (terminator == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  return LineStep::Line;
+}
+
 std::vector<std::string> SplitTextLines(std::string_view content) {
-  size_t end = content.find('\x1a');
-  if (end != std::string_view::npos) content = content.substr(0, end);
+  content = content.substr(0, content.find('\x1a'));
   const char terminator = content.find('\r') == std::string_view::npos ? '\n' : '\r';
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t stop = content.find(terminator, start);
-    if (stop == std::string_view::npos) {
-      lines.emplace_back(content.substr(start));
-      break;
-    }
-    lines.emplace_back(content.substr(start, stop - start));
-    start = stop + 1;
-    if (terminator == '\r' && start < content.size() && content[start] == '\n') ++start;
-  }
+  size_t pos = 0;
+  std::string_view line;
+  while (NextTextLine(content, pos, terminator, true, line) == LineStep::Line) lines.emplace_back(line);
   return lines;
 }
 

@@ -64,30 +64,19 @@ bool TextLineReader::Fill() {
 }
 
 bool TextLineReader::ReadLine(std::string& line) {
-  size_t searched = pos_;
+  std::string_view view;
   for (;;) {
-    const size_t stop = buffer_.find(terminator_, searched);
-    if (stop != std::string::npos) {
-      // A CR at the end of the buffer may be followed by an LF not read yet.
-      if (terminator_ == '\r' && stop + 1 == buffer_.size() && !ended_) {
-        const size_t offset = stop - pos_;
-        Fill();
-        searched = pos_ + offset;
-        continue;
-      }
-      line.assign(buffer_, pos_, stop - pos_);
-      pos_ = stop + 1;
-      if (terminator_ == '\r' && pos_ < buffer_.size() && buffer_[pos_] == '\n') ++pos_;
-      return true;
+    switch (NextTextLine(buffer_, pos_, terminator_, ended_, view)) {
+      case LineStep::Line:
+        line.assign(view);
+        return true;
+      case LineStep::End:
+        return false;
+      case LineStep::NeedMore:
+        if (!Fill()) ended_ = true;
+        break;
     }
-    const size_t offset = buffer_.size() - pos_;
-    if (!Fill()) break;
-    searched = pos_ + offset;
   }
-  if (pos_ >= buffer_.size()) return false;
-  line.assign(buffer_, pos_, std::string::npos);
-  pos_ = buffer_.size();
-  return true;
 }
 
 }  // namespace tav
