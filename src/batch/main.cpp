@@ -1,11 +1,14 @@
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include "batch/batch.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunBatch(int argc, char** argv) {
   using namespace tav;
   std::ios::sync_with_stdio(false);
   std::vector<std::string> lines;
@@ -16,13 +19,17 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "-c") == 0) {
     lines = SplitCommandText(argv[2]);
   } else if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "-") == 0)) {
-    std::string content((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    lines = SplitTextLines(content);
+    try {
+      lines = FileLines(ReadWholeStream(stdin, "standard input", kMaxScriptBytes), "standard input");
+    } catch (const std::exception& e) {
+      std::cerr << "Error: " << EscapeControlCharacters(e.what()) << "\n";
+      return 2;
+    }
   } else if (argc == 2) {
     try {
-      lines = ReadTextFileLines(argv[1]);
+      lines = ReadTextFileLines(argv[1], kMaxScriptBytes);
     } catch (const std::exception& e) {
-      std::cerr << "Error: " << e.what() << "\n";
+      std::cerr << "Error: " << EscapeControlCharacters(e.what()) << "\n";
       return 2;
     }
   } else {
@@ -31,4 +38,19 @@ int main(int argc, char** argv) {
   }
   BatchRunner runner(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
   return runner.Run(lines);
+}
+
+}  // namespace
+
+// No failure leaves main as an exception: memory running out outside any
+// command's own handling still ends with a message and a status.
+int main(int argc, char** argv) {
+  try {
+    return RunBatch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Error: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: %s\n", tav::EscapeControlCharacters(e.what()).c_str());
+  }
+  return 1;
 }

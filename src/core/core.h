@@ -128,8 +128,27 @@ class EInOutError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// A reading limit passed by the content of a file (too many lines or cells);
+// what() names the limit, the command that read the file adds its name.
+class ELimitExceeded : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};
+
+// ---- reading limits ---------------------------------------------------------
+// Past these a read stops with a message naming the file and the limit, long
+// before memory runs short: an endless input (/dev/zero, a pipe) or a file far
+// larger than any table of this program ends as a failure of its command.
+inline constexpr size_t kMaxTextFileBytes = size_t{256} << 20;  // a table read whole
+inline constexpr size_t kMaxScriptBytes = size_t{16} << 20;     // a batch script
+inline constexpr size_t kMaxTextFileLines = size_t{8} << 20;    // lines of a file read whole
+inline constexpr size_t kMaxLineBytes = size_t{16} << 20;       // one line of a streamed file
+inline constexpr long long kMaxReadCells = 32'000'000;          // cells of a table read from a file
 
 // ---- text rules -------------------------------------------------------------
+// The text with control characters (codes 0..31 and 127) written as \t, \n,
+// \r or \xHH, so a message never carries them raw; other bytes unchanged.
+std::string EscapeControlCharacters(std::string_view s);
 // Removes leading and trailing blanks and control characters (codes 0..32).
 std::string Trim(std::string_view s);
 // Integer conversion: leading blanks, optional sign, digits, 32-bit range.
@@ -149,7 +168,8 @@ std::string IntToStr(long long v);
 // Splits file content into lines. A line ends at CR, an LF right after it
 // belongs to the same line end; code 26 ends the content. Content without any
 // CR has its lines end at each LF instead. A trailing partial line counts.
-std::vector<std::string> SplitTextLines(std::string_view content);
+// Past maxLines lines it throws ELimitExceeded naming the limit.
+std::vector<std::string> SplitTextLines(std::string_view content, size_t maxLines = SIZE_MAX);
 
 // The one place of the line rules, for whole content and for streamed reads:
 // the line that starts at pos of text (code 26 already cut off). Line: line is
@@ -159,11 +179,21 @@ enum class LineStep { Line, NeedMore, End };
 LineStep NextTextLine(std::string_view text, size_t& pos, char terminator, bool complete, std::string_view& line);
 
 // ---- files ------------------------------------------------------------------
-// Whole file content, binary. Throws EInOutError naming the file and reason.
-// onOpened, when given, runs once the file is open and before it is read.
-std::string ReadWholeFile(const std::string& path, const std::function<void()>& onOpened = {});
-// Lines of a text file by SplitTextLines.
-std::vector<std::string> ReadTextFileLines(const std::string& path);
+// Whole file content, binary. Throws EInOutError naming the file and reason,
+// also when the file holds more than limit bytes (the limit is named) or its
+// content cannot be held in memory. onOpened, when given, runs once the file
+// is open and before it is read.
+std::string ReadWholeFile(const std::string& path, const std::function<void()>& onOpened = {},
+                          size_t limit = kMaxTextFileBytes);
+// The same for an open stream (standard input), NAME naming it in messages.
+std::string ReadWholeStream(std::FILE* stream, const std::string& name, size_t limit);
+// SplitTextLines of the content of file PATH; EInOutError naming PATH past
+// kMaxTextFileLines lines.
+std::vector<std::string> FileLines(std::string_view content, const std::string& path);
+// FileLines of ReadWholeFile(path, {}, limit).
+std::vector<std::string> ReadTextFileLines(const std::string& path, size_t limit = kMaxTextFileBytes);
+// "Cannot read file "P": " + the limit's text, for an ELimitExceeded of file P.
+[[noreturn]] void ThrowLimitError(const std::string& path, const ELimitExceeded& e);
 // Absolute form of a path (no symlink resolution), as shown to the user.
 std::string FullPath(const std::string& path);
 // The process's current directory.

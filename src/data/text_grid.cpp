@@ -14,6 +14,13 @@ void TextGrid::CheckSize(long long cols, long long rows) {
                       " data rows is too large to hold.");
 }
 
+void CountReadCells(long long& total, size_t cells) {
+  total += static_cast<long long>(cells);
+  if (total > kMaxReadCells)
+    throw ELimitExceeded("it holds more than " + IntToStr(kMaxReadCells) +
+                         " table cells, the most this program reads from one file");
+}
+
 void TextGrid::Resize(int cols, int rows) {
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);

@@ -25,7 +25,8 @@ void WithDirectoryRefresh(AppState& state, bool& opened, Body body) {
 
 // The open-file dialog, then the chosen text file read under the directory
 // refresh: RESET runs once the file is open, before it is read; FILL gets its
-// lines and its full path. A cancelled dialog does nothing.
+// lines and its full path. A cancelled dialog does nothing. A limit passed or
+// memory running out while FILL builds the table fails naming the file.
 template <class Reset, class Fill>
 void LoadChosenTextFile(AppState& state, FrontEnd& frontEnd, Reset reset, Fill fill) {
   std::optional<std::string> path = frontEnd.ChooseOpenFile();
@@ -36,7 +37,15 @@ void LoadChosenTextFile(AppState& state, FrontEnd& frontEnd, Reset reset, Fill f
       opened = true;
       reset();
     });
-    fill(SplitTextLines(content), FullPath(*path));
+    std::vector<std::string> lines = FileLines(content, *path);
+    content = std::string();
+    try {
+      fill(lines, FullPath(*path));
+    } catch (const ELimitExceeded& e) {
+      ThrowLimitError(*path, e);
+    } catch (const std::bad_alloc&) {
+      throw EInOutError("Cannot read file \"" + *path + "\": not enough memory to hold its table");
+    }
   });
 }
 
