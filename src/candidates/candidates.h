@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/progress.h"
 #include "job/job_settings.h"
 
 namespace tav {
@@ -80,6 +81,7 @@ struct CandidateOptions {
   bool useMissingAlleleCode = false;
   int threads = 0;              // 0: every core of the machine
   int64_t entryLimit = 0;       // 0: derived from the machine's memory
+  ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
 };
 
 // The largest number of candidate entries the lists may hold on this machine:

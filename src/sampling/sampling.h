@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/progress.h"
 #include "job/job_settings.h"
 
 namespace tav {
@@ -53,6 +54,9 @@ struct TraceObj {
   // Called after each statistics file has been closed by a flush (the job puts
   // the current directory into its field); may be empty.
   std::function<void()> filesWritten;
+  // Updated (with its stage's last fraction) at each recording and while a
+  // flush writes; may be null.
+  ProgressMeter* meter = nullptr;
 };
 
 // ---- offspring lists and counts ---------------------------------------------
