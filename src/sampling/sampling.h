@@ -15,9 +15,12 @@
 #include <functional>
 #include <string>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/options.h"
 #include "core/progress.h"
-#include "job/job_settings.h"
+#include "core/records.h"
 
 namespace tav {
 

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/core.h"
+#include "core/generator.h"
+#include "core/memo.h"
 #include "core/progress.h"
 #include "data/data.h"
 #include "job/job_settings.h"
