@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "batch/batch.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace {
 

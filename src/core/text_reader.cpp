@@ -4,7 +4,8 @@
 
 #include <cerrno>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav {
 

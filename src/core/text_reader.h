@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/core.h"
+#include "core/files.h"
 
 namespace tav {
 

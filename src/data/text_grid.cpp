@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "data/data.h"
 
 namespace tav {

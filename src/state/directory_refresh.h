@@ -3,9 +3,13 @@
 // the reading of a file chosen in the open dialog.
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "state/state.h"
 
 namespace tav {
