@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/app.h"
+#include "core/errors.h"
 
 namespace tav {
 

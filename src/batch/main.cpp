@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "batch/batch.h"
+#include "core/files.h"
+#include "core/text.h"
 
 int main(int argc, char** argv) {
   using namespace tav;

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "batch/batch.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav {
 

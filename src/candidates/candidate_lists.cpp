@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "candidates/candidates.h"
+#include "core/text.h"
 
 namespace tav {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include "core/errors.h"
+#include "core/records.h"
 
 namespace tav {
 
@@ -18,7 +18,7 @@ class ECandidateError : public EInvalidInt {
   using EInvalidInt::EInvalidInt;
 };
 
-// The error tolerance and rates of a job, converted once.
+// The error tolerance and rates of a job, converted once by the job.
 struct ErrorSettings {
   int32_t maxDropout = 0;
   int32_t maxMiscall = 0;
@@ -26,10 +26,6 @@ struct ErrorSettings {
   double dropoutRate = 0.01;
   double miscallRate = 0.01;
 };
-// Converts the five "Error Tolerance" texts (no text test). Throws
-// EConvertError for a text that does not convert and ECandidateError for a
-// negative value.
-ErrorSettings ReadErrorSettings(const JobSettings& job);
 
 // T[l][k][a] for loci 1..L, rows 0..n+1: row k the probability that individual
 // k transmits allele a (0.5 per copy, a missing allele spread 0.5 over all),

@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "core/text_reader.h"
 #include "job/job.h"
 

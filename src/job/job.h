@@ -6,8 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "core/core.h"
+#include "candidates/candidates.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
 #include "data/data.h"
+#include "inputs/frequency_estimation.h"
 #include "job/job_settings.h"
 
 namespace tav {
@@ -42,6 +46,16 @@ struct JobContext {
 // whose what() is the job's message (a check message, or "Could not complete
 // job") and whose cause is the failure's own text when it differs.
 void RunJob(JobContext& context);
+
+// The settings as the algorithms take them, converted at the step of the job
+// that needs them. The five "Error Tolerance" texts (no text test): throws
+// EConvertError for a text that does not convert and ECandidateError for a
+// negative value.
+ErrorSettings ReadErrorSettings(const JobSettings& job);
+// The age range of frequency estimation (restrictFrequencyRange with
+// frequencyAgeMin..frequencyAgeMax). Throws EConvertError for an age limit
+// that is not an integer; reads no limit when the range is off.
+FrequencyAgeRange ReadFrequencyAgeRange(const JobSettings& job);
 
 // The numbers of the set flags among 1..High, ascending; entry 0 unused.
 IntegerArray FlagsToIndexList(const BooleanArray& flags);

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "candidates/candidates.h"
+#include "core/files.h"
 #include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
@@ -131,7 +132,7 @@ void ReadJobInputs(JobRun& r) {
   r.trace.outputAll = r.job().statisticsRange == StatisticsRange::OutputAllIndividuals;
   if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
   if (r.job().frequencySource == FrequencySource::EstimateFromData)
-    EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, r.job());
+    EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, ReadFrequencyAgeRange(r.job()));
   else
     ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
   r.recoded = RecodeAlleles(r.labels, r.raw, r.missingAlleleCode);
@@ -240,8 +241,7 @@ void Compute(JobRun& r) {
     SingleEstimate(r);
     return;
   }
-  const bool independent = r.job().model == ModelType::Likelihood && r.job().prior != PriorType::BlockCode;
-  if (independent)
+  if (UsesIndependentSampler(r.job()))
     IndependentPosterior(r);
   else
     MarkovChainPosterior(r);

@@ -15,8 +15,11 @@
 #include <functional>
 #include <string>
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/options.h"
+#include "core/records.h"
 
 namespace tav {
 

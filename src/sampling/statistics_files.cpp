@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <charconv>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "sampling/sampling.h"
 
 namespace tav {

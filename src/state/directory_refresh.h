@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files.h"
+#include "core/text.h"
 #include "state/state.h"
 
 namespace tav {

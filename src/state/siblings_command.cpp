@@ -1,6 +1,7 @@
 #include <ctime>
 #include <optional>
 
+#include "core/files.h"
 #include "inputs/inputs.h"
 #include "siblings/siblings.h"
 #include "state/state.h"

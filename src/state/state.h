@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/core.h"
+#include "core/generator.h"
+#include "core/memo.h"
 #include "data/data.h"
 #include "job/job_settings.h"
 #include "siblings/sibling_settings.h"

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "batch/batch.h"
+#include "core/files.h"
 
 namespace tav {
 namespace {

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "state/state.h"
 
 namespace tav::testing_job {

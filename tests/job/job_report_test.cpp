@@ -1,3 +1,4 @@
+#include "core/files.h"
 #include "job/job.h"
 #include "job_fixture.h"
 
