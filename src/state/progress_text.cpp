@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/text.h"
 #include "state/state.h"
 
 namespace tav {
