@@ -29,7 +29,7 @@ int32_t ReadInteger(TextLineReader& reader, std::string& line, const std::string
 }
 
 std::vector<PairCounts> CountAssignments(const std::string& path, int N, int S,
-                                         const std::function<void()>& refreshCurrentDirectory) {
+                                         const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter) {
   TextLineReader reader(path);
   std::vector<PairCounts> counts(static_cast<size_t>(N > 0 ? N : 0) + 1);
   try {
@@ -40,6 +40,7 @@ std::vector<PairCounts> CountAssignments(const std::string& path, int N, int S,
         const int32_t b = ReadInteger(reader, line, path);
         counts[static_cast<size_t>(k)].Add(a, b);
       }
+      if (meter) meter->Update(static_cast<double>(s) / S);
     }
   } catch (...) {
     reader.Close();
@@ -53,8 +54,9 @@ std::vector<PairCounts> CountAssignments(const std::string& path, int N, int S,
 }  // namespace
 
 void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
-                                  const std::function<void()>& refreshCurrentDirectory) {
-  const std::vector<PairCounts> counts = CountAssignments(jobName + "_COM" + ".txt", N, S, refreshCurrentDirectory);
+                                  const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter) {
+  const std::vector<PairCounts> counts =
+      CountAssignments(jobName + "_COM" + ".txt", N, S, refreshCurrentDirectory, meter);
   memo.Append("");
   memo.Append("Marginal probabilities of parent assignment:");
   memo.Append("");
