@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/progress.h"
 #include "core/records.h"
 
 namespace tav {
@@ -76,6 +77,7 @@ struct CandidateOptions {
   bool useMissingAlleleCode = false;
   int threads = 0;              // 0: every core of the machine
   int64_t entryLimit = 0;       // 0: derived from the machine's memory
+  ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
 };
 
 // The largest number of candidate entries the lists may hold on this machine:

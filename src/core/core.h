@@ -8,6 +8,7 @@
 #include "core/generator.h"  // UniformGenerator
 #include "core/memo.h"       // Memo, ProgressCallback
 #include "core/options.h"    // ModelType, PriorType, StatisticFlags
+#include "core/progress.h"   // ProgressReport, ProgressMeter: a job's stage and progress
 #include "core/records.h"    // pedigrees, genotypes, DemographicObj, frequencies, LikList
 #include "core/text.h"       // Trim, conversions, text tests, line rules
 #include "core/text_reader.h"  // TextLineReader

@@ -30,7 +30,7 @@ int32_t ReadInteger(TextLineReader& reader, std::string& line, const std::string
 }
 
 // The counts of the pairs of every individual; opened is set once the file is open.
-std::vector<PairCounts> CountAssignments(const std::string& path, int N, int S, bool& opened) {
+std::vector<PairCounts> CountAssignments(const std::string& path, int N, int S, bool& opened, ProgressMeter* meter) {
   TextLineReader reader(path);
   opened = true;
   std::vector<PairCounts> counts(static_cast<size_t>(N > 0 ? N : 0) + 1);
@@ -41,6 +41,7 @@ std::vector<PairCounts> CountAssignments(const std::string& path, int N, int S, 
       const int32_t b = ReadInteger(reader, line, path);
       counts[static_cast<size_t>(k)].Add(a, b);
     }
+    if (meter) meter->Update(static_cast<double>(s) / S);
   }
   reader.Close();
   return counts;
@@ -64,9 +65,9 @@ void AppendSummary(const std::vector<PairCounts>& counts, int S, Memo& memo) {
 }  // namespace
 
 void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
-                                  const std::function<void()>& refreshCurrentDirectory) {
+                                  const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter) {
   RefreshOnceOpened(refreshCurrentDirectory, [&](bool& opened) {
-    const std::vector<PairCounts> counts = CountAssignments(jobName + "_COM" + ".txt", N, S, opened);
+    const std::vector<PairCounts> counts = CountAssignments(jobName + "_COM" + ".txt", N, S, opened, meter);
     AppendSummary(counts, S, memo);
   });
 }

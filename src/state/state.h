@@ -11,6 +11,7 @@
 
 #include "core/generator.h"
 #include "core/memo.h"
+#include "core/progress.h"
 #include "data/data.h"
 #include "job/job_settings.h"
 #include "siblings/sibling_settings.h"
@@ -49,6 +50,10 @@ class FrontEnd {
   virtual std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) = 0;
   // The "Completion" field changed; show it and let pending events run.
   virtual void ShowCompletion(const std::string& /*completion*/) {}
+  // A job's stage and its progress, at least every 100 ms while a job runs
+  // (also with each "Completion" change); show it and let pending events run.
+  // May throw to end the job.
+  virtual void ShowProgress(const ProgressReport& /*report*/) {}
 };
 
 // ---- settings registry ------------------------------------------------------
