@@ -40,6 +40,22 @@ std::string CurrentDirectory();
 // PATH with ".EXT" added when its file name has no extension.
 std::string WithDefaultExtension(const std::string& path, const std::string& ext);
 
+// The rule of every file command: the "Current Directory" field follows the
+// command once its file is open, also when the command then fails. Runs
+// body(opened), which sets opened once its file is open, then refresh (may be
+// empty) when body returned, or when it threw after setting opened.
+template <class Body>
+void RefreshOnceOpened(const std::function<void()>& refresh, Body body) {
+  bool opened = false;
+  try {
+    body(opened);
+  } catch (...) {
+    if (opened && refresh) refresh();
+    throw;
+  }
+  if (refresh) refresh();
+}
+
 // Buffered text file writer: lines end with CR LF. Every failure throws
 // EInOutError naming the file; the destructor closes without throwing.
 class TextFileWriter {
