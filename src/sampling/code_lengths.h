@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/records.h"
 
 namespace tav {
 
