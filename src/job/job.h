@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/core.h"
 #include "data/data.h"
 #include "job/job_settings.h"
+#include "results/results.h"
 
 namespace tav {
 
@@ -36,12 +38,28 @@ struct JobContext {
   std::function<JobClock::time_point()> now;      // empty: the system clock
   int threads = 0;                                // candidate lists: 0 = every core
   int64_t entryLimit = 0;                         // candidate entries: 0 = from the machine's memory
+
+  // Result tables by ID (the pedigree and assignment CSV, the DOT diagram),
+  // written after the report when job.resultTables is set, the job completed
+  // and interrupted (when given) does not say it was stopped.
+  const std::vector<std::string>* originalIds = nullptr;  // names by record 1..n; may be empty
+  std::vector<ExtraColumn> extraColumns;                  // added after the pedigree table's own
+  std::function<bool()> interrupted;
+  // Filled by a completed job with tables: the table and the files written.
+  std::shared_ptr<const ResultTable> resultTable;
+  std::vector<std::string> resultFiles;
 };
 
 // Runs one job. Every failure ends it through the catch-all: throws JobError
 // whose what() is the job's message (a check message, or "Could not complete
 // job") and whose cause is the failure's own text when it differs.
 void RunJob(JobContext& context);
+
+// The names of records 1..n in the result tables: originalIds where given,
+// else the ID column's cells as typed (trimmed) when useId, else the record
+// numbers. Throws EConvertError for an ID column field that is not an integer.
+StringArray IndividualNamesOf(const DataLayout& layout, const TextGrid& data, int n,
+                              const std::vector<std::string>& originalIds);
 
 // The numbers of the set flags among 1..High, ascending; entry 0 unused.
 IntegerArray FlagsToIndexList(const BooleanArray& flags);

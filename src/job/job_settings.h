@@ -49,6 +49,7 @@ struct JobSettings {
   bool optimalBlockEstimate = true;
   StatisticsRange statisticsRange = StatisticsRange::OutputAllIndividuals;
   std::string bufferSize = "100";
+  bool resultTables = true;  // the pedigree and assignment tables and the diagram beside the statistics files
 };
 
 // Enabled states of the page's controls that the rules change. Edit fields are

@@ -53,6 +53,9 @@ struct TraceObj {
   // Called after each statistics file has been closed by a flush (the job puts
   // the current directory into its field); may be empty.
   std::function<void()> filesWritten;
+  // Sees every recorded pedigree (entries 1..n) before it is buffered; may be
+  // empty. The job counts parent pairs for its result tables here.
+  std::function<void(const PedigreeType&)> sampleRecorded;
 };
 
 // ---- offspring lists and counts ---------------------------------------------
