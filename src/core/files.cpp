@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace tav {
 
@@ -15,32 +17,54 @@ void ThrowFileError(const std::string& what, const std::string& path, int err) {
   throw EInOutError(what + " \"" + path + "\": " + std::strerror(err));
 }
 
-std::string ReadWholeFile(const std::string& path, const std::function<void()>& onOpened) {
+std::string ReadWholeStream(std::FILE* stream, const std::string& name, size_t limit) {
+  std::string content;
+  char chunk[1 << 16];
+  size_t got;
+  try {
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
+      if (content.size() + got > limit)
+        throw EInOutError("Cannot read file \"" + name + "\": it holds more than " + IntToStr(static_cast<long long>(limit)) +
+                          " bytes, the largest text file this program reads");
+      content.append(chunk, got);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EInOutError("Cannot read file \"" + name + "\": not enough memory to hold its content");
+  }
+  if (std::ferror(stream)) ThrowFileError("Cannot read file", name, errno ? errno : EIO);
+  return content;
+}
+
+std::string ReadWholeFile(const std::string& path, const std::function<void()>& onOpened, size_t limit) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) ThrowFileError("Cannot open file", path, errno);
   if (S_ISDIR(st.st_mode)) ThrowFileError("Cannot open file", path, EISDIR);
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) ThrowFileError("Cannot open file", path, errno);
-  if (onOpened) {
-    try {
-      onOpened();
-    } catch (...) {
-      std::fclose(f);
-      throw;
-    }
-  }
-  std::string content;
-  char chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
-  int err = std::ferror(f) ? (errno ? errno : EIO) : 0;
-  std::fclose(f);
-  if (err) ThrowFileError("Cannot read file", path, err);
-  return content;
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{f};
+  if (onOpened) onOpened();
+  return ReadWholeStream(f, path, limit);
 }
 
-std::vector<std::string> ReadTextFileLines(const std::string& path) {
-  return SplitTextLines(ReadWholeFile(path));
+void ThrowLimitError(const std::string& path, const ELimitExceeded& e) {
+  throw EInOutError("Cannot read file \"" + path + "\": " + e.what());
+}
+
+std::vector<std::string> FileLines(std::string_view content, const std::string& path) {
+  try {
+    return SplitTextLines(content, kMaxTextFileLines);
+  } catch (const ELimitExceeded& e) {
+    ThrowLimitError(path, e);
+  } catch (const std::bad_alloc&) {
+    throw EInOutError("Cannot read file \"" + path + "\": not enough memory to hold its lines");
+  }
+}
+
+std::vector<std::string> ReadTextFileLines(const std::string& path, size_t limit) {
+  return FileLines(ReadWholeFile(path, {}, limit), path);
 }
 
 std::string FullPath(const std::string& path) {

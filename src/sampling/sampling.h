@@ -15,8 +15,12 @@
 #include <functional>
 #include <string>
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/options.h"
+#include "core/progress.h"
+#include "core/records.h"
 
 namespace tav {
 
@@ -56,6 +60,9 @@ struct TraceObj {
   // Sees every recorded pedigree (entries 1..n) before it is buffered; may be
   // empty. The job counts parent pairs for its result tables here.
   std::function<void(const PedigreeType&)> sampleRecorded;
+  // Updated (with its stage's last fraction) at each recording and while a
+  // flush writes; may be null.
+  ProgressMeter* meter = nullptr;
 };
 
 // ---- offspring lists and counts ---------------------------------------------

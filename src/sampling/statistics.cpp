@@ -143,6 +143,7 @@ void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const
                             const DemographicObj& demographic, double score) {
   trace.recordedCount += 1;
   if (trace.sampleRecorded) trace.sampleRecorded(pedigree);
+  if (trace.meter) trace.meter->Poll();
   const StatisticFlags& s = trace.statistics;
   StatisticsType& b = trace.buffer;
   const IntegerArray& listed = trace.outputList;

@@ -1,6 +1,7 @@
 #include <ctime>
 #include <optional>
 
+#include "core/files.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
 #include "results/results.h"
@@ -98,19 +99,12 @@ void Button2Click(AppState& state, FrontEnd& frontEnd) {
     return;
   }
   const std::string path = SiblingOutputPath(frontEnd);
-  std::optional<TextFileWriter> file;
-  try {
-    file.emplace(path, TextFileWriter::Mode::Truncate);
-    ReportSiblingGroups(state, genotypes, n, minimumSize, &*file, found);
-    file->Close();
-  } catch (...) {
-    if (file) {
-      file.reset();
-      RefreshCurrentDirectory(state);
-    }
-    throw;
-  }
-  RefreshCurrentDirectory(state);
+  RefreshOnceOpened([&state] { RefreshCurrentDirectory(state); }, [&](bool& opened) {
+    TextFileWriter file(path, TextFileWriter::Mode::Truncate);
+    opened = true;
+    ReportSiblingGroups(state, genotypes, n, minimumSize, &file, found);
+    file.Close();
+  });
   WriteSiblingTable(state, n, minimumSize, found);
 }
 

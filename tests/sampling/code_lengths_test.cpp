@@ -9,34 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/generator.h"
 #include "tests/sampling/mcmc_test_helpers.h"
 
 namespace tav::mcmc_testing {
 
 LikList MakeLikList(const std::vector<TestEntry>& entries) {
   LikList list;
-  list.pairs.resize(1);
-  list.logLik.resize(1);
-  list.adjustedLogLik.resize(1);
-  list.logChoices.resize(1);
-  list.codeLength.resize(1);
-  list.enabled.resize(1);
-  list.missingOffspringLoci.resize(1);
-  list.missingParentLoci.resize(1);
-  list.dropouts.resize(1);
-  list.miscalls.resize(1);
-  for (const TestEntry& e : entries) {
-    Append(list.pairs, ParentPair{e.parent1, e.parent2});
-    Append(list.logLik, e.logLik);
-    Append(list.adjustedLogLik, e.logLik - e.logChoices);
-    Append(list.logChoices, e.logChoices);
-    Append(list.codeLength, e.codeLength);
-    Append(list.enabled, uint8_t{1});
-    Append(list.missingOffspringLoci, 0);
-    Append(list.missingParentLoci, 0);
-    Append(list.dropouts, 0);
-    Append(list.miscalls, 0);
-  }
+  list.Reset();
+  for (const TestEntry& e : entries) list.AddEntry({e.parent1, e.parent2}, e.logLik, e.logChoices, e.codeLength);
   return list;
 }
 
