@@ -56,4 +56,8 @@ void QtFrontEnd::ShowCompletion(const std::string& completion) {
   if (onCompletion_) onCompletion_(completion);
 }
 
+void QtFrontEnd::ShowStatus(const std::string& text) {
+  if (onStatus) onStatus(text);
+}
+
 }  // namespace tav

@@ -117,6 +117,7 @@ void TForm1::WireButtons() {
       {form4_, "Button5", [](AppState& s, FrontEnd&) { RelabelFrequencyTable(s); }},
       {form4_, "Button6", [](AppState& s, FrontEnd&) { AddSyntheticFrequencies(s); }},
       {form2_, "Button2", Button2Click},
+      {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
@@ -126,6 +127,7 @@ void TForm1::WireButtons() {
 
 void TForm1::RunCommand(const Command& command) {
   QtFrontEnd frontEnd(this, dialogs_, [this](const std::string& completion) { ShowCompletion(completion); });
+  frontEnd.onStatus = [this](const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); };
   // After a close during a job the failure is the job being ended: no box.
   auto fail = [this](const std::string& title, const std::string& text, const std::string& detail) {
     RefreshAll();

@@ -34,6 +34,11 @@ class ScriptFrontEnd : public FrontEnd {
          << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << completion << std::flush;
     barShown_ = true;
   }
+  void ShowStatus(const std::string& text) override {
+    if (barShown_) err_ << "\n";
+    barShown_ = false;
+    err_ << text << "\n" << std::flush;
+  }
 
  private:
   std::optional<std::string> path_;
@@ -57,6 +62,28 @@ const TextGrid* TableByName(const AppState& state, const std::string& name) {
   return nullptr;
 }
 
+// study K [PATH] [--replicates A..B]: the words after K in any order.
+StudyRequest ReadStudyArguments(const std::vector<std::string>& args) {
+  StudyRequest request;
+  request.replicates = args[0];
+  for (size_t k = 1; k < args.size(); ++k) {
+    if (args[k] == "--replicates" && k + 1 < args.size())
+      request.range = args[++k];
+    else if (args[k].rfind("--replicates=", 0) == 0)
+      request.range = args[k].substr(13);
+    else if (request.folder.empty() && args[k].rfind("--", 0) != 0)
+      request.folder = args[k];
+    else
+      throw std::invalid_argument("usage: study K [PATH] [--replicates A..B]");
+  }
+  return request;
+}
+
+void ReportStudy(const StudyOutcome& outcome, FrontEnd& frontEnd) {
+  for (const std::string& path : outcome.written) frontEnd.ShowStatus("Wrote " + path);
+  frontEnd.ShowStatus(outcome.summary);
+}
+
 const std::map<std::string, CommandSpec>& Commands() {
   using Args = const std::vector<std::string>&;
   static const std::map<std::string, CommandSpec> commands = {
@@ -70,6 +97,13 @@ const std::map<std::string, CommandSpec>& Commands() {
       {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
       {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
       {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"suggest-tolerance", {0, 0, "suggest-tolerance", [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
+      {"study", {1, 4, "study K [PATH] [--replicates A..B]", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+         ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f);
+       }, false}},
+      {"merge-study", {2, 1 << 20, "merge-study OUT PATH...", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+         ReportStudy(MergeStudyFolders(s, a[0], {a.begin() + 1, a.end()}), f);
+       }, false}},
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
        }, false}},

@@ -43,6 +43,35 @@ struct JobContext {
 // job") and whose cause is the failure's own text when it differs.
 void RunJob(JobContext& context);
 
+// The pedigrees of a job kept in memory: samples x individuals parent pairs
+// back to back from entry 1, record numbers, 0 for no parent.
+struct JobSamples {
+  int32_t individuals = 0;
+  int32_t samples = 0;
+  PedigreeType pedigrees{ParentPair{}};
+};
+
+// Runs a job's checks and computation as RunJob does, drawing from the
+// context's generator in the same order, but creates, writes and reads no
+// file: every pedigree it records is returned. The memo receives the start
+// line and whatever the checks append; no listing, summary or completion
+// lines. Throws JobError as RunJob.
+JobSamples SampleJobPedigrees(JobContext& context);
+
+// The error tolerance suggested for a number of loci and per-locus rates:
+// with lambda = loci x (dropout + 2 x miscall), the maxima of dropouts and of
+// miscalls are the 95th percentile of a Poisson(lambda) count and the combined
+// maximum its 99th percentile (all 0 for error-free data).
+struct ToleranceSuggestion {
+  double lambda = 0;
+  int maxDropout = 0;
+  int maxMiscall = 0;
+  int maxCombined = 0;
+};
+ToleranceSuggestion SuggestTolerance(int loci, double dropoutRate, double miscallRate);
+// The smallest k with P(X <= k) >= p for X ~ Poisson(lambda); 0 when lambda <= 0.
+int PoissonQuantile(double lambda, double p);
+
 // The numbers of the set flags among 1..High, ascending; entry 0 unused.
 IntegerArray FlagsToIndexList(const BooleanArray& flags);
 

@@ -18,6 +18,7 @@ const char* kCouldNotComplete = "Could not complete job";
 struct JobRun {
   explicit JobRun(JobContext& c) : context(c) {}
   JobContext& context;
+  bool keepInMemory = false;  // pedigrees stay in the trace's buffer; no file is touched
   std::string message;  // the job's error message as it stands
   JobClock::time_point start;
   int n = 0;
@@ -114,13 +115,25 @@ void CreateResultFiles(JobRun& r) {
   r.trace.filesWritten = r.context.refreshCurrentDirectory;
 }
 
+// Only the complete pedigree is recorded, and a buffer size of 0 never flushes.
+void KeepPedigreesInMemory(JobRun& r) {
+  r.trace.statistics = StatisticFlags{};
+  r.trace.statistics.score = false;
+  r.trace.bufferSize = 0;
+  r.trace.jobName = r.jobName;
+  EmptyStatisticsBuffer(r.trace);
+}
+
 void FirstPhase(JobRun& r) {
   r.start = r.Now();
   r.context.memo.Append("Begin job at " + JobTimeOfDay(r.start) + " on " + JobDate(r.start) + ".");
   r.jobName = Trim(r.job().jobName);
   CheckDataLayout(r);
   FillDemographicRecord(r);
-  CreateResultFiles(r);
+  if (r.keepInMemory)
+    KeepPedigreesInMemory(r);
+  else
+    CreateResultFiles(r);
 }
 
 // ---- the run: inputs, frequencies, candidate lists -------------------------------
@@ -166,7 +179,7 @@ void CheckReferencePedigree(JobRun& r, const PedigreeType& reference) {
 }
 
 void ReadReferencePedigree(JobRun& r) {
-  if (!r.layout().usePedigree) return;
+  if (!r.layout().usePedigree || r.keepInMemory) return;
   r.trace.referencePedigree = ReadPedigreeColumns(r.data(), r.layout());
   CheckReferencePedigree(r, r.trace.referencePedigree);
   PrepareOffspringLists(r.trace.referenceOffspring, Count(r.trace.referencePedigree));
@@ -187,7 +200,7 @@ void SingleEstimate(JobRun& r) {
   }
   BuildInversePedigree(pedigree, offspring);
   RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
-  WriteStatisticsFiles(r.trace, r.demographic);
+  if (!r.keepInMemory) WriteStatisticsFiles(r.trace, r.demographic);
   r.trace.sampleCount = 1;
 }
 
@@ -245,7 +258,7 @@ void Compute(JobRun& r) {
     IndependentPosterior(r);
   else
     MarkovChainPosterior(r);
-  WriteStatisticsFiles(r.trace, r.demographic);
+  if (!r.keepInMemory) WriteStatisticsFiles(r.trace, r.demographic);
 }
 
 // ---- the report ----------------------------------------------------------------------
@@ -262,17 +275,10 @@ void Report(JobRun& r) {
   r.context.memo.Append(ElapsedTimeLine(ElapsedMilliseconds(r.start, end)));
 }
 
-}  // namespace
-
-void RunJob(JobContext& context) {
-  JobRun run(context);
+// The job's failures leave through the catch-all as JobError.
+void RunCaught(JobRun& run, const std::function<void()>& steps) {
   try {
-    FirstPhase(run);
-    ReadJobInputs(run);
-    BuildCandidates(run);
-    ReadReferencePedigree(run);
-    Compute(run);
-    Report(run);
+    steps();
   } catch (const ECandidateError& e) {
     throw JobError(e.what(), "");
   } catch (const std::bad_alloc&) {
@@ -281,6 +287,36 @@ void RunJob(JobContext& context) {
     const std::string cause = e.what();
     throw JobError(run.message, cause == run.message ? "" : cause);
   }
+}
+
+}  // namespace
+
+void RunJob(JobContext& context) {
+  JobRun run(context);
+  RunCaught(run, [&run] {
+    FirstPhase(run);
+    ReadJobInputs(run);
+    BuildCandidates(run);
+    ReadReferencePedigree(run);
+    Compute(run);
+    Report(run);
+  });
+}
+
+JobSamples SampleJobPedigrees(JobContext& context) {
+  JobRun run(context);
+  run.keepInMemory = true;
+  RunCaught(run, [&run] {
+    FirstPhase(run);
+    ReadJobInputs(run);
+    BuildCandidates(run);
+    Compute(run);
+  });
+  JobSamples samples;
+  samples.individuals = run.n;
+  samples.samples = run.trace.recordedCount;
+  samples.pedigrees = std::move(run.trace.buffer.pedigrees);
+  return samples;
 }
 
 }  // namespace tav

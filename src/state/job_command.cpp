@@ -5,6 +5,7 @@ namespace tav {
 
 void Button1Click(AppState& state, FrontEnd& frontEnd) {
   if (state.jobRunning) throw EInvalidInt("A job is running");
+  ApplySeed(state);
   state.jobRunning = true;
   struct Running {
     bool& flag;
@@ -18,6 +19,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     frontEnd.ShowCompletion(completion);
   };
   RunJob(context);
+  state.seedPending = false;  // a failed job starts from the seed again
 }
 
 }  // namespace tav

@@ -13,6 +13,7 @@
 #include "data/data.h"
 #include "job/job_settings.h"
 #include "siblings/sibling_settings.h"
+#include "study/study.h"
 
 namespace tav {
 
@@ -35,7 +36,20 @@ struct AppState {
   TextGrid frequencies{5, 5};   // StringGrid2
 
   Memo memo;                    // Memo1, one empty line at start
-  UniformGenerator generator;   // the one random source, never reseeded
+  UniformGenerator generator;   // the one random source; reseeded only from `seed`
+
+  // The seed field of the job control window: empty keeps the designed
+  // sequence; typed, it becomes the generator's state at the next job or
+  // simulation (once: seedPending says it was typed since it was applied).
+  std::string seed;
+  bool seedPending = false;
+
+  // The calibration of the last study, with the settings it holds for.
+  struct StudyCalibration {
+    std::vector<std::string> key;  // CalibrationKey of the study's settings
+    std::vector<CalibrationPoint> points;
+  };
+  std::optional<StudyCalibration> lastStudy;
 };
 
 // What only a front end can do: dialogs and letting pending events run.
@@ -48,6 +62,9 @@ class FrontEnd {
   virtual std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) = 0;
   // The "Completion" field changed; show it and let pending events run.
   virtual void ShowCompletion(const std::string& /*completion*/) {}
+  // A line for the status bar (the batch runner: standard error), such as
+  // what a command chose or the "Wrote PATH" of a new file.
+  virtual void ShowStatus(const std::string& /*text*/) {}
 };
 
 // ---- settings registry ------------------------------------------------------
@@ -76,6 +93,8 @@ int RadioIndex(const AppState& state, const SettingKey& key);  // -1: no item
 // Selects a radio item as a click does: the four radio groups of the job page
 // then run the enabling rules.
 void SelectRadio(AppState& state, const SettingKey& key, int index);
+// Types text into a text field, as the window's field and `set` do.
+void TypeText(AppState& state, const SettingKey& key, const std::string& text);
 // Sets a control from a batch value. Throws std::invalid_argument with the
 // reason for a read-only key, a disabled control or a value the control cannot take.
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value);
@@ -114,5 +133,41 @@ void Button1Click(AppState& state, FrontEnd& frontEnd);
 // "Single Cohort Sibling Groups" page "Go"; the file comes from the save dialog
 // (title "Save Output Text", extension "txt").
 void Button2Click(AppState& state, FrontEnd& frontEnd);
+
+// A seed typed since it was last applied becomes the generator's state (an
+// empty field changes nothing); runs before every job and simulation, which
+// clear seedPending when they succeed. Throws EInvalidInt for a seed that is
+// not an integer, changing nothing.
+void ApplySeed(AppState& state);
+
+// "Suggest" of the "Error Tolerance" box: the three maxima from the number
+// of loci (the data table's genotype columns) and the job's two error rates
+// (SuggestTolerance); returns the text saying what was chosen and why.
+// Throws, changing nothing, without genotype columns or for a rate that is
+// not a number from 0 to 1.
+std::string SuggestErrorTolerance(AppState& state);
+
+// A simulation study of the current job settings (see study/study.h).
+struct StudyRequest {
+  std::string replicates;       // K, as typed
+  std::string range;            // "A..B", or empty for 1..K
+  std::string folder;           // where the files go; empty: none written
+};
+struct StudyOutcome {
+  StudyResult study;
+  std::vector<std::string> written;  // paths of the files written
+  std::string summary;               // one line: what was measured
+};
+// Reads the reference pedigree (the table's pedigree columns), the
+// frequency table and the settings, runs the replicates and, with a folder,
+// writes the study files. The calibration becomes the state's lastStudy.
+// Every check runs before the first replicate; nothing is written on failure.
+StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& request);
+// Merges the study folders `parts` into `out`, refusing different settings,
+// a replicate in two parts or a missing one before writing anything.
+StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const std::vector<std::string>& parts);
+// The calibrated probability of a reported frequency when the state's last
+// study was run on the job settings and table structure of now; nullopt else.
+std::optional<double> CalibratedFrequency(const AppState& state, double reported);
 
 }  // namespace tav
