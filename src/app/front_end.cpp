@@ -43,8 +43,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& 
   return box;
 }
 
-QtFrontEnd::QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion)
-    : parent_(parent), dialogs_(dialogs), onCompletion_(std::move(onCompletion)) {}
+QtFrontEnd::QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion,
+                       std::function<void(const ProgressReport&)> onProgress)
+    : parent_(parent), dialogs_(dialogs), onCompletion_(std::move(onCompletion)), onProgress_(std::move(onProgress)) {}
 
 std::optional<std::string> QtFrontEnd::ChooseOpenFile() { return dialogs_.openFile(parent_); }
 
@@ -58,6 +59,10 @@ void QtFrontEnd::ShowCompletion(const std::string& completion) {
 
 void QtFrontEnd::ShowStatus(const std::string& text) {
   if (onStatus) onStatus(text);
+}
+
+void QtFrontEnd::ShowProgress(const ProgressReport& report) {
+  if (onProgress_) onProgress_(report);
 }
 
 }  // namespace tav

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "candidates/candidates.h"
+#include "core/text.h"
 
 namespace tav {
 
@@ -87,17 +88,28 @@ class ListBuilder {
   }
 
   // Builds individuals handed out in increasing order until none is left or
-  // a lower individual has failed.
-  void Work(FirstFailure& failure) {
+  // a lower individual has failed. The thread given the meter updates it
+  // after each individual; a failure of the meter (a stop request) stops
+  // every thread and is the failure reported.
+  void Work(FirstFailure& failure, ProgressMeter* meter) {
     LikList scratch;
     std::vector<int> singles;
+    const int n = in_.recoded.individuals;
     for (;;) {
       const int i = next_.fetch_add(1);
-      if (i > in_.recoded.individuals || i >= failure.stopAt.load()) return;
+      if (i > n || i >= failure.stopAt.load()) return;
       try {
         BuildOne(i, scratch, singles);
       } catch (...) {
         failure.Record(i, std::current_exception());
+      }
+      done_.fetch_add(1, std::memory_order_relaxed);
+      if (!meter) continue;
+      try {
+        meter->Update(static_cast<double>(done_.load(std::memory_order_relaxed)) / n);
+      } catch (...) {
+        failure.Record(0, std::current_exception());
+        return;
       }
     }
   }
@@ -161,6 +173,7 @@ class ListBuilder {
   const int64_t entryLimit_;
   std::vector<CandidateScore> founders_;
   std::atomic<int> next_{1};
+  std::atomic<int> done_{0};
   std::atomic<int64_t> entries_{0};
 };
 
@@ -207,13 +220,10 @@ void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const
   failure.stopAt.store(n + 1);
   int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   threads = std::max(1, std::min(threads, n));
-  if (threads == 1) {
-    builder.Work(failure);
-  } else {
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure); });
-    for (auto& th : pool) th.join();
-  }
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure, nullptr); });
+  builder.Work(failure, options.meter);
+  for (auto& th : pool) th.join();
   if (failure.error) {
     lists.clear();
     std::rethrow_exception(failure.error);

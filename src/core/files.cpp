@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace tav {
 

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav {
 

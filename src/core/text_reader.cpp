@@ -2,7 +2,8 @@
 
 #include <cerrno>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/core.h"
+
 
 namespace tav {
 

@@ -1,5 +1,6 @@
 #include <ctime>
 
+#include "core/text.h"
 #include "job/job.h"
 
 namespace tav {
@@ -54,7 +55,7 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
   auto line = [&](int level, const std::string& text) { lines.push_back(Indent(level) + text); };
   auto box = [&](int level, const char* caption, bool checked) { line(level, std::string(caption) + " = " + State(checked)); };
   auto field = [&](int level, const char* label, const std::string& text) { line(level, std::string(label) + " " + text); };
-  const bool independent = job.model == ModelType::Likelihood && job.prior != PriorType::BlockCode;
+  const bool independent = UsesIndependentSampler(job);
   const bool mcmc = !independent;
 
   line(0, "Start Job Definition");

@@ -3,25 +3,13 @@
 
 #include <string>
 
+#include "core/options.h"
+
 namespace tav {
 
-enum class ModelType { Likelihood, MDL };
-enum class PriorType { Uniform, EdgeCode, BlockCode };
 enum class InferenceType { SingleEstimate, SampleFromPosterior };
 enum class FrequencySource { EstimateFromData, FrequencyTable };
 enum class StatisticsRange { UseOutputFlag, OutputAllIndividuals };
-
-// The seven statistic selections, in the order of their codes
-// "FIT", "DES", "OFF", "PAR", "DIS", "COM", "SCO".
-struct StatisticFlags {
-  bool fitness = false;
-  bool descendants = false;
-  bool offspring = false;
-  bool parents = false;  // the hidden "Parents" box: never ticked by a user
-  bool distance = false;
-  bool completePedigree = true;
-  bool score = true;
-};
 
 struct JobSettings {
   std::string jobName = "JOBNAME";
@@ -50,6 +38,10 @@ struct JobSettings {
   StatisticsRange statisticsRange = StatisticsRange::OutputAllIndividuals;
   std::string bufferSize = "100";
 };
+
+// The sampler a posterior run uses: the independent sampler for Likelihood
+// with a prior other than Block Code, the Markov chain otherwise.
+bool UsesIndependentSampler(const JobSettings& job);
 
 // Enabled states of the page's controls that the rules change. Edit fields are
 // never disabled; only the labels beside them.

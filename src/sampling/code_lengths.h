@@ -6,7 +6,8 @@
 // closed forms below, so nothing is ever recomputed from scratch.
 #pragma once
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/records.h"
 
 namespace tav {
 

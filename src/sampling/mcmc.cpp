@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/text.h"
 #include "sampling/code_lengths.h"
 
 namespace tav {

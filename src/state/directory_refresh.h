@@ -6,21 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "core/files.h"
+#include "core/text.h"
 #include "state/state.h"
 
 namespace tav {
 
-// Runs BODY; the current directory is refreshed afterwards whether it succeeds
-// or fails, once the file was opened (BODY sets OPENED).
+// RefreshOnceOpened with the state's "Current Directory" field.
 template <class Body>
-void WithDirectoryRefresh(AppState& state, bool& opened, Body body) {
-  try {
-    body();
-  } catch (...) {
-    if (opened) RefreshCurrentDirectory(state);
-    throw;
-  }
-  RefreshCurrentDirectory(state);
+void WithDirectoryRefresh(AppState& state, Body body) {
+  RefreshOnceOpened([&state] { RefreshCurrentDirectory(state); }, body);
 }
 
 // The open-file dialog, then the chosen text file read under the directory
@@ -30,8 +25,7 @@ template <class Reset, class Fill>
 void LoadChosenTextFile(AppState& state, FrontEnd& frontEnd, Reset reset, Fill fill) {
   std::optional<std::string> path = frontEnd.ChooseOpenFile();
   if (!path) return;
-  bool opened = false;
-  WithDirectoryRefresh(state, opened, [&] {
+  WithDirectoryRefresh(state, [&](bool& opened) {
     std::string content = ReadWholeFile(*path, [&] {
       opened = true;
       reset();

@@ -20,8 +20,7 @@ void SaveDataGrid(AppState& state, FrontEnd& frontEnd) {
   std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Save Data Grid", "dat");
   if (!chosen) return;
   const std::string path = WithDefaultExtension(*chosen, "dat");
-  bool opened = false;
-  WithDirectoryRefresh(state, opened, [&] {
+  WithDirectoryRefresh(state, [&](bool& opened) {
     TextFileWriter out(path, TextFileWriter::Mode::Truncate);
     opened = true;
     for (int r = 1; r < state.data.RowCount(); ++r) out.WriteLine(DataGridLine(state.data, r));

@@ -4,12 +4,15 @@
 // and throws on failure; the front end shows the failure's message.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/core.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/progress.h"
 #include "data/data.h"
 #include "job/job_settings.h"
 #include "siblings/sibling_settings.h"
@@ -65,6 +68,10 @@ class FrontEnd {
   // A line for the status bar (the batch runner: standard error), such as
   // what a command chose or the "Wrote PATH" of a new file.
   virtual void ShowStatus(const std::string& /*text*/) {}
+  // A job's stage and its progress, at least every 100 ms while a job runs
+  // (also with each "Completion" change); show it and let pending events run.
+  // May throw to end the job.
+  virtual void ShowProgress(const ProgressReport& /*report*/) {}
 };
 
 // ---- settings registry ------------------------------------------------------
@@ -98,6 +105,51 @@ void TypeText(AppState& state, const SettingKey& key, const std::string& text);
 // Sets a control from a batch value. Throws std::invalid_argument with the
 // reason for a read-only key, a disabled control or a value the control cannot take.
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value);
+
+// ---- what each setting means ------------------------------------------------
+struct SettingHelp {
+  std::string key;      // the registry's key
+  std::string caption;  // the window's caption or label, as designed
+  std::string meaning;  // one sentence, no final full stop
+  std::string unit;     // empty when the value has no unit
+  std::string range;    // the values it takes, in words
+};
+// One row for every key of SettingKeys(), in registry order.
+const std::vector<SettingHelp>& SettingHelpRows();
+// nullptr for a key without a row.
+const SettingHelp* FindSettingHelp(std::string_view key);
+// "Meaning. Unit: U. Values: R." (parts without text left out): the tooltip
+// of the windows and the line of --help.
+std::string SettingHelpText(const SettingHelp& help);
+
+// ---- progress as the front ends show it --------------------------------------
+// The fraction done in a "Completion" text "N%" (0 when it holds no number).
+double CompletionFraction(const std::string& completion);
+// "12 s", "3 min 05 s", "2 h 10 min"; empty for a negative or unknown time.
+std::string TimeLeftText(double seconds);
+// Follows a long command's steps and estimates the time left of the current
+// stage from its elapsed time and fraction done; a new stage, or a fraction
+// that goes back, starts the estimate again.
+class ProgressClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Step(const std::string& stage, double fraction, Clock::time_point now = Clock::now());
+  const std::string& Stage() const { return stage_; }
+  int Percent() const;               // the fraction done, rounded down
+  double SecondsLeft() const { return secondsLeft_; }  // -1 until known
+  // "STAGE N%" and, once known, ", about T left".
+  std::string Text() const;
+
+ private:
+  bool started_ = false;
+  std::string stage_;
+  double fraction_ = 0;
+  double secondsLeft_ = -1;
+  Clock::time_point stageStart_{};
+};
+
+// The program's version, from the build ("2.0").
+const char* ProgramVersion();
 
 // ---- commands ---------------------------------------------------------------
 // Start-up: the current directory into Edit4 and the enabling rules.
@@ -158,6 +210,10 @@ struct StudyOutcome {
   std::vector<std::string> written;  // paths of the files written
   std::string summary;               // one line: what was measured
 };
+// The inputs of a study from the state: K and the range, the seed, the
+// reference pedigree, the frequency table and copies of the settings and the
+// table. Throws EInvalidInt (or the readers' errors) for any bad input.
+StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
 // Reads the reference pedigree (the table's pedigree columns), the
 // frequency table and the settings, runs the replicates and, with a folder,
 // writes the study files. The calibration becomes the state's lastStudy.

@@ -33,8 +33,12 @@ double ReadRate(const std::string& name, const std::string& text) {
   return rate;
 }
 
-StudyInputs CopyStudyInputs(const AppState& state) {
+}  // namespace
+
+StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) {
   StudyInputs in;
+  in.replicates = ReadCount(request.replicates);
+  std::tie(in.first, in.last) = ReadRange(request.range, in.replicates);
   in.job = state.job;
   in.layout = state.layout;
   in.data = state.data;
@@ -48,8 +52,11 @@ StudyInputs CopyStudyInputs(const AppState& state) {
   if (state.frequencyLayout.format == FrequencyTableFormat::None)
     throw EInvalidInt("Study: no allele frequencies: open or add an Allele Frequency Table and select its format");
   ReadFrequencyTable(state.frequencies, state.frequencyLayout, in.frequencies, in.labels);
+  CheckStudyInputs(in);
   return in;
 }
+
+namespace {
 
 std::string Fraction(int64_t a, int64_t b) { return b ? FloatToStr(static_cast<double>(a) / static_cast<double>(b)) : "-"; }
 
@@ -98,10 +105,7 @@ std::string SuggestErrorTolerance(AppState& state) {
 
 StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& request) {
   if (state.jobRunning) throw EInvalidInt("A job is running");
-  StudyInputs in = CopyStudyInputs(state);
-  in.replicates = ReadCount(request.replicates);
-  std::tie(in.first, in.last) = ReadRange(request.range, in.replicates);
-  CheckStudyInputs(in);
+  const StudyInputs in = ReadStudyInputs(state, request);
   state.jobRunning = true;
   struct Running {
     bool& flag;

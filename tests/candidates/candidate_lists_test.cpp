@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "candidates/candidates.h"
+#include "core/generator.h"
 
 namespace tav {
 namespace {

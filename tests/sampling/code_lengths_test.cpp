@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/generator.h"
 #include "tests/sampling/mcmc_test_helpers.h"
 
 namespace tav::mcmc_testing {

@@ -1,0 +1,41 @@
+// The exception classes of the program.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tav {
+
+// A failed check of typed options or table contents.
+class EInvalidInt : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// A text that does not convert to a number.
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// A file that cannot be opened, read, written or closed; names the file.
+class EInOutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "Cannot open file "P": reason" style messages, in one place.
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err);
+
+// A job that ended through its catch-all: what() is the job's own message (the
+// text of the "Error" box), cause the failure's own text, empty when it had none.
+class JobError : public std::runtime_error {
+ public:
+  JobError(const std::string& message, std::string cause)
+      : std::runtime_error(message), cause_(std::move(cause)) {}
+  const std::string& cause() const { return cause_; }
+
+ private:
+  std::string cause_;
+};
+
+}  // namespace tav
