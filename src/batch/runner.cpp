@@ -137,8 +137,8 @@ void BatchRunner::Refuse(int lineNumber, const std::string& reason) {
 }
 
 void BatchRunner::Fail(const std::string& message, const std::string& cause) {
-  err_ << "Error: " << message << "\n";
-  if (!cause.empty()) err_ << "  Cause: " << cause << "\n";
+  err_ << "Error: " << EscapeControlCharacters(message) << "\n";
+  if (!cause.empty()) err_ << "  Cause: " << EscapeControlCharacters(cause) << "\n";
   err_ << std::flush;
   failed_ = true;
 }
@@ -196,6 +196,9 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     command.run(state_, args, frontEnd, out_);
   } catch (const JobError& e) {
     Fail(e.what(), e.cause());
+    return false;
+  } catch (const std::bad_alloc&) {
+    Fail("Out of memory in the command " + name);
     return false;
   } catch (const std::exception& e) {
     Fail(e.what());

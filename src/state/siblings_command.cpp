@@ -75,7 +75,7 @@ void Button2Click(AppState& state, FrontEnd& frontEnd) {
   }
   const std::string path = SiblingOutputPath(frontEnd);
   RefreshOnceOpened([&state] { RefreshCurrentDirectory(state); }, [&](bool& opened) {
-    TextFileWriter file(path, TextFileWriter::Mode::Truncate);
+    TextFileWriter file(path, TextFileWriter::Mode::Replace);
     opened = true;
     ReportSiblingGroups(state, genotypes, n, minimumSize, &file);
     file.Close();
