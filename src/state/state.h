@@ -82,7 +82,8 @@ struct SettingKey {
   std::string window;     // "Form2" or "Form4"
   std::string control;    // control name, e.g. "Edit7"
   SettingKind kind;
-  std::vector<std::string> items;  // radio item names, in index order
+  std::vector<std::string> items;     // radio item names, in index order
+  std::vector<std::string> captions;  // radio item captions as the window shows them
 };
 
 // Every key of the batch runner, in the order of the windows' control tables.
