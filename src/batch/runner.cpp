@@ -92,10 +92,7 @@ StudyRequest ReadStudyArguments(const std::vector<std::string>& args) {
   return request;
 }
 
-void ReportStudy(const StudyOutcome& outcome, FrontEnd& frontEnd) {
-  for (const std::string& path : outcome.written) frontEnd.ShowStatus("Wrote " + path);
-  frontEnd.ShowStatus(outcome.summary);
-}
+void ReportStudy(const StudyOutcome& outcome, FrontEnd& frontEnd) { frontEnd.ShowStatus(outcome.summary); }
 
 const std::map<std::string, CommandSpec>& Commands() {
   using Args = const std::vector<std::string>&;
@@ -110,6 +107,7 @@ const std::map<std::string, CommandSpec>& Commands() {
       {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
       {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
       {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
       {"suggest-tolerance", {0, 0, "suggest-tolerance", [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
       {"study", {1, 4, "study K [PATH] [--replicates A..B]", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
          ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f);
@@ -191,20 +189,30 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
   }
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
-  ScriptFrontEnd frontEnd(path, err_, options_.progress);
-  try {
-    command.run(state_, args, frontEnd, out_);
-  } catch (const JobError& e) {
-    Fail(e.what(), e.cause());
-    return false;
-  } catch (const std::bad_alloc&) {
-    Fail("Out of memory in the command " + name);
-    return false;
-  } catch (const std::exception& e) {
-    Fail(e.what());
-    return false;
+  bool ok = true;
+  {
+    ScriptFrontEnd frontEnd(path, err_, options_.progress);
+    try {
+      command.run(state_, args, frontEnd, out_);
+    } catch (const JobError& e) {
+      Fail(e.what(), e.cause());
+      ok = false;
+    } catch (const std::bad_alloc&) {
+      Fail("Out of memory in the command " + name);
+      ok = false;
+    } catch (const std::exception& e) {
+      Fail(e.what());
+      ok = false;
+    }
   }
-  return true;
+  ReportWrittenFiles();
+  return ok;
+}
+
+void BatchRunner::ReportWrittenFiles() {
+  for (const std::string& path : state_.wroteFiles) err_ << "Wrote " << path << "\n";
+  if (!state_.wroteFiles.empty()) err_ << std::flush;
+  state_.wroteFiles.clear();
 }
 
 int BatchRunner::Run(const std::vector<std::string>& lines) {

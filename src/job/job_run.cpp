@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "candidates/candidates.h"
@@ -7,6 +9,7 @@
 #include "inputs/inputs.h"
 #include "job/job.h"
 #include "sampling/mcmc.h"
+#include "results/results.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -20,7 +23,7 @@ struct JobRun {
   explicit JobRun(JobContext& c) : context(c), meter(c.report) {}
   JobContext& context;
   ProgressMeter meter;
-  bool keepInMemory = false;  // pedigrees stay in the trace's buffer; no file is touched
+  bool keepInMemory = false;  // counts the pairs only; no file is touched
   std::string message;  // the job's error message as it stands
   JobClock::time_point start;
   int n = 0;
@@ -35,6 +38,12 @@ struct JobRun {
   dna_type recoded;
   frequency_list_list transmission;
   LikListList lists;
+  bool tables = false;  // result tables by ID wanted (read at "Go")
+  PairTally tally;
+  PedigreeType optimal;  // the chain's optimal estimate, when it recorded one
+  bool chain = false;
+  int32_t chainSamples = 0;
+  std::shared_ptr<ResultTable> resultTable;
 
   const JobSettings& job() const { return context.job; }
   const DataLayout& layout() const { return context.layout; }
@@ -114,16 +123,28 @@ void CreateResultFiles(JobRun& r) {
   EmptyStatisticsBuffer(r.trace);
   r.trace.filesWritten = r.context.refreshCurrentDirectory;
   r.trace.meter = &r.meter;
+  r.tables = r.job().resultTables;
+  if (r.tables) {
+    // Like the statistics files, which start empty, the tables of an earlier
+    // run of this name go: a failed run must not leave them beside its files.
+    for (const std::string& name : ResultTableNames(r.jobName)) std::remove(name.c_str());
+    r.tally = PairTally(r.n);
+    r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
+  }
 }
 
-// Only the complete pedigree is recorded, and a buffer size of 0 never flushes.
-void KeepPedigreesInMemory(JobRun& r) {
+// No statistic is recorded, nothing flushes; only the pairs are counted.
+void CountPairsOnly(JobRun& r) {
   r.trace.statistics = StatisticFlags{};
+  r.trace.statistics.completePedigree = false;
   r.trace.statistics.score = false;
   r.trace.bufferSize = 0;
   r.trace.jobName = r.jobName;
   EmptyStatisticsBuffer(r.trace);
   r.trace.meter = &r.meter;
+  r.tables = true;
+  r.tally = PairTally(r.n);
+  r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
 }
 
 void FirstPhase(JobRun& r) {
@@ -133,7 +154,7 @@ void FirstPhase(JobRun& r) {
   CheckDataLayout(r);
   FillDemographicRecord(r);
   if (r.keepInMemory)
-    KeepPedigreesInMemory(r);
+    CountPairsOnly(r);
   else
     CreateResultFiles(r);
 }
@@ -267,6 +288,9 @@ void RunMarkovChain(JobRun& r) {
   const MCMCResult result =
       RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, SamplerProgress(r));
   r.trace.sampleCount = result.sampleCount;  // the optimal estimate is one more sample
+  r.chain = true;
+  r.chainSamples = result.recordedSamples;
+  if (r.tables && result.sampleCount > settings.sampleCount) r.optimal = r.tally.Last();
 }
 
 void Compute(JobRun& r) {
@@ -282,6 +306,30 @@ void Compute(JobRun& r) {
     r.meter.Begin("Writing files");
     WriteStatisticsFiles(r.trace, r.demographic);
   }
+}
+
+// ---- the result tables by ID -------------------------------------------------------
+
+void ComputeResults(JobRun& r) {
+  if (!r.tables || r.tally.Samples() < 1) return;
+  static const std::vector<std::string> kNoNames;
+  ResultInputs in{r.tally, r.lists, r.recoded, r.demographic, r.job().useSexData && r.demographic.hasSexes,
+                  IndividualNamesOf(r.layout(), r.data(), r.n, r.context.originalIds ? *r.context.originalIds : kNoNames),
+                  r.optimal.empty() ? nullptr : &r.optimal};
+  r.resultTable = std::make_shared<ResultTable>(ComputeResultTable(in));
+  ResultTable& t = *r.resultTable;
+  t.jobName = r.jobName;
+  t.chain = r.chain;
+  t.totalBlocks = r.trace.totalBlocks;
+  t.burnInBlocks = r.trace.burnInBlocks;
+  t.chainSamples = r.chainSamples;
+}
+
+void WriteResults(JobRun& r) {
+  if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
+  r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName, r.context.extraColumns);
+  r.context.resultTable = r.resultTable;
+  if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 
 // ---- the report ----------------------------------------------------------------------
@@ -300,10 +348,10 @@ void Report(JobRun& r) {
   r.context.memo.Append(ElapsedTimeLine(ElapsedMilliseconds(r.start, end)));
 }
 
-// The job's failures leave through the catch-all as JobError.
-void RunCaught(JobRun& run, const std::function<void()>& steps) {
+// The catch-all: the failure being handled leaves as JobError with the job's message.
+[[noreturn]] void RethrowAsJobError(const JobRun& run) {
   try {
-    steps();
+    throw;
   } catch (const ECandidateError& e) {
     throw JobError(e.what(), "");
   } catch (const std::bad_alloc&) {
@@ -316,32 +364,48 @@ void RunCaught(JobRun& run, const std::function<void()>& steps) {
 
 }  // namespace
 
+StringArray IndividualNamesOf(const DataLayout& layout, const TextGrid& data, int n,
+                              const std::vector<std::string>& originalIds) {
+  StringArray idTexts;
+  if (layout.useId) {
+    const int column = StrToInt(layout.idColumn);
+    idTexts = NewArray<StringArray>(n);
+    for (int i = 1; i <= n; ++i) idTexts[static_cast<size_t>(i)] = Trim(data.Cell(column, i));
+  }
+  return IndividualNames(n, originalIds, idTexts);
+}
+
 void RunJob(JobContext& context) {
   JobRun run(context);
-  RunCaught(run, [&run] {
+  context.resultTable.reset();
+  context.resultFiles.clear();
+  try {
     FirstPhase(run);
     ReadJobInputs(run);
     BuildCandidates(run);
     ReadReferencePedigree(run);
     Compute(run);
+    ComputeResults(run);
     Report(run);
-  });
+    WriteResults(run);
+  } catch (...) {
+    RethrowAsJobError(run);
+  }
 }
 
-JobSamples SampleJobPedigrees(JobContext& context) {
+std::shared_ptr<const ResultTable> CountJobResults(JobContext& context) {
   JobRun run(context);
   run.keepInMemory = true;
-  RunCaught(run, [&run] {
+  try {
     FirstPhase(run);
     ReadJobInputs(run);
     BuildCandidates(run);
     Compute(run);
-  });
-  JobSamples samples;
-  samples.individuals = run.n;
-  samples.samples = run.trace.recordedCount;
-  samples.pedigrees = std::move(run.trace.buffer.pedigrees);
-  return samples;
+    ComputeResults(run);
+  } catch (...) {
+    RethrowAsJobError(run);
+  }
+  return run.resultTable;
 }
 
 }  // namespace tav

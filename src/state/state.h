@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "core/progress.h"
 #include "data/data.h"
 #include "job/job_settings.h"
+#include "results/results.h"
 #include "siblings/sibling_settings.h"
 #include "study/study.h"
 
@@ -41,6 +43,18 @@ struct AppState {
   Memo memo;                    // Memo1, one empty line at start
   UniformGenerator generator;   // the one random source; reseeded only from `seed`
 
+  // Names of the individuals by record 1..n as an import gave them (element 0
+  // unused); empty when the data table was not imported.
+  std::vector<std::string> originalIds;
+
+  // The latest job's results by ID: its table (null when the job wrote none)
+  // and the full paths of its table files. A job clears both at "Go".
+  std::shared_ptr<const ResultTable> results;
+  std::vector<std::string> resultFiles;
+  // Files a command wrote beyond the designed ones (full paths, in order);
+  // the front end reports and clears them after each command.
+  std::vector<std::string> wroteFiles;
+
   // The seed field of the job control window: empty keeps the designed
   // sequence; typed, it becomes the generator's state at the next job or
   // simulation (once: seedPending says it was typed since it was applied).
@@ -66,7 +80,7 @@ class FrontEnd {
   // The "Completion" field changed; show it and let pending events run.
   virtual void ShowCompletion(const std::string& /*completion*/) {}
   // A line for the status bar (the batch runner: standard error), such as
-  // what a command chose or the "Wrote PATH" of a new file.
+  // what a command chose and why.
   virtual void ShowStatus(const std::string& /*text*/) {}
   // A job's stage and its progress, at least every 100 ms while a job runs
   // (also with each "Completion" change); show it and let pending events run.
@@ -184,8 +198,13 @@ void SimulateGeneticData(AppState& state);
 // catch-all; refused while a job runs.
 void Button1Click(AppState& state, FrontEnd& frontEnd);
 // "Single Cohort Sibling Groups" page "Go"; the file comes from the save dialog
-// (title "Save Output Text", extension "txt").
+// (title "Save Output Text", extension "txt"). With resultTables set the groups
+// also go, by ID, to jobName + "_siblings.csv" (trimmed job name).
 void Button2Click(AppState& state, FrontEnd& frontEnd);
+// Copies the latest job's table files into directory (created when missing),
+// replacing files of the same names; each copy goes to wroteFiles. Throws
+// EInvalidInt when the latest job wrote no table, EInOutError naming a file.
+void SaveResults(AppState& state, const std::string& directory);
 
 // A seed typed since it was last applied becomes the generator's state (an
 // empty field changes nothing); runs before every job and simulation, which
@@ -208,7 +227,7 @@ struct StudyRequest {
 };
 struct StudyOutcome {
   StudyResult study;
-  std::vector<std::string> written;  // paths of the files written
+  std::vector<std::string> written;  // paths of the files written (also in wroteFiles, in full)
   std::string summary;               // one line: what was measured
 };
 // The inputs of a study from the state: K and the range, the seed, the

@@ -73,6 +73,10 @@ std::string Summary(const std::string& what, const std::vector<ReplicateScore>& 
          ", parent-link recall " + Fraction(correct, truth) + ", precision " + Fraction(correct, assigned);
 }
 
+void NoteWritten(AppState& state, const std::vector<std::string>& written) {
+  for (const std::string& path : written) state.wroteFiles.push_back(FullPath(path));
+}
+
 void KeepCalibration(AppState& state, const StudyResult& study) {
   state.lastStudy = AppState::StudyCalibration{CalibrationKey(study.fingerprint), IsotonicCalibration(study.scores)};
 }
@@ -120,6 +124,7 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
   });
   KeepCalibration(state, outcome.study);
   if (!request.folder.empty()) outcome.written = WriteStudyFolder(request.folder, outcome.study);
+  NoteWritten(state, outcome.written);
   outcome.summary = Summary("Study of replicates " + IntToStr(in.first) + ".." + IntToStr(in.last) + " of " +
                                 IntToStr(in.replicates),
                             outcome.study.scores);
@@ -132,6 +137,7 @@ StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const st
   StudyOutcome outcome;
   outcome.study = MergeStudies(studies);
   outcome.written = WriteStudyFolder(out, outcome.study);
+  NoteWritten(state, outcome.written);
   KeepCalibration(state, outcome.study);
   outcome.summary = Summary("Merged study of " + IntToStr(outcome.study.replicates) + " replicates",
                             outcome.study.scores);

@@ -13,31 +13,6 @@ namespace tav {
 
 namespace {
 
-// The most frequent pair of each individual over the samples, the first
-// seen on a tie; parents as an unordered pair.
-std::vector<AssignedPair> AssignedPairs(const JobSamples& samples) {
-  const int n = samples.individuals;
-  std::vector<std::vector<AssignedPair>> seen(static_cast<size_t>(n) + 1);
-  for (int s = 0; s < samples.samples; ++s) {
-    for (int i = 1; i <= n; ++i) {
-      const ParentPair& p = samples.pedigrees[static_cast<size_t>(s) * n + i];
-      const auto [lo, hi] = std::minmax(p.parent1, p.parent2);
-      auto& list = seen[static_cast<size_t>(i)];
-      auto it = std::find_if(list.begin(), list.end(),
-                             [lo = lo, hi = hi](const AssignedPair& a) { return a.pair.parent1 == lo && a.pair.parent2 == hi; });
-      if (it == list.end())
-        list.push_back({ParentPair{lo, hi}, 1});
-      else
-        ++it->count;
-    }
-  }
-  std::vector<AssignedPair> assigned(static_cast<size_t>(n) + 1);
-  for (int i = 1; i <= n; ++i)
-    for (const AssignedPair& a : seen[static_cast<size_t>(i)])
-      if (a.count > assigned[static_cast<size_t>(i)].count) assigned[static_cast<size_t>(i)] = a;
-  return assigned;
-}
-
 // One replicate on its own copies of the table and layout.
 ReplicateScore RunReplicate(const StudyInputs& in, int r) {
   UniformGenerator generator = ReplicateGenerator(in.seed, r, in.replicates);
@@ -57,8 +32,9 @@ ReplicateScore RunReplicate(const StudyInputs& in, int r) {
   const std::string directory;
   JobContext context(job, layout, data, in.frequencyTable, in.frequencyLayout, directory, memo, generator);
   context.threads = 1;  // the replicates fill the cores
-  const JobSamples samples = SampleJobPedigrees(context);
-  ReplicateScore score = ScoreAssignments(AssignedPairs(samples), samples.samples, in.reference);
+  const std::shared_ptr<const ResultTable> table = CountJobResults(context);
+  if (!table) throw EInvalidInt("the job recorded no sample");
+  ReplicateScore score = ScoreAssignments(*table, in.reference);
   score.replicate = r;
   return score;
 }

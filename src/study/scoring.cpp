@@ -45,23 +45,23 @@ int BinOf(int64_t count, int64_t samples) {
   return b;
 }
 
-ReplicateScore ScoreAssignments(const std::vector<AssignedPair>& assigned, int64_t samples,
-                                const PedigreeType& reference) {
+ReplicateScore ScoreAssignments(const ResultTable& table, const PedigreeType& reference) {
   ReplicateScore s;
-  s.samples = samples;
-  s.individuals = static_cast<int64_t>(assigned.size()) - 1;
-  for (size_t i = 1; i < assigned.size(); ++i) {
-    const ParentPair& a = assigned[i].pair;
+  s.samples = table.samples;
+  s.individuals = static_cast<int64_t>(table.rows.size()) - 1;
+  for (size_t i = 1; i < table.rows.size(); ++i) {
+    const ParentPair& a = table.rows[i].assigned;
+    const int64_t count = table.rows[i].assignedCount;
     const ParentPair& r = reference[i];
     const bool right = SamePair(a, r);
     s.exactlyRight += right;
     s.trueLinks += Links(r);
     s.assignedLinks += Links(a);
     s.correctLinks += CorrectLinks(a, r);
-    CalibrationBin& bin = s.bins[static_cast<size_t>(BinOf(assigned[i].count, samples))];
+    CalibrationBin& bin = s.bins[static_cast<size_t>(BinOf(count, s.samples))];
     ++bin.assignments;
     bin.right += right;
-    bin.countSum += assigned[i].count;
+    bin.countSum += count;
   }
   return s;
 }

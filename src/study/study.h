@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "data/data.h"
 #include "job/job_settings.h"
+#include "results/results.h"
 
 namespace tav {
 
@@ -54,17 +55,10 @@ struct ReplicateScore {
   std::vector<CalibrationBin> bins = std::vector<CalibrationBin>(kCalibrationBins);
 };
 
-// An individual's assigned pair (the most frequent over the samples, the
-// first seen on a tie) and how many samples gave it.
-struct AssignedPair {
-  ParentPair pair;
-  int64_t count = 0;
-};
-
-// Scores the assigned pairs (entries 1..n) against the reference (record
-// numbers, 0 for none); parent order does not matter.
-ReplicateScore ScoreAssignments(const std::vector<AssignedPair>& assigned, int64_t samples,
-                                const PedigreeType& reference);
+// Scores a job's assigned pairs (the most frequent pair of each individual
+// over the samples, with its count) against the reference (record numbers, 0
+// for none); parent order does not matter.
+ReplicateScore ScoreAssignments(const ResultTable& table, const PedigreeType& reference);
 
 // ---- calibration ------------------------------------------------------------------
 struct CalibrationPoint {

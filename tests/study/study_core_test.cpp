@@ -51,13 +51,21 @@ TEST(ReplicateStreams, SeedTextIsAnIntegerOfThirtyTwoBits) {
 
 TEST(ScoreAssignments, ExactSetsAndLinksIgnoreParentOrder) {
   PedigreeType reference = {{}, {0, 0}, {0, 0}, {1, 2}, {1, 2}, {0, 1}};
-  std::vector<AssignedPair> assigned(6);
-  assigned[1] = {{0, 0}, 10};  // right founder
-  assigned[2] = {{0, 3}, 4};   // wrong: one link too many
-  assigned[3] = {{2, 1}, 10};  // right, order swapped
-  assigned[4] = {{0, 1}, 6};   // one of two links
-  assigned[5] = {{2, 4}, 5};   // wrong parent and missed the true one
-  const ReplicateScore s = ScoreAssignments(assigned, 10, reference);
+  ResultTable table;
+  table.samples = 10;
+  table.rows.resize(6);
+  const std::pair<ParentPair, int32_t> assigned[] = {
+      {{0, 0}, 10},  // right founder
+      {{3, 0}, 4},   // wrong: one link too many
+      {{2, 1}, 10},  // right, order swapped
+      {{1, 0}, 6},   // one of two links
+      {{2, 4}, 5},   // wrong parent and missed the true one
+  };
+  for (int i = 1; i <= 5; ++i) {
+    table.rows[static_cast<size_t>(i)].assigned = assigned[i - 1].first;
+    table.rows[static_cast<size_t>(i)].assignedCount = assigned[i - 1].second;
+  }
+  const ReplicateScore s = ScoreAssignments(table, reference);
   EXPECT_EQ(s.individuals, 5);
   EXPECT_EQ(s.exactlyRight, 2);
   EXPECT_EQ(s.trueLinks, 5);
