@@ -58,9 +58,12 @@ void RefreshOnceOpened(const std::function<void()>& refresh, Body body) {
 
 // Buffered text file writer: lines end with CR LF. Every failure throws
 // EInOutError naming the file; the destructor closes without throwing.
+// Replace writes a temporary file beside PATH (beside a link's target) and
+// renames it over PATH only in a successful Close, with the old file's
+// permissions; a failure or a writer destroyed unclosed leaves PATH as it was.
 class TextFileWriter {
  public:
-  enum class Mode { Truncate, Append };
+  enum class Mode { Truncate, Append, Replace };
   TextFileWriter(const std::string& path, Mode mode);
   ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
@@ -71,7 +74,12 @@ class TextFileWriter {
 
  private:
   void FlushBuffer();
+  void CloseReplacing(std::FILE* f);
+  void Discard();  // removes the temporary file of Replace, if any
   std::string path_;
+  std::string target_;    // Replace: the file renamed over
+  std::string tempPath_;  // Replace: the file written, until renamed
+  unsigned mode_ = 0;     // Replace: permissions of the result
   std::FILE* file_ = nullptr;
   std::string buffer_;
 };
