@@ -26,7 +26,7 @@ ErrorSettings ReadErrorSettings(const JobSettings& job) {
   e.maxDropout = NonNegativeInt(job.maxDropout, "Max dropout per individual");
   e.maxMiscall = NonNegativeInt(job.maxMiscall, "Max miscall per individual");
   e.maxCombined = NonNegativeInt(job.maxCombined, "Max combined per individual");
-  e.dropoutRate = NonNegativeReal(job.dropoutRate, "Droupout rate");
+  e.dropoutRate = NonNegativeReal(job.dropoutRate, "Dropout rate");
   e.miscallRate = NonNegativeReal(job.miscallRate, "Miscall rate");
   return e;
 }

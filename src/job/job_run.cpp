@@ -39,9 +39,6 @@ struct JobRun {
   const DataLayout& layout() const { return context.layout; }
   const TextGrid& data() const { return context.data; }
   JobClock::time_point Now() const { return context.now ? context.now() : JobClock::now(); }
-  void Refresh() const {
-    if (context.refreshCurrentDirectory) context.refreshCurrentDirectory();
-  }
   // A failed check: the job's message becomes the text, which is raised.
   [[noreturn]] void Check(const std::string& text) {
     message = text;
@@ -104,11 +101,12 @@ void CreateResultFiles(JobRun& r) {
   r.codes = StatisticCodes(r.trace.statistics);
   // The field follows each closed file, so a later file that cannot be
   // created still leaves it showing the directory of the earlier ones.
-  for (int c = 1; c <= Count(r.codes); ++c) {
-    TextFileWriter file(r.jobName + "_" + r.codes[c] + ".txt", TextFileWriter::Mode::Truncate);
-    file.Close();
-    r.Refresh();
-  }
+  for (int c = 1; c <= Count(r.codes); ++c)
+    RefreshOnceOpened(r.context.refreshCurrentDirectory, [&](bool& opened) {
+      TextFileWriter file(r.jobName + "_" + r.codes[c] + ".txt", TextFileWriter::Mode::Truncate);
+      opened = true;
+      file.Close();
+    });
   r.trace.bufferSize = StrToInt(r.job().bufferSize);
   r.trace.jobName = r.jobName;
   r.trace.recordedCount = 0;

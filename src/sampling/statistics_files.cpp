@@ -78,16 +78,12 @@ void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& 
 }
 
 void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code) {
-  LineOut out(trace.jobName + "_" + code + ".txt", trace.meter);
-  // Once the file is open, the field is refreshed also when writing fails.
-  try {
+  RefreshOnceOpened(trace.filesWritten, [&](bool& opened) {
+    LineOut out(trace.jobName + "_" + code + ".txt", trace.meter);
+    opened = true;
     WriteBuffered(out, trace.buffer, demographic, code);
     out.Close();
-  } catch (...) {
-    if (trace.filesWritten) trace.filesWritten();
-    throw;
-  }
-  if (trace.filesWritten) trace.filesWritten();
+  });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and throws on failure; the front end shows the failure's message.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +65,8 @@ struct SettingKey {
   std::string window;     // "Form2" or "Form4"
   std::string control;    // control name, e.g. "Edit7"
   SettingKind kind;
-  std::vector<std::string> items;  // radio item names, in index order
+  std::vector<std::string> items;     // radio item names, in index order
+  std::vector<std::string> captions;  // radio item captions as the window shows them
 };
 
 // Every key of the batch runner, in the order of the windows' control tables.
@@ -85,6 +87,51 @@ void SelectRadio(AppState& state, const SettingKey& key, int index);
 // Sets a control from a batch value. Throws std::invalid_argument with the
 // reason for a read-only key, a disabled control or a value the control cannot take.
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value);
+
+// ---- what each setting means ------------------------------------------------
+struct SettingHelp {
+  std::string key;      // the registry's key
+  std::string caption;  // the window's caption or label, as designed
+  std::string meaning;  // one sentence, no final full stop
+  std::string unit;     // empty when the value has no unit
+  std::string range;    // the values it takes, in words
+};
+// One row for every key of SettingKeys(), in registry order.
+const std::vector<SettingHelp>& SettingHelpRows();
+// nullptr for a key without a row.
+const SettingHelp* FindSettingHelp(std::string_view key);
+// "Meaning. Unit: U. Values: R." (parts without text left out): the tooltip
+// of the windows and the line of --help.
+std::string SettingHelpText(const SettingHelp& help);
+
+// ---- progress as the front ends show it --------------------------------------
+// The fraction done in a "Completion" text "N%" (0 when it holds no number).
+double CompletionFraction(const std::string& completion);
+// "12 s", "3 min 05 s", "2 h 10 min"; empty for a negative or unknown time.
+std::string TimeLeftText(double seconds);
+// Follows a long command's steps and estimates the time left of the current
+// stage from its elapsed time and fraction done; a new stage, or a fraction
+// that goes back, starts the estimate again.
+class ProgressClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Step(const std::string& stage, double fraction, Clock::time_point now = Clock::now());
+  const std::string& Stage() const { return stage_; }
+  int Percent() const;               // the fraction done, rounded down
+  double SecondsLeft() const { return secondsLeft_; }  // -1 until known
+  // "STAGE N%" and, once known, ", about T left".
+  std::string Text() const;
+
+ private:
+  bool started_ = false;
+  std::string stage_;
+  double fraction_ = 0;
+  double secondsLeft_ = -1;
+  Clock::time_point stageStart_{};
+};
+
+// The program's version, from the build ("2.0").
+const char* ProgramVersion();
 
 // ---- commands ---------------------------------------------------------------
 // Start-up: the current directory into Edit4 and the enabling rules.

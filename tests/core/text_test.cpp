@@ -131,6 +131,28 @@ TEST(WithDefaultExtension, AddsOnlyWhenMissing) {
   EXPECT_EQ(WithDefaultExtension("out.csv", "dat"), "out.csv");
 }
 
+TEST(RefreshOnceOpened, RefreshesAfterSuccessAndAfterAFailureOnceOpened) {
+  const struct {
+    bool opens, fails;
+    int refreshes;
+  } cases[] = {{true, false, 1}, {false, false, 1}, {true, true, 1}, {false, true, 0}};
+  for (const auto& c : cases) {
+    int refreshes = 0;
+    const auto run = [&] {
+      RefreshOnceOpened([&] { ++refreshes; }, [&](bool& opened) {
+        opened = c.opens;
+        if (c.fails) throw EInOutError("failed");
+      });
+    };
+    if (c.fails)
+      EXPECT_THROW(run(), EInOutError);
+    else
+      EXPECT_NO_THROW(run());
+    EXPECT_EQ(refreshes, c.refreshes) << c.opens << c.fails;
+  }
+  EXPECT_NO_THROW(RefreshOnceOpened({}, [](bool& opened) { opened = true; }));
+}
+
 TEST(TextTests, IntegerPositiveAndReal) {
   const struct {
     const char* text;
