@@ -1,12 +1,15 @@
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 
 #include "batch/batch.h"
 #include "core/files.h"
 #include "core/text.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunBatch(int argc, char** argv) {
   using namespace tav;
   std::ios::sync_with_stdio(false);
   const ArgumentsResult parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
@@ -29,15 +32,19 @@ int main(int argc, char** argv) {
       lines = SplitCommandText(options.sourceText);
       break;
     case BatchOptions::Source::StandardInput: {
-      std::string content((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-      lines = SplitTextLines(content);
+      try {
+        lines = FileLines(ReadWholeStream(stdin, "standard input", kMaxScriptBytes), "standard input");
+      } catch (const std::exception& e) {
+        std::cerr << "Error: " << EscapeControlCharacters(e.what()) << "\n";
+        return kExitWrongUsage;
+      }
       break;
     }
     case BatchOptions::Source::File:
       try {
-        lines = ReadTextFileLines(options.sourceText);
+        lines = ReadTextFileLines(options.sourceText, kMaxScriptBytes);
       } catch (const std::exception& e) {
-        std::cerr << "Error: " << e.what() << "\n";
+        std::cerr << "Error: " << EscapeControlCharacters(e.what()) << "\n";
         return kExitWrongUsage;
       }
       break;
@@ -48,4 +55,19 @@ int main(int argc, char** argv) {
                     : isatty(STDERR_FILENO) == 1 ? ProgressDisplay::Bar
                                                  : ProgressDisplay::None;
   return BatchRunner(std::cout, std::cerr, runner).Run(lines);
+}
+
+}  // namespace
+
+// No failure leaves main as an exception: memory running out outside any
+// command's own handling still ends with a message and a status.
+int main(int argc, char** argv) {
+  try {
+    return RunBatch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Error: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: %s\n", tav::EscapeControlCharacters(e.what()).c_str());
+  }
+  return 1;
 }

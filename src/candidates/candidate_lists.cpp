@@ -15,9 +15,6 @@ namespace tav {
 
 namespace {
 
-// Bytes of one entry over the ten columns.
-constexpr int64_t kEntryBytes = sizeof(ParentPair) + 4 * sizeof(double) + sizeof(uint8_t) + 4 * sizeof(int32_t);
-
 template <class Column>
 void Permute(Column& column, const std::vector<int>& order) {
   Column sorted(column.size());
@@ -26,30 +23,8 @@ void Permute(Column& column, const std::vector<int>& order) {
 }
 
 void AppendEntry(LikList& list, ParentPair pair, const CandidateScore& s, double logChoices) {
-  list.pairs.push_back(pair);
-  list.logLik.push_back(s.logLik);
-  list.adjustedLogLik.push_back(s.logLik - logChoices);
-  list.logChoices.push_back(logChoices);
-  list.codeLength.push_back(s.codeLength);
-  list.enabled.push_back(1);
-  list.missingOffspringLoci.push_back(s.missingOffspringLoci);
-  list.missingParentLoci.push_back(s.missingParentLoci);
-  list.dropouts.push_back(s.dropouts);
-  list.miscalls.push_back(s.miscalls);
-}
-
-void ResetList(LikList& list) {
-  list.pairs.assign(1, ParentPair{});
-  list.logLik.assign(1, 0.0);
-  list.adjustedLogLik.assign(1, 0.0);
-  list.logChoices.assign(1, 0.0);
-  list.codeLength.assign(1, 0.0);
-  list.enabled.assign(1, 0);
-  list.spareReal = 0;
-  list.missingOffspringLoci.assign(1, 0);
-  list.missingParentLoci.assign(1, 0);
-  list.dropouts.assign(1, 0);
-  list.miscalls.assign(1, 0);
+  list.AddEntry(pair, s.logLik, logChoices, s.codeLength, s.missingOffspringLoci, s.missingParentLoci, s.dropouts,
+                s.miscalls);
 }
 
 // A failure of one individual; the lowest individual's failure is reported.
@@ -140,7 +115,7 @@ class ListBuilder {
     const double logSingle = std::log2(static_cast<double>(d > 0 ? d : 1));
     const double logPair = std::log2(static_cast<double>(g > 0 ? g : 1));
 
-    ResetList(list);
+    list.Reset();
     CountEntry();
     AppendEntry(list, ParentPair{0, 0}, founders_[static_cast<size_t>(i)], 0.0);
     singles.clear();
@@ -188,22 +163,13 @@ void SortCandidateList(LikList& list, bool byAdjusted) {
   bool unchanged = true;
   for (int k = 1; k <= m && unchanged; ++k) unchanged = order[k] == k;
   if (unchanged) return;
-  Permute(list.pairs, order);
-  Permute(list.logLik, order);
-  Permute(list.adjustedLogLik, order);
-  Permute(list.logChoices, order);
-  Permute(list.codeLength, order);
-  Permute(list.enabled, order);
-  Permute(list.missingOffspringLoci, order);
-  Permute(list.missingParentLoci, order);
-  Permute(list.dropouts, order);
-  Permute(list.miscalls, order);
+  list.ForEachColumn([&order](auto& column) { Permute(column, order); });
 }
 
 int64_t CandidateEntryLimit() {
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
   const int64_t physical = pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : (int64_t{1} << 32);
-  return physical / 2 / kEntryBytes;
+  return physical / 2 / LikList::EntryBytes();
 }
 
 void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "core/arrays.h"
@@ -43,7 +44,9 @@ using frequency_type = RealArray;                      // one value per allele i
 using frequency_list = std::vector<frequency_type>;    // per locus (or per individual)
 using frequency_list_list = std::vector<frequency_list>;  // per locus: transmission table
 
-// The candidate parent list of one individual: parallel columns 1..m.
+// The candidate parent list of one individual: parallel columns 1..m. The
+// columns are listed once, in ColumnsOf; every operation on all of them goes
+// through ForEachColumn.
 struct LikList {
   std::vector<ParentPair> pairs;
   RealArray logLik;
@@ -56,6 +59,30 @@ struct LikList {
   IntegerArray missingParentLoci;
   IntegerArray dropouts;
   IntegerArray miscalls;
+
+  // The ten columns, in declaration order, as a tuple of references.
+  template <class Self>
+  static auto ColumnsOf(Self& list) {
+    return std::tie(list.pairs, list.logLik, list.adjustedLogLik, list.logChoices, list.codeLength, list.enabled,
+                    list.missingOffspringLoci, list.missingParentLoci, list.dropouts, list.miscalls);
+  }
+  // f(column) for each of the ten columns, in declaration order.
+  template <class F>
+  void ForEachColumn(F&& f) {
+    std::apply([&f](auto&... column) { (f(column), ...); }, ColumnsOf(*this));
+  }
+  template <class F>
+  void ForEachColumn(F&& f) const {
+    std::apply([&f](const auto&... column) { (f(column), ...); }, ColumnsOf(*this));
+  }
+  // Bytes of one entry over the ten columns.
+  static int64_t EntryBytes();
+  // Every column back to its one unused element (zero), spareReal to 0.
+  void Reset();
+  // Appends an enabled entry with adjustedLogLik = logLik - logChoices and
+  // returns its index; an empty list is reset first.
+  int AddEntry(ParentPair pair, double logLik, double logChoices, double codeLength, int32_t missingOffspringLoci = 0,
+               int32_t missingParentLoci = 0, int32_t dropouts = 0, int32_t miscalls = 0);
 };
 using LikListList = std::vector<LikList>;
 

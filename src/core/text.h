@@ -12,6 +12,9 @@ namespace tav {
 
 // Removes leading and trailing blanks and control characters (codes 0..32).
 std::string Trim(std::string_view s);
+// The text with control characters (codes 0..31 and 127) written as \t, \n,
+// \r or \xHH, so a message never carries them raw; other bytes unchanged.
+std::string EscapeControlCharacters(std::string_view s);
 // Integer conversion: leading blanks, optional sign, digits, 32-bit range.
 // Throws EConvertError "'%s' is not a valid integer value".
 int32_t StrToInt(std::string_view s);
@@ -36,7 +39,8 @@ bool IsRealText(std::string_view s);
 // Splits file content into lines. A line ends at CR, an LF right after it
 // belongs to the same line end; code 26 ends the content. Content without any
 // CR has its lines end at each LF instead. A trailing partial line counts.
-std::vector<std::string> SplitTextLines(std::string_view content);
+// Past maxLines lines it throws ELimitExceeded naming the limit.
+std::vector<std::string> SplitTextLines(std::string_view content, size_t maxLines = SIZE_MAX);
 
 // The one place of the line rules, for whole content and for streamed reads:
 // the line that starts at pos of text (code 26 already cut off). Line: line is

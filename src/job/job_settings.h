@@ -1,6 +1,7 @@
 // The job control window's first page as plain values, and its enabling rules.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "core/options.h"
@@ -10,6 +11,15 @@ namespace tav {
 enum class InferenceType { SingleEstimate, SampleFromPosterior };
 enum class FrequencySource { EstimateFromData, FrequencyTable };
 enum class StatisticsRange { UseOutputFlag, OutputAllIndividuals };
+
+// The captions of the radio items of the job page, in the order of their
+// enumeration: the windows show them and the job listing writes them.
+inline constexpr std::array<const char*, 2> kModelCaptions = {"Likelihood ", "MDL"};
+inline constexpr std::array<const char*, 3> kPriorCaptions = {"Uniform", "Edge Code", "Block Code"};
+inline constexpr std::array<const char*, 2> kInferenceCaptions = {"Single estimate", "Sample from posterior density"};
+inline constexpr std::array<const char*, 2> kFrequencySourceCaptions = {"Estimate from data",
+                                                                        "Use frequencies from table"};
+inline constexpr std::array<const char*, 2> kStatisticsRangeCaptions = {"Use output flag", "Output all individuals"};
 
 struct JobSettings {
   std::string jobName = "JOBNAME";
@@ -37,6 +47,7 @@ struct JobSettings {
   bool optimalBlockEstimate = true;
   StatisticsRange statisticsRange = StatisticsRange::OutputAllIndividuals;
   std::string bufferSize = "100";
+  bool resultTables = true;  // the pedigree and assignment tables and the diagram beside the statistics files
 };
 
 // The sampler a posterior run uses: the independent sampler for Likelihood

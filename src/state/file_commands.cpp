@@ -21,7 +21,7 @@ void SaveDataGrid(AppState& state, FrontEnd& frontEnd) {
   if (!chosen) return;
   const std::string path = WithDefaultExtension(*chosen, "dat");
   WithDirectoryRefresh(state, [&](bool& opened) {
-    TextFileWriter out(path, TextFileWriter::Mode::Truncate);
+    TextFileWriter out(path, TextFileWriter::Mode::Replace);
     opened = true;
     for (int r = 1; r < state.data.RowCount(); ++r) out.WriteLine(DataGridLine(state.data, r));
     out.Close();
@@ -34,7 +34,7 @@ void SaveMemoForm(AppState& state, FrontEnd& frontEnd) {
   if (!chosen) return;
   const std::string path = WithDefaultExtension(*chosen, "txt");
   state.memo.Append("Save output to file " + FullPath(path));
-  TextFileWriter out(path, TextFileWriter::Mode::Truncate);
+  TextFileWriter out(path, TextFileWriter::Mode::Replace);
   for (const auto& line : state.memo.Lines()) out.WriteLine(line);
   out.Close();
 }
