@@ -25,18 +25,25 @@ class BatchRunner {
   // Runs every line; returns 0 when all commands succeeded, else 1.
   int Run(const std::vector<std::string>& lines);
   AppState& State() { return state_; }
+  // go checks the data first, and any warning of check-data or go ends the
+  // script with status 1 (before the job).
+  void SetWarningsAsErrors(bool on) { warningsAsErrors_ = on; }
 
  private:
   struct Command;
   bool Execute(const std::vector<std::string>& words, int lineNumber);
   void Refuse(int lineNumber, const std::string& reason);
   void Fail(const std::string& message, const std::string& cause = {});
+  // The checks of the data as Warning lines; false when they end the script.
+  bool WarnAboutData();
 
   AppState state_;
   std::ostream& out_;
   std::ostream& err_;
   bool progressBar_;
   bool failed_ = false;
+  bool warningsAsErrors_ = false;
+  bool stopped_ = false;
 };
 
 // The --help text: commands and every key with its designed default.

@@ -9,6 +9,12 @@ int main(int argc, char** argv) {
   using namespace tav;
   std::ios::sync_with_stdio(false);
   std::vector<std::string> lines;
+  bool warningsAsErrors = false;
+  if (argc >= 2 && std::strcmp(argv[1], "--warnings-as-errors") == 0) {
+    warningsAsErrors = true;
+    --argc;
+    ++argv;
+  }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::cout << BatchHelp();
     return 0;
@@ -30,5 +36,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   BatchRunner runner(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  runner.SetWarningsAsErrors(warningsAsErrors);
   return runner.Run(lines);
 }

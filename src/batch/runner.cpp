@@ -57,6 +57,43 @@ const TextGrid* TableByName(const AppState& state, const std::string& name) {
   return nullptr;
 }
 
+// The options of import-data after its PATH: --format F, --delimiter D,
+// --role COLUMN=ROLE, --reference-year YEAR, --missing CODE.
+ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
+  ImportOptions options;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    const std::string& option = args[i];
+    if (i + 1 >= args.size()) throw std::invalid_argument("import-data: " + option + " needs a value");
+    const std::string& value = args[i + 1];
+    if (option == "--format") {
+      const std::map<std::string, ImportFormat> formats = {{"auto", ImportFormat::Auto},
+                                                           {"delimited", ImportFormat::Delimited},
+                                                           {"franz", ImportFormat::Franz},
+                                                           {"genepop", ImportFormat::Genepop}};
+      auto it = formats.find(value);
+      if (it == formats.end()) throw std::invalid_argument("import-data: unknown format '" + value + "'");
+      options.format = it->second;
+    } else if (option == "--delimiter") {
+      const std::optional<char> d = ParseDelimiter(value);
+      if (!d) throw std::invalid_argument("import-data: unknown delimiter '" + value + "'");
+      options.delimiter = *d;
+    } else if (option == "--role") {
+      const size_t eq = value.rfind('=');
+      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("import-data: --role takes COLUMN=ROLE");
+      options.roles.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else if (option == "--reference-year") {
+      int32_t year = 0;
+      if (!TryStrToInt(value, year)) throw std::invalid_argument("import-data: '" + value + "' is not a year");
+      options.referenceYear = year;
+    } else if (option == "--missing") {
+      options.missingCodes.push_back(value);
+    } else {
+      throw std::invalid_argument("import-data: unknown option '" + option + "'");
+    }
+  }
+  return options;
+}
+
 const std::map<std::string, CommandSpec>& Commands() {
   using Args = const std::vector<std::string>&;
   static const std::map<std::string, CommandSpec> commands = {
@@ -70,6 +107,11 @@ const std::map<std::string, CommandSpec>& Commands() {
       {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
       {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
       {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"import-data", {1, 99, "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+                       [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
+      {"export-data", {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
+      {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
+      {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
        }, false}},
@@ -142,6 +184,8 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     Refuse(lineNumber, std::string("usage: ") + command.usage);
     return false;
   }
+  // go stays as designed; only --warnings-as-errors checks the data before the job.
+  if ((name == "check-data" || (name == "go" && warningsAsErrors_)) && !WarnAboutData()) return false;
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
   ScriptFrontEnd frontEnd(path, err_, progressBar_);
@@ -157,8 +201,19 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
   return true;
 }
 
+bool BatchRunner::WarnAboutData() {
+  const StringArray warnings = CheckDataTable(state_);
+  for (const std::string& w : warnings) err_ << "Warning: " << w << "\n";
+  err_ << std::flush;
+  if (warnings.empty() || !warningsAsErrors_) return true;
+  Fail(IntToStr(static_cast<long long>(warnings.size())) +
+       " warnings about the data with --warnings-as-errors: the script ends here");
+  stopped_ = true;
+  return false;
+}
+
 int BatchRunner::Run(const std::vector<std::string>& lines) {
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < lines.size() && !stopped_; ++i) {
     const int lineNumber = static_cast<int>(i) + 1;
     std::string trimmed = Trim(lines[i]);
     if (trimmed.empty() || trimmed[0] == '#') continue;
@@ -181,8 +236,26 @@ std::string BatchHelp() {
        "commands:\n"
        "  set KEY VALUE            set a field, box (true/false) or radio group (item name)\n"
        "  show KEY                 print the value of a setting or read-only field\n"
-       "  show-cell TABLE COL ROW  print one cell of data or frequencies\n";
+       "  show-cell TABLE COL ROW  print one cell of data or frequencies\n"
+       "  (check-data writes each problem of the data as a \"Warning: \" line to standard error)\n";
   for (const auto& [name, command] : Commands()) h << "  " << command.usage << "\n";
+  h << "\nimport-data reads delimited text with a header row (comma, semicolon, tab or blanks,\n"
+       "detected), FRANz input or Genepop files, and converts them into the data table:\n"
+       "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
+       "  --delimiter comma|semicolon|tab|blanks  the delimiter of delimited text (default: detected)\n"
+       "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
+       "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
+       "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
+       "column roles and the header names that detect them (case-insensitive; any other name: allele):\n";
+  for (const auto& [role, names] : ColumnRoleTable()) {
+    h << "  " << ColumnRoleName(role) << ":";
+    for (const std::string& n : names) h << " " << n;
+    if (role == ColumnRole::Allele) h << " (two columns a locus: L1_a/L1_b, L1.1/L1.2, L1a/L1b or one name twice)";
+    if (role == ColumnRole::Genotype) h << " (one column a locus: 120/122, 120-122, 120|122; detected from the cells)";
+    h << "\n";
+  }
+  h << "\noptions:\n"
+       "  --warnings-as-errors     check-data, and go before its job, end the script with status 1 at any warning\n";
   h << "\nkeys (window control: default):\n";
   const AppState defaults;
   for (const auto& key : SettingKeys()) {
