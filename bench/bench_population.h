@@ -10,7 +10,9 @@
 #include <string>
 
 #include "candidates/candidates.h"
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/records.h"
 #include "inputs/frequency_estimation.h"
 
 namespace tav::bench {

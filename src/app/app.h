@@ -53,19 +53,22 @@ Dialogs DefaultDialogs();
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
                                             const std::string& detail);
 
-// The FrontEnd of the commands: the dialogs, and the completion hook the frame
-// supplies (show the text, let pending events run).
+// The FrontEnd of the commands: the dialogs, and the completion and progress
+// hooks the frame supplies (show the text, let pending events run).
 class QtFrontEnd : public FrontEnd {
  public:
-  QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion);
+  QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion,
+             std::function<void(const ProgressReport&)> onProgress = {});
   std::optional<std::string> ChooseOpenFile() override;
   std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) override;
   void ShowCompletion(const std::string& completion) override;
+  void ShowProgress(const ProgressReport& report) override;
 
  private:
   QWidget* parent_;
   const Dialogs& dialogs_;
   std::function<void(const std::string&)> onCompletion_;
+  std::function<void(const ProgressReport&)> onProgress_;
 };
 
 // ---- building blocks ----------------------------------------------------------
@@ -209,6 +212,7 @@ class TForm1 : public QMainWindow {
   void RefreshAll();
   void RefreshFields();
   void ShowCompletion(const std::string& completion);
+  void ShowProgress(const ProgressReport& report);
   void Maximise(QWidget* form);
 
   AppState& state_;

@@ -38,11 +38,9 @@ const RuledControl kRuledControls[] = {
 QGroupBox* ModelGroup() {
   QGroupBox* box = GroupBox("", "Model and Inference Type");
   auto* layout = new QGridLayout(box);
-  layout->addWidget(new RadioGroup("RadioGroup2", "Model Type", {"Likelihood ", "MDL"}), 0, 0);
-  layout->addWidget(new RadioGroup("RadioGroup4", "Structural Pedigree Prior ", {"Uniform", "Edge Code", "Block Code"}),
-                    0, 1);
-  layout->addWidget(
-      new RadioGroup("RadioGroup6", "Inference Type", {"Single estimate", "Sample from posterior density"}), 1, 0, 1, 2);
+  layout->addWidget(new RadioGroup("RadioGroup2", "Model Type", RadioCaptions("model")), 0, 0);
+  layout->addWidget(new RadioGroup("RadioGroup4", "Structural Pedigree Prior ", RadioCaptions("prior")), 0, 1);
+  layout->addWidget(new RadioGroup("RadioGroup6", "Inference Type", RadioCaptions("inference")), 1, 0, 1, 2);
   return box;
 }
 
@@ -106,7 +104,7 @@ QGroupBox* StatisticsGroup() {
   layout->addWidget(CheckBox("CheckBox5", "Memo Summary"));
   layout->addWidget(CheckBox("CheckBox9", "Optimal Block Estimate"));
   layout->addWidget(
-      new RadioGroup("RadioGroup3", "Individual Statistics Range", {"Use output flag", "Output all individuals"}));
+      new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");
   layout->addLayout(buffer);
@@ -166,8 +164,7 @@ QWidget* TForm2::MakeJobPage() {
   auto* columns = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   left->addWidget(ModelGroup());
-  left->addWidget(new RadioGroup("RadioGroup5", "Allele Frequency Source",
-                                 {"Estimate from data", "Use frequencies from table"}));
+  left->addWidget(new RadioGroup("RadioGroup5", "Allele Frequency Source", RadioCaptions("frequencySource")));
   left->addWidget(FrequencyEstimationGroup());
   left->addStretch();
   auto* middle = new QVBoxLayout;
@@ -195,8 +192,7 @@ QWidget* TForm2::MakeSiblingPage() {
   QGroupBox* group = GroupBox("GroupBox9", "Group Variable");
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->addWidget(CheckBox("CheckBox18", "By group variable"));
-  groupLayout->addWidget(new RadioGroup("RadioGroup1", "Missing Gene Options",
-                                        {"Permit missing genes", "Remove subjects with missing genes"}));
+  groupLayout->addWidget(new RadioGroup("RadioGroup1", "Missing Gene Options", RadioCaptions("siblingsMissingGenes")));
   layout->addWidget(group);
   QGroupBox* threshold = GroupBox("GroupBox10", "Threshold");
   auto* thresholdGrid = new QGridLayout(threshold);

@@ -118,7 +118,7 @@ QGroupBox* SyntheticGroup() {
   auto* grid = new QGridLayout(box);
   AddField(grid, 0, "", "Number of Loci", "Edit1");
   AddField(grid, 1, "", "Number of Alleles", "Edit2");
-  grid->addWidget(new RadioGroup("RadioGroup1", "Distribution", {"Uniform", "Zipf"}), 2, 0, 1, 2);
+  grid->addWidget(new RadioGroup("RadioGroup1", "Distribution", RadioCaptions("syntheticDistribution")), 2, 0, 1, 2);
   grid->addWidget(Button("Button6", "Add to Table"), 3, 0, 1, 2);
   return box;
 }
@@ -170,10 +170,8 @@ QWidget* TForm4::MakeFrequencyPage() {
   first->addWidget(Button("Button5", "Relabel"));
   first->addStretch();
   row->addLayout(first);
-  row->addWidget(new RadioGroup("RadioGroup2", "Frequency Distribution Format",
-                                {"Labels below frequencies", "Labels above frequencies",
-                                 "No labels (for simulations only)"}),
-                 0, Qt::AlignTop);
+  row->addWidget(new RadioGroup("RadioGroup2", "Frequency Distribution Format", RadioCaptions("frequencyFormat")), 0,
+                 Qt::AlignTop);
   row->addWidget(CountsGroup("GroupBox7", "Edit24", "Edit25"), 0, Qt::AlignTop);
   row->addWidget(SyntheticGroup(), 0, Qt::AlignTop);
   row->addStretch();

@@ -43,8 +43,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& 
   return box;
 }
 
-QtFrontEnd::QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion)
-    : parent_(parent), dialogs_(dialogs), onCompletion_(std::move(onCompletion)) {}
+QtFrontEnd::QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion,
+                       std::function<void(const ProgressReport&)> onProgress)
+    : parent_(parent), dialogs_(dialogs), onCompletion_(std::move(onCompletion)), onProgress_(std::move(onProgress)) {}
 
 std::optional<std::string> QtFrontEnd::ChooseOpenFile() { return dialogs_.openFile(parent_); }
 
@@ -54,6 +55,10 @@ std::optional<std::string> QtFrontEnd::ChooseSaveFile(const std::string& title, 
 
 void QtFrontEnd::ShowCompletion(const std::string& completion) {
   if (onCompletion_) onCompletion_(completion);
+}
+
+void QtFrontEnd::ShowProgress(const ProgressReport& report) {
+  if (onProgress_) onProgress_(report);
 }
 
 }  // namespace tav

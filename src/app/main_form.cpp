@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/app.h"
+#include "core/errors.h"
 
 namespace tav {
 
@@ -125,7 +126,9 @@ void TForm1::WireButtons() {
 }
 
 void TForm1::RunCommand(const Command& command) {
-  QtFrontEnd frontEnd(this, dialogs_, [this](const std::string& completion) { ShowCompletion(completion); });
+  QtFrontEnd frontEnd(
+      this, dialogs_, [this](const std::string& completion) { ShowCompletion(completion); },
+      [this](const ProgressReport& report) { ShowProgress(report); });
   // After a close during a job the failure is the job being ended: no box.
   auto fail = [this](const std::string& title, const std::string& text, const std::string& detail) {
     RefreshAll();
@@ -160,6 +163,14 @@ void TForm1::Go() {
 
 void TForm1::ShowCompletion(const std::string& completion) {
   form2_->ShowCompletion(completion);
+  form3_->Refresh();
+  QCoreApplication::processEvents();
+  if (quitRequested_) throw JobCancelled();
+}
+
+// The state's "Completion" field shows the stage outside the samplers.
+void TForm1::ShowProgress(const ProgressReport&) {
+  form2_->ShowCompletion(state_.completion);
   form3_->Refresh();
   QCoreApplication::processEvents();
   if (quitRequested_) throw JobCancelled();

@@ -141,7 +141,7 @@ SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& 
       case SettingKind::Radio:
         b->radio = qobject_cast<RadioGroup*>(widget);
         if (!b->radio) throw std::logic_error("no radio group " + where);
-        b->offset = static_cast<int>(key.items.size()) - static_cast<int>(b->radio->Items().size());
+        b->offset = static_cast<int>(key.items.size() - key.captions.size());
         QObject::connect(b->radio, &RadioGroup::itemClicked, form, [this, b, changed](int index) {
           SelectRadio(state_, b->key, index + b->offset);
           changed();
@@ -174,6 +174,14 @@ void SettingBinder::Refresh() {
 
 // ---- control builders -----------------------------------------------------------
 namespace parts {
+
+QStringList RadioCaptions(const char* key) {
+  const SettingKey* setting = FindSetting(key);
+  if (!setting) throw std::logic_error(std::string("no setting ") + key);
+  QStringList captions;
+  for (const std::string& caption : setting->captions) captions << QString::fromStdString(caption);
+  return captions;
+}
 
 QLineEdit* Edit(const QString& name, bool readOnly) {
   auto* edit = new QLineEdit;

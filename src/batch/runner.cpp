@@ -8,38 +8,51 @@
 #include <sstream>
 
 #include "batch/batch.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav {
 
 namespace {
 
 // The dialogs answered by the script: the path given with the command, or a
-// cancelled dialog when there is none.
+// cancelled dialog when there is none. Progress goes to standard error as the
+// options say.
 class ScriptFrontEnd : public FrontEnd {
  public:
-  ScriptFrontEnd(std::optional<std::string> path, std::ostream& err, bool progressBar)
-      : path_(std::move(path)), err_(err), progressBar_(progressBar) {}
+  ScriptFrontEnd(std::optional<std::string> path, std::ostream& err, ProgressDisplay progress)
+      : path_(std::move(path)), err_(err), progress_(progress) {}
   ~ScriptFrontEnd() override {
     if (barShown_) err_ << "\n" << std::flush;
   }
   std::optional<std::string> ChooseOpenFile() override { return path_; }
   std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return path_; }
   void ShowCompletion(const std::string& completion) override {
-    if (!progressBar_) return;
-    // The field shows "N%": the digits before the sign are the percentage.
-    int percent = 0;
-    TryStrToInt(completion.substr(0, completion.find('%')), percent);
-    percent = std::max(0, std::min(100, percent));
+    if (progress_ == ProgressDisplay::None) return;
+    const std::string previous = clock_.Stage() + std::to_string(clock_.Percent());
+    clock_.Step("Sampling", CompletionFraction(completion));
+    if (progress_ == ProgressDisplay::Lines) {
+      // One line per percent (or stage): enough for a log, never a flood.
+      if (clock_.Stage() + std::to_string(clock_.Percent()) != previous || !lineShown_)
+        err_ << "Progress: " << clock_.Text() << "\n" << std::flush;
+      lineShown_ = true;
+      return;
+    }
+    const int percent = clock_.Percent();
     err_ << "\r[" << std::string(static_cast<size_t>(percent / 2), '#')
-         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << completion << std::flush;
+         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << completion;
+    const std::string left = TimeLeftText(clock_.SecondsLeft());
+    err_ << (left.empty() ? std::string(20, ' ') : "  " + left + " left      ") << std::flush;
     barShown_ = true;
   }
 
  private:
   std::optional<std::string> path_;
   std::ostream& err_;
-  bool progressBar_;
+  ProgressDisplay progress_;
+  ProgressClock clock_;
   bool barShown_ = false;
+  bool lineShown_ = false;
 };
 
 struct CommandSpec {
@@ -121,8 +134,8 @@ const std::map<std::string, CommandSpec>& Commands() {
 
 }  // namespace
 
-BatchRunner::BatchRunner(std::ostream& out, std::ostream& err, bool progressBar)
-    : out_(out), err_(err), progressBar_(progressBar) {
+BatchRunner::BatchRunner(std::ostream& out, std::ostream& err, RunnerOptions options)
+    : out_(out), err_(err), options_(options) {
   state_.memo.SetListener([this](const std::string& line) { out_ << line << "\n" << std::flush; });
   StartUp(state_);
 }
@@ -132,8 +145,8 @@ void BatchRunner::Refuse(int lineNumber, const std::string& reason) {
 }
 
 void BatchRunner::Fail(const std::string& message, const std::string& cause) {
-  err_ << "Error: " << message << "\n";
-  if (!cause.empty()) err_ << "  Cause: " << cause << "\n";
+  err_ << "Error: " << EscapeControlCharacters(message) << "\n";
+  if (!cause.empty()) err_ << "  Cause: " << EscapeControlCharacters(cause) << "\n";
   err_ << std::flush;
   failed_ = true;
 }
@@ -185,14 +198,17 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     return false;
   }
   // go stays as designed; only --warnings-as-errors checks the data before the job.
-  if ((name == "check-data" || (name == "go" && warningsAsErrors_)) && !WarnAboutData()) return false;
+  if ((name == "check-data" || (name == "go" && options_.warningsAsErrors)) && !WarnAboutData()) return false;
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
-  ScriptFrontEnd frontEnd(path, err_, progressBar_);
+  ScriptFrontEnd frontEnd(path, err_, options_.progress);
   try {
     command.run(state_, args, frontEnd, out_);
   } catch (const JobError& e) {
     Fail(e.what(), e.cause());
+    return false;
+  } catch (const std::bad_alloc&) {
+    Fail("Out of memory in the command " + name);
     return false;
   } catch (const std::exception& e) {
     Fail(e.what());
@@ -203,60 +219,76 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
 
 bool BatchRunner::WarnAboutData() {
   const StringArray warnings = CheckDataTable(state_);
-  for (const std::string& w : warnings) err_ << "Warning: " << w << "\n";
+  for (const std::string& w : warnings) err_ << "Warning: " << EscapeControlCharacters(w) << "\n";
   err_ << std::flush;
-  if (warnings.empty() || !warningsAsErrors_) return true;
-  Fail(IntToStr(static_cast<long long>(warnings.size())) +
-       " warnings about the data with --warnings-as-errors: the script ends here");
+  if (warnings.empty() || !options_.warningsAsErrors) return true;
+  Fail(IntToStr(static_cast<long long>(warnings.size())) + " warnings about the data with --warnings-as-errors");
   stopped_ = true;
   return false;
 }
 
 int BatchRunner::Run(const std::vector<std::string>& lines) {
-  for (size_t i = 0; i < lines.size() && !stopped_; ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     const int lineNumber = static_cast<int>(i) + 1;
     std::string trimmed = Trim(lines[i]);
     if (trimmed.empty() || trimmed[0] == '#') continue;
     std::vector<std::string> words;
     std::string error;
+    bool succeeded = true;
     if (!SplitWords(lines[i], words, error)) {
       Refuse(lineNumber, error);
-      continue;
+      succeeded = false;
+    } else if (!words.empty()) {
+      succeeded = Execute(words, lineNumber);
     }
-    if (!words.empty()) Execute(words, lineNumber);
+    if (!succeeded && (!options_.keepGoing || stopped_)) {
+      err_ << "Stopped: line " << lineNumber
+           << " failed, the rest of the script was not run (--keep-going runs every line).\n"
+           << std::flush;
+      break;
+    }
   }
-  return failed_ ? 1 : 0;
+  return failed_ ? kExitCommandFailed : kExitSuccess;
 }
 
 std::string BatchHelp() {
   std::ostringstream h;
-  h << "usage: tavolin-batch [SCRIPT]      commands from SCRIPT, or standard input when absent or \"-\"\n"
-       "       tavolin-batch -c 'CMD; CMD'  commands from the argument, separated by \";\"\n"
-       "       tavolin-batch --help         this text\n\n"
+  h << "usage: tavolin-batch [FLAGS] [SCRIPT]      commands from SCRIPT, or standard input when absent or \"-\"\n"
+       "       tavolin-batch [FLAGS] -c 'CMD; CMD'  commands from the argument, separated by \";\"\n\n"
+       "flags:\n"
+       "  --keep-going  after a failed command go on with the next (by default the script ends there)\n"
+       "  --progress    plain progress lines (stage, percentage, time left) on standard error, also when it\n"
+       "                is not a terminal; without it a terminal shows a progress bar\n"
+       "  --warnings-as-errors  go checks the data first; a warning of check-data or go ends the script\n"
+       "                with status 1 before the job (without it, check-data only warns and go runs as designed)\n"
+       "  --version     print the version and exit\n"
+       "  --help        print this text and exit\n\n"
+       "exit status:\n"
+       "  0  every command succeeded\n"
+       "  1  a command failed (standard error says which line)\n"
+       "  2  the script could not be read, or the arguments are wrong\n\n"
        "commands:\n"
        "  set KEY VALUE            set a field, box (true/false) or radio group (item name)\n"
        "  show KEY                 print the value of a setting or read-only field\n"
-       "  show-cell TABLE COL ROW  print one cell of data or frequencies\n"
-       "  (check-data writes each problem of the data as a \"Warning: \" line to standard error)\n";
+       "  show-cell TABLE COL ROW  print one cell of data or frequencies\n";
   for (const auto& [name, command] : Commands()) h << "  " << command.usage << "\n";
-  h << "\nimport-data reads delimited text with a header row (comma, semicolon, tab or blanks,\n"
-       "detected), FRANz input or Genepop files, and converts them into the data table:\n"
+  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error.\n"
+       "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
+       "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
        "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
        "  --delimiter comma|semicolon|tab|blanks  the delimiter of delimited text (default: detected)\n"
        "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
        "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
        "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
-       "column roles and the header names that detect them (case-insensitive; any other name: allele):\n";
+       "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
   for (const auto& [role, names] : ColumnRoleTable()) {
     h << "  " << ColumnRoleName(role) << ":";
     for (const std::string& n : names) h << " " << n;
-    if (role == ColumnRole::Allele) h << " (two columns a locus: L1_a/L1_b, L1.1/L1.2, L1a/L1b or one name twice)";
-    if (role == ColumnRole::Genotype) h << " (one column a locus: 120/122, 120-122, 120|122; detected from the cells)";
+    if (role == ColumnRole::Allele) h << " any other name; two columns a locus (L1_a/L1_b, L1.1/L1.2, L1a/L1b, one name twice)";
+    if (role == ColumnRole::Genotype) h << " one column a locus (120/122, 120-122, 120|122), detected from the cells";
     h << "\n";
   }
-  h << "\noptions:\n"
-       "  --warnings-as-errors     check-data, and go before its job, end the script with status 1 at any warning\n";
-  h << "\nkeys (window control: default):\n";
+  h << "\nkeys (window.control: default), then the window's caption and what the setting means:\n";
   const AppState defaults;
   for (const auto& key : SettingKeys()) {
     h << "  " << key.key << "  (" << key.window << "." << key.control;
@@ -272,8 +304,12 @@ std::string BatchHelp() {
       h << "]";
     }
     h << "\n";
+    if (const SettingHelp* help = FindSettingHelp(key.key))
+      h << "      \"" << help->caption << "\": " << SettingHelpText(*help) << "\n";
   }
   return h.str();
 }
+
+std::string BatchVersion() { return std::string("tavolin-batch ") + ProgramVersion() + "\n"; }
 
 }  // namespace tav

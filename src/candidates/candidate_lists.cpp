@@ -9,13 +9,11 @@
 #include <thread>
 
 #include "candidates/candidates.h"
+#include "core/text.h"
 
 namespace tav {
 
 namespace {
-
-// Bytes of one entry over the ten columns.
-constexpr int64_t kEntryBytes = sizeof(ParentPair) + 4 * sizeof(double) + sizeof(uint8_t) + 4 * sizeof(int32_t);
 
 template <class Column>
 void Permute(Column& column, const std::vector<int>& order) {
@@ -25,30 +23,8 @@ void Permute(Column& column, const std::vector<int>& order) {
 }
 
 void AppendEntry(LikList& list, ParentPair pair, const CandidateScore& s, double logChoices) {
-  list.pairs.push_back(pair);
-  list.logLik.push_back(s.logLik);
-  list.adjustedLogLik.push_back(s.logLik - logChoices);
-  list.logChoices.push_back(logChoices);
-  list.codeLength.push_back(s.codeLength);
-  list.enabled.push_back(1);
-  list.missingOffspringLoci.push_back(s.missingOffspringLoci);
-  list.missingParentLoci.push_back(s.missingParentLoci);
-  list.dropouts.push_back(s.dropouts);
-  list.miscalls.push_back(s.miscalls);
-}
-
-void ResetList(LikList& list) {
-  list.pairs.assign(1, ParentPair{});
-  list.logLik.assign(1, 0.0);
-  list.adjustedLogLik.assign(1, 0.0);
-  list.logChoices.assign(1, 0.0);
-  list.codeLength.assign(1, 0.0);
-  list.enabled.assign(1, 0);
-  list.spareReal = 0;
-  list.missingOffspringLoci.assign(1, 0);
-  list.missingParentLoci.assign(1, 0);
-  list.dropouts.assign(1, 0);
-  list.miscalls.assign(1, 0);
+  list.AddEntry(pair, s.logLik, logChoices, s.codeLength, s.missingOffspringLoci, s.missingParentLoci, s.dropouts,
+                s.miscalls);
 }
 
 // A failure of one individual; the lowest individual's failure is reported.
@@ -87,17 +63,28 @@ class ListBuilder {
   }
 
   // Builds individuals handed out in increasing order until none is left or
-  // a lower individual has failed.
-  void Work(FirstFailure& failure) {
+  // a lower individual has failed. The thread given the meter updates it
+  // after each individual; a failure of the meter (a stop request) stops
+  // every thread and is the failure reported.
+  void Work(FirstFailure& failure, ProgressMeter* meter) {
     LikList scratch;
     std::vector<int> singles;
+    const int n = in_.recoded.individuals;
     for (;;) {
       const int i = next_.fetch_add(1);
-      if (i > in_.recoded.individuals || i >= failure.stopAt.load()) return;
+      if (i > n || i >= failure.stopAt.load()) return;
       try {
         BuildOne(i, scratch, singles);
       } catch (...) {
         failure.Record(i, std::current_exception());
+      }
+      done_.fetch_add(1, std::memory_order_relaxed);
+      if (!meter) continue;
+      try {
+        meter->Update(static_cast<double>(done_.load(std::memory_order_relaxed)) / n);
+      } catch (...) {
+        failure.Record(0, std::current_exception());
+        return;
       }
     }
   }
@@ -128,7 +115,7 @@ class ListBuilder {
     const double logSingle = std::log2(static_cast<double>(d > 0 ? d : 1));
     const double logPair = std::log2(static_cast<double>(g > 0 ? g : 1));
 
-    ResetList(list);
+    list.Reset();
     CountEntry();
     AppendEntry(list, ParentPair{0, 0}, founders_[static_cast<size_t>(i)], 0.0);
     singles.clear();
@@ -161,6 +148,7 @@ class ListBuilder {
   const int64_t entryLimit_;
   std::vector<CandidateScore> founders_;
   std::atomic<int> next_{1};
+  std::atomic<int> done_{0};
   std::atomic<int64_t> entries_{0};
 };
 
@@ -175,22 +163,13 @@ void SortCandidateList(LikList& list, bool byAdjusted) {
   bool unchanged = true;
   for (int k = 1; k <= m && unchanged; ++k) unchanged = order[k] == k;
   if (unchanged) return;
-  Permute(list.pairs, order);
-  Permute(list.logLik, order);
-  Permute(list.adjustedLogLik, order);
-  Permute(list.logChoices, order);
-  Permute(list.codeLength, order);
-  Permute(list.enabled, order);
-  Permute(list.missingOffspringLoci, order);
-  Permute(list.missingParentLoci, order);
-  Permute(list.dropouts, order);
-  Permute(list.miscalls, order);
+  list.ForEachColumn([&order](auto& column) { Permute(column, order); });
 }
 
 int64_t CandidateEntryLimit() {
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
   const int64_t physical = pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : (int64_t{1} << 32);
-  return physical / 2 / kEntryBytes;
+  return physical / 2 / LikList::EntryBytes();
 }
 
 void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
@@ -207,13 +186,10 @@ void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const
   failure.stopAt.store(n + 1);
   int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   threads = std::max(1, std::min(threads, n));
-  if (threads == 1) {
-    builder.Work(failure);
-  } else {
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure); });
-    for (auto& th : pool) th.join();
-  }
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure, nullptr); });
+  builder.Work(failure, options.meter);
+  for (auto& th : pool) th.join();
   if (failure.error) {
     lists.clear();
     std::rethrow_exception(failure.error);

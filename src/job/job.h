@@ -6,8 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "core/core.h"
+#include "candidates/candidates.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/progress.h"
 #include "data/data.h"
+#include "inputs/frequency_estimation.h"
 #include "job/job_settings.h"
 
 namespace tav {
@@ -33,6 +38,7 @@ struct JobContext {
   UniformGenerator& generator;
   std::function<void()> refreshCurrentDirectory;  // the process's directory into that field
   ProgressCallback progress;                      // "Completion" texts of a sampler
+  ProgressHook report;                            // the stage and its progress, every 40 ms or so
   std::function<JobClock::time_point()> now;      // empty: the system clock
   int threads = 0;                                // candidate lists: 0 = every core
   int64_t entryLimit = 0;                         // candidate entries: 0 = from the machine's memory
@@ -42,6 +48,16 @@ struct JobContext {
 // whose what() is the job's message (a check message, or "Could not complete
 // job") and whose cause is the failure's own text when it differs.
 void RunJob(JobContext& context);
+
+// The settings as the algorithms take them, converted at the step of the job
+// that needs them. The five "Error Tolerance" texts (no text test): throws
+// EConvertError for a text that does not convert and ECandidateError for a
+// negative value.
+ErrorSettings ReadErrorSettings(const JobSettings& job);
+// The age range of frequency estimation (restrictFrequencyRange with
+// frequencyAgeMin..frequencyAgeMax). Throws EConvertError for an age limit
+// that is not an integer; reads no limit when the range is off.
+FrequencyAgeRange ReadFrequencyAgeRange(const JobSettings& job);
 
 // The numbers of the set flags among 1..High, ascending; entry 0 unused.
 IntegerArray FlagsToIndexList(const BooleanArray& flags);
@@ -55,8 +71,10 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
 // with their counts to the memo. Nothing is appended when the file cannot be
 // read, is short or holds a line that is not an integer (EInOutError,
 // EInvalidInt, EConvertError). refreshCurrentDirectory runs once the file is closed.
+// meter (may be null) is updated while the file is read.
 void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
-                                  const std::function<void()>& refreshCurrentDirectory);
+                                  const std::function<void()>& refreshCurrentDirectory,
+                                  ProgressMeter* meter = nullptr);
 
 // "HH:MM:SS" and "YYYY-MM-DD" of a local time; the elapsed-time text.
 std::string JobTimeOfDay(JobClock::time_point t);

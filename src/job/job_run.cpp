@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "candidates/candidates.h"
+#include "core/files.h"
 #include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
@@ -16,8 +17,9 @@ const char* kCouldNotComplete = "Could not complete job";
 
 // The job's own structures, created at "Go" and released when it ends.
 struct JobRun {
-  explicit JobRun(JobContext& c) : context(c) {}
+  explicit JobRun(JobContext& c) : context(c), meter(c.report) {}
   JobContext& context;
+  ProgressMeter meter;
   std::string message;  // the job's error message as it stands
   JobClock::time_point start;
   int n = 0;
@@ -37,9 +39,6 @@ struct JobRun {
   const DataLayout& layout() const { return context.layout; }
   const TextGrid& data() const { return context.data; }
   JobClock::time_point Now() const { return context.now ? context.now() : JobClock::now(); }
-  void Refresh() const {
-    if (context.refreshCurrentDirectory) context.refreshCurrentDirectory();
-  }
   // A failed check: the job's message becomes the text, which is raised.
   [[noreturn]] void Check(const std::string& text) {
     message = text;
@@ -102,16 +101,18 @@ void CreateResultFiles(JobRun& r) {
   r.codes = StatisticCodes(r.trace.statistics);
   // The field follows each closed file, so a later file that cannot be
   // created still leaves it showing the directory of the earlier ones.
-  for (int c = 1; c <= Count(r.codes); ++c) {
-    TextFileWriter file(r.jobName + "_" + r.codes[c] + ".txt", TextFileWriter::Mode::Truncate);
-    file.Close();
-    r.Refresh();
-  }
+  for (int c = 1; c <= Count(r.codes); ++c)
+    RefreshOnceOpened(r.context.refreshCurrentDirectory, [&](bool& opened) {
+      TextFileWriter file(r.jobName + "_" + r.codes[c] + ".txt", TextFileWriter::Mode::Truncate);
+      opened = true;
+      file.Close();
+    });
   r.trace.bufferSize = StrToInt(r.job().bufferSize);
   r.trace.jobName = r.jobName;
   r.trace.recordedCount = 0;
   EmptyStatisticsBuffer(r.trace);
   r.trace.filesWritten = r.context.refreshCurrentDirectory;
+  r.trace.meter = &r.meter;
 }
 
 void FirstPhase(JobRun& r) {
@@ -131,13 +132,14 @@ void ReadJobInputs(JobRun& r) {
   r.trace.outputAll = r.job().statisticsRange == StatisticsRange::OutputAllIndividuals;
   if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
   if (r.job().frequencySource == FrequencySource::EstimateFromData)
-    EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, r.job());
+    EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, ReadFrequencyAgeRange(r.job()));
   else
     ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
   r.recoded = RecodeAlleles(r.labels, r.raw, r.missingAlleleCode);
 }
 
 void BuildCandidates(JobRun& r) {
+  r.meter.Begin("Candidate lists");
   BuildFrequencyLists(r.freq, r.transmission, r.recoded);
   const bool useSex = r.job().useSexData && r.demographic.hasSexes;
   CandidateOptions options;
@@ -145,6 +147,7 @@ void BuildCandidates(JobRun& r) {
   options.useMissingAlleleCode = r.layout().useMissingAlleleCode;
   options.threads = r.context.threads;
   options.entryLimit = r.context.entryLimit;
+  options.meter = &r.meter;
   BuildCandidateLists(r.lists, r.transmission, r.recoded, r.demographic, useSex, r.freq, options);
   const bool byAdjusted = r.job().prior != PriorType::Uniform;
   for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
@@ -175,7 +178,19 @@ void ReadReferencePedigree(JobRun& r) {
 
 // ---- the computations -------------------------------------------------------------
 
+// A sampler's "Completion" texts ("N%"), each also reported as the fraction
+// of the sampling stage.
+ProgressCallback SamplerProgress(JobRun& r) {
+  return [&r](const std::string& completion) {
+    if (r.context.progress) r.context.progress(completion);
+    int percent = 0;
+    TryStrToInt(completion.substr(0, completion.find('%')), percent);
+    r.meter.Report(percent / 100.0);
+  };
+}
+
 void SingleEstimate(JobRun& r) {
+  r.meter.Begin("Single estimate");
   const bool edgeCode = r.job().prior == PriorType::EdgeCode;
   PedigreeType pedigree(r.lists.size());
   InversePedigreeType offspring;
@@ -187,6 +202,7 @@ void SingleEstimate(JobRun& r) {
   }
   BuildInversePedigree(pedigree, offspring);
   RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
+  r.meter.Begin("Writing files");
   WriteStatisticsFiles(r.trace, r.demographic);
   r.trace.sampleCount = 1;
 }
@@ -195,8 +211,9 @@ void IndependentPosterior(JobRun& r) {
   const std::string& size = r.job().posteriorSampleSize;
   if (!IsPositiveIntegerText(size)) r.Check("Sample Size for Posterior should be positive integer");
   r.trace.sampleCount = StrToInt(size);
+  r.meter.Begin(kSamplingStage);
   SampleIndependentPosterior(r.lists, r.trace, r.job().prior == PriorType::EdgeCode, r.demographic,
-                             r.context.generator, r.context.progress);
+                             r.context.generator, SamplerProgress(r));
 }
 
 void RunMarkovChain(JobRun& r);
@@ -230,8 +247,9 @@ void RunMarkovChain(JobRun& r) {
     BuildInversePedigree(pedigree, offspring);
     RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
   };
+  r.meter.Begin(kSamplingStage);
   const MCMCResult result =
-      RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, r.context.progress);
+      RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, SamplerProgress(r));
   r.trace.sampleCount = result.sampleCount;  // the optimal estimate is one more sample
 }
 
@@ -240,11 +258,11 @@ void Compute(JobRun& r) {
     SingleEstimate(r);
     return;
   }
-  const bool independent = r.job().model == ModelType::Likelihood && r.job().prior != PriorType::BlockCode;
-  if (independent)
+  if (UsesIndependentSampler(r.job()))
     IndependentPosterior(r);
   else
     MarkovChainPosterior(r);
+  r.meter.Begin("Writing files");
   WriteStatisticsFiles(r.trace, r.demographic);
 }
 
@@ -254,9 +272,11 @@ void Report(JobRun& r) {
   StringArray listing;
   WriteJobDefinition(r.job(), r.context.currentDirectory, listing);
   for (int k = 1; k <= Count(listing); ++k) r.context.memo.Append(listing[k]);
-  if (r.job().statistics.completePedigree && r.job().memoSummary)
+  if (r.job().statistics.completePedigree && r.job().memoSummary) {
+    r.meter.Begin("Summary");
     WriteParentAssignmentSummary(r.jobName, r.recoded.individuals, r.trace.sampleCount, r.context.memo,
-                                 r.context.refreshCurrentDirectory);
+                                 r.context.refreshCurrentDirectory, &r.meter);
+  }
   const JobClock::time_point end = r.Now();
   r.context.memo.Append("Job completed at " + JobTimeOfDay(end) + " on " + JobDate(end) + ",");
   r.context.memo.Append(ElapsedTimeLine(ElapsedMilliseconds(r.start, end)));

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/options.h"
+#include "core/records.h"
 
 namespace tav {
 

@@ -15,8 +15,12 @@
 #include <functional>
 #include <string>
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/options.h"
+#include "core/progress.h"
+#include "core/records.h"
 
 namespace tav {
 
@@ -53,6 +57,9 @@ struct TraceObj {
   // Called after each statistics file has been closed by a flush (the job puts
   // the current directory into its field); may be empty.
   std::function<void()> filesWritten;
+  // Updated (with its stage's last fraction) at each recording and while a
+  // flush writes; may be null.
+  ProgressMeter* meter = nullptr;
 };
 
 // ---- offspring lists and counts ---------------------------------------------

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <charconv>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -19,19 +22,30 @@ const std::string& ExistingFile(const std::string& path) {
 // Writes integers and reals one per line, without a text per value.
 class LineOut {
  public:
-  explicit LineOut(const std::string& path) : file_(ExistingFile(path), TextFileWriter::Mode::Append) {}
+  LineOut(const std::string& path, ProgressMeter* meter)
+      : file_(ExistingFile(path), TextFileWriter::Mode::Append), meter_(meter) {}
   void Integer(long long v) {
+    Tick();
     char text[24];
     char* end = std::to_chars(text, text + 20, v).ptr;
     *end++ = '\r';
     *end++ = '\n';
     file_.Write(std::string_view(text, static_cast<size_t>(end - text)));
   }
-  void Text(const std::string& v) { file_.WriteLine(v); }
+  void Text(const std::string& v) {
+    Tick();
+    file_.WriteLine(v);
+  }
   void Close() { file_.Close(); }
 
  private:
+  // A heartbeat for the front end every few thousand lines.
+  void Tick() {
+    if (meter_ && ++lines_ % 4096 == 0) meter_->Poll();
+  }
   TextFileWriter file_;
+  ProgressMeter* meter_;
+  uint32_t lines_ = 0;
 };
 
 long long IdOf(const DemographicObj& demographic, int32_t individual) {
@@ -64,16 +78,12 @@ void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& 
 }
 
 void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code) {
-  LineOut out(trace.jobName + "_" + code + ".txt");
-  // Once the file is open, the field is refreshed also when writing fails.
-  try {
+  RefreshOnceOpened(trace.filesWritten, [&](bool& opened) {
+    LineOut out(trace.jobName + "_" + code + ".txt", trace.meter);
+    opened = true;
     WriteBuffered(out, trace.buffer, demographic, code);
     out.Close();
-  } catch (...) {
-    if (trace.filesWritten) trace.filesWritten();
-    throw;
-  }
-  if (trace.filesWritten) trace.filesWritten();
+  });
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "core/files.h"
 #include "state/state.h"
 
 namespace tav {

@@ -4,6 +4,7 @@
 
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
+#include "job/job.h"
 #include "sampling/sampling.h"
 #include "state/directory_refresh.h"
 
@@ -13,8 +14,8 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
   std::optional<std::string> path = frontEnd.ChooseOpenFile();
   if (!path) return;
   ImportOptions chosen = options;
-  bool opened = true;
-  WithDirectoryRefresh(state, opened, [&] {
+  WithDirectoryRefresh(state, [&](bool& opened) {
+    opened = true;
     SourceTable table = ReadSourceTable(*path, chosen);
     if (!frontEnd.ReviewImport(table, chosen)) return;
     ImportedData imported = ConvertSourceTable(table, chosen);
@@ -32,9 +33,8 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
   if (!chosen) return;
   const std::string path = WithDefaultExtension(*chosen, "csv");
   const StringArray lines = ExportDataLines(state.data, state.layout, state.originalIds, state.locusNames);
-  bool opened = false;
-  WithDirectoryRefresh(state, opened, [&] {
-    TextFileWriter out(path, TextFileWriter::Mode::Truncate);
+  WithDirectoryRefresh(state, [&](bool& opened) {
+    TextFileWriter out(path, TextFileWriter::Mode::Replace);
     opened = true;
     for (const std::string& line : lines) out.WriteLine(line);
     out.Close();
@@ -55,7 +55,7 @@ void EstimateFrequencies(AppState& state) {
   demographic.ages = layout.useAge ? ReadAges(state.data, layout) : IntegerArray(static_cast<size_t>(raw.individuals) + 1, -1);
   frequency_list freq;
   IntegerArrayList labels;
-  EstimateAlleleFrequencies(freq, labels, raw, demographic, state.job);
+  EstimateAlleleFrequencies(freq, labels, raw, demographic, ReadFrequencyAgeRange(state.job));
   WriteEstimatedFrequencies(state.frequencies, state.frequencyLayout, freq, labels);
   state.memo.Append("Allele Frequency Table estimated from the Data Table: " + IntToStr(Count(labels)) + " loci.");
 }

@@ -13,9 +13,20 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
   JobContext context(state.job, state.layout, state.data, state.frequencies, state.frequencyLayout,
                      state.currentDirectory, state.memo, state.generator);
   context.refreshCurrentDirectory = [&state] { RefreshCurrentDirectory(state); };
-  context.progress = [&state, &frontEnd](const std::string& completion) {
-    state.completion = completion;
+  // Outside the samplers "Completion" shows the stage while the job runs and
+  // gets back the samplers' last text (or its value before) when it ends.
+  struct DesignedCompletion {
+    std::string& field;
+    std::string value;
+    ~DesignedCompletion() { field = value; }
+  } designed{state.completion, state.completion};
+  context.progress = [&state, &frontEnd, &designed](const std::string& completion) {
+    state.completion = designed.value = completion;
     frontEnd.ShowCompletion(completion);
+  };
+  context.report = [&state, &frontEnd, &designed](const ProgressReport& report) {
+    state.completion = report.stage == kSamplingStage ? designed.value : StageText(report);
+    frontEnd.ShowProgress(report);
   };
   RunJob(context);
 }

@@ -1,4 +1,6 @@
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 #include "state/state.h"
@@ -18,19 +20,28 @@ struct Binding {
 };
 
 #define TEXT(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::Text, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
+  Binding{{k, w, c, SettingKind::Text, {}, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
 #define READONLY(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::ReadOnly, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
+  Binding{{k, w, c, SettingKind::ReadOnly, {}, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
 #define BOX(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::Box, {}}, {}, [](AppState& s) { return &s.field; }, {}, {}, {}, false}
-#define RADIO(k, w, c, field, Enum, ...)                                                 \
-  Binding{{k, w, c, SettingKind::Radio, {__VA_ARGS__}},                                   \
+  Binding{{k, w, c, SettingKind::Box, {}, {}}, {}, [](AppState& s) { return &s.field; }, {}, {}, {}, false}
+// CAPTIONS: the window's item captions (Captions(...)); then the batch names.
+#define RADIO(k, w, c, field, Enum, captions, ...)                                        \
+  Binding{{k, w, c, SettingKind::Radio, {__VA_ARGS__}, captions},                         \
           {},                                                                             \
           {},                                                                             \
           [](const AppState& s) { return static_cast<int>(s.field); },                    \
           [](AppState& s, int i) { s.field = static_cast<Enum>(i); },                     \
           {},                                                                             \
           false}
+
+template <class List>
+std::vector<std::string> Captions(const List& captions) {
+  return std::vector<std::string>(std::begin(captions), std::end(captions));
+}
+std::vector<std::string> Captions(std::initializer_list<const char*> captions) {
+  return std::vector<std::string>(captions.begin(), captions.end());
+}
 
 Binding JobRadio(Binding b, std::function<bool(const AppState&)> enabled = {}) {
   b.runsEnablingRules = true;
@@ -47,13 +58,15 @@ std::vector<Binding> MakeBindings() {
   const char* F2 = "Form2";
   const char* F4 = "Form4";
   std::vector<Binding> b = {
-      JobRadio(RADIO("model", F2, "RadioGroup2", job.model, ModelType, "Likelihood", "MDL")),
-      JobRadio(RADIO("prior", F2, "RadioGroup4", job.prior, PriorType, "Uniform", "EdgeCode", "BlockCode")),
-      JobRadio(RADIO("inference", F2, "RadioGroup6", job.inference, InferenceType, "SingleEstimate",
-                     "SampleFromPosterior"),
+      JobRadio(RADIO("model", F2, "RadioGroup2", job.model, ModelType, Captions(kModelCaptions), "Likelihood",
+                     "MDL")),
+      JobRadio(RADIO("prior", F2, "RadioGroup4", job.prior, PriorType, Captions(kPriorCaptions), "Uniform",
+                     "EdgeCode", "BlockCode")),
+      JobRadio(RADIO("inference", F2, "RadioGroup6", job.inference, InferenceType, Captions(kInferenceCaptions),
+                     "SingleEstimate", "SampleFromPosterior"),
                [](const AppState& s) { return s.controls.inferenceEnabled; }),
       JobRadio(RADIO("frequencySource", F2, "RadioGroup5", job.frequencySource, FrequencySource,
-                     "EstimateFromData", "FrequencyTable"),
+                     Captions(kFrequencySourceCaptions), "EstimateFromData", "FrequencyTable"),
                [](const AppState& s) { return s.controls.frequencySourceEnabled; }),
       WithEnabled(BOX("restrictFrequencyRange", F2, "CheckBox8", job.restrictFrequencyRange),
                   [](const AppState& s) { return s.controls.frequencyEstimationEnabled; }),
@@ -79,15 +92,16 @@ std::vector<Binding> MakeBindings() {
       BOX("score", F2, "CheckBox15", job.statistics.score),
       BOX("memoSummary", F2, "CheckBox5", job.memoSummary),
       BOX("optimalBlockEstimate", F2, "CheckBox9", job.optimalBlockEstimate),
-      RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange, "UseOutputFlag",
-            "OutputAllIndividuals"),
+      RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange,
+            Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),
       TEXT("jobName", F2, "Edit3", job.jobName),
       READONLY("currentDirectory", F2, "Edit4", currentDirectory),
       READONLY("completion", F2, "Edit11", completion),
 
       BOX("siblingsByGroup", F2, "CheckBox18", siblings.byGroup),
-      RADIO("siblingsMissingGenes", F2, "RadioGroup1", siblings.missingGenes, MissingGenes, "Permit", "Remove"),
+      RADIO("siblingsMissingGenes", F2, "RadioGroup1", siblings.missingGenes, MissingGenes,
+            Captions({"Permit missing genes", "Remove subjects with missing genes"}), "Permit", "Remove"),
       BOX("siblingsUseMinimumSize", F2, "CheckBox20", siblings.useMinimumSize),
       TEXT("siblingsMinimumSize", F2, "Edit9", siblings.minimumSize),
       BOX("siblingsToMemo", F2, "CheckBox21", siblings.toMemo),
@@ -129,13 +143,15 @@ std::vector<Binding> MakeBindings() {
       READONLY("dataFileName", F4, "Edit5", layout.dataFileName),
       READONLY("secondParentColumn", F4, "Edit7", layout.secondParentColumn),
 
-      // RadioGroup2 of the frequency tab: index 0 stands for no selected item.
-      RADIO("frequencyFormat", F4, "RadioGroup2", frequencyLayout.format, FrequencyTableFormat, "None",
-            "LabelsBelow", "LabelsAbove", "NoLabels"),
+      // RadioGroup2 of the frequency tab: index 0 stands for no selected item,
+      // which has no caption.
+      RADIO("frequencyFormat", F4, "RadioGroup2", frequencyLayout.format, FrequencyTableFormat,
+            Captions({"Labels below frequencies", "Labels above frequencies", "No labels (for simulations only)"}),
+            "None", "LabelsBelow", "LabelsAbove", "NoLabels"),
       TEXT("syntheticLoci", F4, "Edit1", frequencyLayout.syntheticLoci),
       TEXT("syntheticAlleles", F4, "Edit2", frequencyLayout.syntheticAlleles),
       RADIO("syntheticDistribution", F4, "RadioGroup1", frequencyLayout.syntheticDistribution,
-            SyntheticDistribution, "Uniform", "Zipf"),
+            SyntheticDistribution, Captions({"Uniform", "Zipf"}), "Uniform", "Zipf"),
       READONLY("frequencyRecordCount", F4, "Edit24", frequencyLayout.recordCount),
       READONLY("frequencyColumnCount", F4, "Edit25", frequencyLayout.columnCount),
       READONLY("frequencyFileName", F4, "Edit21", frequencyLayout.fileName),

@@ -1,6 +1,7 @@
 #include <ctime>
 #include <optional>
 
+#include "core/files.h"
 #include "inputs/inputs.h"
 #include "siblings/siblings.h"
 #include "state/state.h"
@@ -73,19 +74,12 @@ void Button2Click(AppState& state, FrontEnd& frontEnd) {
     return;
   }
   const std::string path = SiblingOutputPath(frontEnd);
-  std::optional<TextFileWriter> file;
-  try {
-    file.emplace(path, TextFileWriter::Mode::Truncate);
-    ReportSiblingGroups(state, genotypes, n, minimumSize, &*file);
-    file->Close();
-  } catch (...) {
-    if (file) {
-      file.reset();
-      RefreshCurrentDirectory(state);
-    }
-    throw;
-  }
-  RefreshCurrentDirectory(state);
+  RefreshOnceOpened([&state] { RefreshCurrentDirectory(state); }, [&](bool& opened) {
+    TextFileWriter file(path, TextFileWriter::Mode::Replace);
+    opened = true;
+    ReportSiblingGroups(state, genotypes, n, minimumSize, &file);
+    file.Close();
+  });
 }
 
 }  // namespace tav

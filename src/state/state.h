@@ -4,12 +4,15 @@
 // and throws on failure; the front end shows the failure's message.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/core.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/progress.h"
 #include "data/data.h"
 #include "formats/formats.h"
 #include "job/job_settings.h"
@@ -54,6 +57,10 @@ class FrontEnd {
   virtual std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) = 0;
   // The "Completion" field changed; show it and let pending events run.
   virtual void ShowCompletion(const std::string& /*completion*/) {}
+  // A job's stage and its progress, at least every 100 ms while a job runs
+  // (also with each "Completion" change); show it and let pending events run.
+  // May throw to end the job.
+  virtual void ShowProgress(const ProgressReport& /*report*/) {}
   // The preview of an import: the table as read, whose roles (and, by reading
   // the file again, options) the user may change; false when cancelled.
   virtual bool ReviewImport(SourceTable& /*table*/, ImportOptions& /*options*/) { return true; }
@@ -67,7 +74,8 @@ struct SettingKey {
   std::string window;     // "Form2" or "Form4"
   std::string control;    // control name, e.g. "Edit7"
   SettingKind kind;
-  std::vector<std::string> items;  // radio item names, in index order
+  std::vector<std::string> items;     // radio item names, in index order
+  std::vector<std::string> captions;  // radio item captions as the window shows them
 };
 
 // Every key of the batch runner, in the order of the windows' control tables.
@@ -88,6 +96,51 @@ void SelectRadio(AppState& state, const SettingKey& key, int index);
 // Sets a control from a batch value. Throws std::invalid_argument with the
 // reason for a read-only key, a disabled control or a value the control cannot take.
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value);
+
+// ---- what each setting means ------------------------------------------------
+struct SettingHelp {
+  std::string key;      // the registry's key
+  std::string caption;  // the window's caption or label, as designed
+  std::string meaning;  // one sentence, no final full stop
+  std::string unit;     // empty when the value has no unit
+  std::string range;    // the values it takes, in words
+};
+// One row for every key of SettingKeys(), in registry order.
+const std::vector<SettingHelp>& SettingHelpRows();
+// nullptr for a key without a row.
+const SettingHelp* FindSettingHelp(std::string_view key);
+// "Meaning. Unit: U. Values: R." (parts without text left out): the tooltip
+// of the windows and the line of --help.
+std::string SettingHelpText(const SettingHelp& help);
+
+// ---- progress as the front ends show it --------------------------------------
+// The fraction done in a "Completion" text "N%" (0 when it holds no number).
+double CompletionFraction(const std::string& completion);
+// "12 s", "3 min 05 s", "2 h 10 min"; empty for a negative or unknown time.
+std::string TimeLeftText(double seconds);
+// Follows a long command's steps and estimates the time left of the current
+// stage from its elapsed time and fraction done; a new stage, or a fraction
+// that goes back, starts the estimate again.
+class ProgressClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Step(const std::string& stage, double fraction, Clock::time_point now = Clock::now());
+  const std::string& Stage() const { return stage_; }
+  int Percent() const;               // the fraction done, rounded down
+  double SecondsLeft() const { return secondsLeft_; }  // -1 until known
+  // "STAGE N%" and, once known, ", about T left".
+  std::string Text() const;
+
+ private:
+  bool started_ = false;
+  std::string stage_;
+  double fraction_ = 0;
+  double secondsLeft_ = -1;
+  Clock::time_point stageStart_{};
+};
+
+// The program's version, from the build ("2.0").
+const char* ProgramVersion();
 
 // ---- commands ---------------------------------------------------------------
 // Start-up: the current directory into Edit4 and the enabling rules.

@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "app_test.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav::test {
 namespace {

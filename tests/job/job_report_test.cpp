@@ -1,3 +1,4 @@
+#include "core/files.h"
 #include "job/job.h"
 #include "job_fixture.h"
 
@@ -172,6 +173,42 @@ TEST_F(JobTest, SingleEstimateWritesOneSampleAndAOneSampleSummary) {
     }
   EXPECT_EQ(pairLines, 6);
   EXPECT_EQ(state.completion, "0");  // no sampler ran
+}
+
+// Each stage reports at its start; outside the sampler "Completion" shows the
+// stage while the job runs and its designed value afterwards.
+TEST_F(JobTest, StagesReportInOrderAndCompletionEndsAsDesigned) {
+  Load(SmallTable());
+  struct Seen {
+    std::string stage, completion;
+    double fraction;
+  };
+  std::vector<Seen> seen;
+  frontEnd.onProgress = [&](const ProgressReport& r) { seen.push_back({r.stage, state.completion, r.fraction}); };
+  auto stages = [&] {
+    std::vector<std::string> names;
+    for (const Seen& s : seen)
+      if (names.empty() || names.back() != s.stage) names.push_back(s.stage);
+    return names;
+  };
+  Set("inference", "SingleEstimate");
+  EXPECT_EQ(Go(), "");
+  EXPECT_EQ(stages(), (std::vector<std::string>{"Candidate lists", "Single estimate", "Writing files", "Summary"}));
+  EXPECT_EQ(seen.front().completion, "Candidate lists 0%");
+  EXPECT_EQ(state.completion, "0");
+
+  seen.clear();
+  Set("inference", "SampleFromPosterior");
+  EXPECT_EQ(Go(), "");
+  EXPECT_EQ(stages(), (std::vector<std::string>{"Candidate lists", "Sampling", "Writing files", "Summary"}));
+  std::vector<std::string> samplerTexts;
+  for (const Seen& s : seen)
+    if (s.stage == "Sampling") samplerTexts.push_back(s.completion);
+  EXPECT_EQ(samplerTexts.front(), "0");  // the field's value before the sampler's first text
+  EXPECT_EQ(samplerTexts[1], "0%");
+  EXPECT_EQ(samplerTexts.back(), "100%");
+  EXPECT_EQ(state.completion, "100%");
+  EXPECT_EQ(frontEnd.shown.back(), "100%");
 }
 
 TEST_F(JobTest, SummaryNeedsTheCompletePedigree) {

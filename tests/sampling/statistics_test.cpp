@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "core/errors.h"
+#include "core/files.h"
 #include "sampling/sampling.h"
 
 namespace tav {

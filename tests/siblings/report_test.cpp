@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "siblings/siblings.h"
 #include "state/state.h"
 
