@@ -76,6 +76,8 @@ class BatchRunner {
   void Fail(const std::string& message, const std::string& cause = {});
   // The checks of the data as Warning lines; false when they end the script.
   bool WarnAboutData();
+  // "Wrote PATH" on standard error for each file the command added.
+  void ReportWrittenFiles();
 
   AppState state_;
   std::ostream& out_;

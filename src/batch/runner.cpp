@@ -125,6 +125,7 @@ const std::map<std::string, CommandSpec>& Commands() {
       {"export-data", {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
       {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
       {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
+      {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
        }, false}},
@@ -201,20 +202,30 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
   if ((name == "check-data" || (name == "go" && options_.warningsAsErrors)) && !WarnAboutData()) return false;
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
-  ScriptFrontEnd frontEnd(path, err_, options_.progress);
-  try {
-    command.run(state_, args, frontEnd, out_);
-  } catch (const JobError& e) {
-    Fail(e.what(), e.cause());
-    return false;
-  } catch (const std::bad_alloc&) {
-    Fail("Out of memory in the command " + name);
-    return false;
-  } catch (const std::exception& e) {
-    Fail(e.what());
-    return false;
+  bool ok = true;
+  {
+    ScriptFrontEnd frontEnd(path, err_, options_.progress);
+    try {
+      command.run(state_, args, frontEnd, out_);
+    } catch (const JobError& e) {
+      Fail(e.what(), e.cause());
+      ok = false;
+    } catch (const std::bad_alloc&) {
+      Fail("Out of memory in the command " + name);
+      ok = false;
+    } catch (const std::exception& e) {
+      Fail(e.what());
+      ok = false;
+    }
   }
-  return true;
+  ReportWrittenFiles();
+  return ok;
+}
+
+void BatchRunner::ReportWrittenFiles() {
+  for (const std::string& path : state_.wroteFiles) err_ << "Wrote " << path << "\n";
+  if (!state_.wroteFiles.empty()) err_ << std::flush;
+  state_.wroteFiles.clear();
 }
 
 bool BatchRunner::WarnAboutData() {
