@@ -129,16 +129,15 @@ class TForm2 : public QWidget {
  public:
   TForm2(AppState& state, QWidget* parent = nullptr);
   void Refresh();  // fields, enabled states, the Go button
-  // Shows the running sampler's completion at once.
+  // Shows the running sampler's completion and the Go button at once.
   void ShowCompletion(const std::string& completion);
-  void SetJobActive(bool active);  // Go refused while true
 
  private:
   QWidget* MakeJobPage();
   QWidget* MakeSiblingPage();
+  void RefreshGo();  // disabled while the state's job runs
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
-  bool jobActive_ = false;
 };
 
 // "MemoForm": the memo, append-only.
@@ -223,7 +222,6 @@ class TForm1 : public QMainWindow {
   TForm4* form4_;
   TForm5* form5_;
   Command jobCommand_ = Button1Click;
-  bool jobActive_ = false;
   bool quitRequested_ = false;
 };
 

@@ -147,16 +147,12 @@ void TForm1::RunCommand(const Command& command) {
 }
 
 void TForm1::Go() {
-  if (jobActive_ || state_.jobRunning) {
+  if (state_.jobRunning) {
     statusBar()->showMessage(kGoRefused, 5000);
     return;
   }
-  jobActive_ = true;
-  form2_->SetJobActive(true);
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
-  jobActive_ = false;
-  form2_->SetJobActive(false);
   statusBar()->clearMessage();
   if (quitRequested_) close();
 }
@@ -177,7 +173,7 @@ void TForm1::ShowProgress(const ProgressReport&) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (jobActive_) {
+  if (state_.jobRunning) {
     // Not from inside the sampler's event processing: the job unwinds first
     // (ShowCompletion throws), then Go closes the frame.
     quitRequested_ = true;
