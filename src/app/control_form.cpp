@@ -103,6 +103,9 @@ QGroupBox* StatisticsGroup() {
   layout->addWidget(CheckBox("CheckBox15", "Score"));
   layout->addWidget(CheckBox("CheckBox5", "Memo Summary"));
   layout->addWidget(CheckBox("CheckBox9", "Optimal Block Estimate"));
+  QCheckBox* tables = CheckBox("CheckBox28", "Result tables by ID");
+  tables->setToolTip("Also write JOBNAME_pedigree.csv, JOBNAME_assignments.csv and JOBNAME_pedigree.dot");
+  layout->addWidget(tables);
   layout->addWidget(
       new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;

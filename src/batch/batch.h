@@ -70,6 +70,8 @@ class BatchRunner {
   bool Execute(const std::vector<std::string>& words, int lineNumber);
   void Refuse(int lineNumber, const std::string& reason);
   void Fail(const std::string& message, const std::string& cause = {});
+  // "Wrote PATH" on standard error for each file the command added.
+  void ReportWrittenFiles();
 
   AppState state_;
   std::ostream& out_;

@@ -83,6 +83,7 @@ const std::map<std::string, CommandSpec>& Commands() {
       {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
       {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
       {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
        }, false}},
@@ -157,20 +158,30 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
   }
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
-  ScriptFrontEnd frontEnd(path, err_, options_.progress);
-  try {
-    command.run(state_, args, frontEnd, out_);
-  } catch (const JobError& e) {
-    Fail(e.what(), e.cause());
-    return false;
-  } catch (const std::bad_alloc&) {
-    Fail("Out of memory in the command " + name);
-    return false;
-  } catch (const std::exception& e) {
-    Fail(e.what());
-    return false;
+  bool ok = true;
+  {
+    ScriptFrontEnd frontEnd(path, err_, options_.progress);
+    try {
+      command.run(state_, args, frontEnd, out_);
+    } catch (const JobError& e) {
+      Fail(e.what(), e.cause());
+      ok = false;
+    } catch (const std::bad_alloc&) {
+      Fail("Out of memory in the command " + name);
+      ok = false;
+    } catch (const std::exception& e) {
+      Fail(e.what());
+      ok = false;
+    }
   }
-  return true;
+  ReportWrittenFiles();
+  return ok;
+}
+
+void BatchRunner::ReportWrittenFiles() {
+  for (const std::string& path : state_.wroteFiles) err_ << "Wrote " << path << "\n";
+  if (!state_.wroteFiles.empty()) err_ << std::flush;
+  state_.wroteFiles.clear();
 }
 
 int BatchRunner::Run(const std::vector<std::string>& lines) {

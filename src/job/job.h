@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "candidates/candidates.h"
@@ -14,6 +15,7 @@
 #include "data/data.h"
 #include "inputs/frequency_estimation.h"
 #include "job/job_settings.h"
+#include "results/results.h"
 
 namespace tav {
 
@@ -42,6 +44,16 @@ struct JobContext {
   std::function<JobClock::time_point()> now;      // empty: the system clock
   int threads = 0;                                // candidate lists: 0 = every core
   int64_t entryLimit = 0;                         // candidate entries: 0 = from the machine's memory
+
+  // Result tables by ID (the pedigree and assignment CSV, the DOT diagram),
+  // written after the report when job.resultTables is set, the job completed
+  // and interrupted (when given) does not say it was stopped.
+  const std::vector<std::string>* originalIds = nullptr;  // names by record 1..n; may be empty
+  std::vector<ExtraColumn> extraColumns;                  // added after the pedigree table's own
+  std::function<bool()> interrupted;
+  // Filled by a completed job with tables: the table and the files written.
+  std::shared_ptr<const ResultTable> resultTable;
+  std::vector<std::string> resultFiles;
 };
 
 // Runs one job. Every failure ends it through the catch-all: throws JobError
@@ -58,6 +70,12 @@ ErrorSettings ReadErrorSettings(const JobSettings& job);
 // frequencyAgeMin..frequencyAgeMax). Throws EConvertError for an age limit
 // that is not an integer; reads no limit when the range is off.
 FrequencyAgeRange ReadFrequencyAgeRange(const JobSettings& job);
+
+// The names of records 1..n in the result tables: originalIds where given,
+// else the ID column's cells as typed (trimmed) when useId, else the record
+// numbers. Throws EConvertError for an ID column field that is not an integer.
+StringArray IndividualNamesOf(const DataLayout& layout, const TextGrid& data, int n,
+                              const std::vector<std::string>& originalIds);
 
 // The numbers of the set flags among 1..High, ascending; entry 0 unused.
 IntegerArray FlagsToIndexList(const BooleanArray& flags);

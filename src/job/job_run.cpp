@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "candidates/candidates.h"
@@ -7,6 +9,7 @@
 #include "inputs/inputs.h"
 #include "job/job.h"
 #include "sampling/mcmc.h"
+#include "results/results.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -34,6 +37,12 @@ struct JobRun {
   dna_type recoded;
   frequency_list_list transmission;
   LikListList lists;
+  bool tables = false;  // result tables by ID wanted (read at "Go")
+  PairTally tally;
+  PedigreeType optimal;  // the chain's optimal estimate, when it recorded one
+  bool chain = false;
+  int32_t chainSamples = 0;
+  std::shared_ptr<ResultTable> resultTable;
 
   const JobSettings& job() const { return context.job; }
   const DataLayout& layout() const { return context.layout; }
@@ -113,6 +122,14 @@ void CreateResultFiles(JobRun& r) {
   EmptyStatisticsBuffer(r.trace);
   r.trace.filesWritten = r.context.refreshCurrentDirectory;
   r.trace.meter = &r.meter;
+  r.tables = r.job().resultTables;
+  if (r.tables) {
+    // Like the statistics files, which start empty, the tables of an earlier
+    // run of this name go: a failed run must not leave them beside its files.
+    for (const std::string& name : ResultTableNames(r.jobName)) std::remove(name.c_str());
+    r.tally = PairTally(r.n);
+    r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
+  }
 }
 
 void FirstPhase(JobRun& r) {
@@ -251,6 +268,9 @@ void RunMarkovChain(JobRun& r) {
   const MCMCResult result =
       RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, SamplerProgress(r));
   r.trace.sampleCount = result.sampleCount;  // the optimal estimate is one more sample
+  r.chain = true;
+  r.chainSamples = result.recordedSamples;
+  if (r.tables && result.sampleCount > settings.sampleCount) r.optimal = r.tally.Last();
 }
 
 void Compute(JobRun& r) {
@@ -264,6 +284,30 @@ void Compute(JobRun& r) {
     MarkovChainPosterior(r);
   r.meter.Begin("Writing files");
   WriteStatisticsFiles(r.trace, r.demographic);
+}
+
+// ---- the result tables by ID -------------------------------------------------------
+
+void ComputeResults(JobRun& r) {
+  if (!r.tables || r.tally.Samples() < 1) return;
+  static const std::vector<std::string> kNoNames;
+  ResultInputs in{r.tally, r.lists, r.recoded, r.demographic, r.job().useSexData && r.demographic.hasSexes,
+                  IndividualNamesOf(r.layout(), r.data(), r.n, r.context.originalIds ? *r.context.originalIds : kNoNames),
+                  r.optimal.empty() ? nullptr : &r.optimal};
+  r.resultTable = std::make_shared<ResultTable>(ComputeResultTable(in));
+  ResultTable& t = *r.resultTable;
+  t.jobName = r.jobName;
+  t.chain = r.chain;
+  t.totalBlocks = r.trace.totalBlocks;
+  t.burnInBlocks = r.trace.burnInBlocks;
+  t.chainSamples = r.chainSamples;
+}
+
+void WriteResults(JobRun& r) {
+  if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
+  r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName, r.context.extraColumns);
+  r.context.resultTable = r.resultTable;
+  if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 
 // ---- the report ----------------------------------------------------------------------
@@ -284,15 +328,30 @@ void Report(JobRun& r) {
 
 }  // namespace
 
+StringArray IndividualNamesOf(const DataLayout& layout, const TextGrid& data, int n,
+                              const std::vector<std::string>& originalIds) {
+  StringArray idTexts;
+  if (layout.useId) {
+    const int column = StrToInt(layout.idColumn);
+    idTexts = NewArray<StringArray>(n);
+    for (int i = 1; i <= n; ++i) idTexts[static_cast<size_t>(i)] = Trim(data.Cell(column, i));
+  }
+  return IndividualNames(n, originalIds, idTexts);
+}
+
 void RunJob(JobContext& context) {
   JobRun run(context);
+  context.resultTable.reset();
+  context.resultFiles.clear();
   try {
     FirstPhase(run);
     ReadJobInputs(run);
     BuildCandidates(run);
     ReadReferencePedigree(run);
     Compute(run);
+    ComputeResults(run);
     Report(run);
+    WriteResults(run);
   } catch (const ECandidateError& e) {
     throw JobError(e.what(), "");
   } catch (const std::bad_alloc&) {

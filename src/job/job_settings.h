@@ -47,6 +47,7 @@ struct JobSettings {
   bool optimalBlockEstimate = true;
   StatisticsRange statisticsRange = StatisticsRange::OutputAllIndividuals;
   std::string bufferSize = "100";
+  bool resultTables = true;  // the pedigree and assignment tables and the diagram beside the statistics files
 };
 
 // The sampler a posterior run uses: the independent sampler for Likelihood

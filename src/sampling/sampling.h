@@ -57,6 +57,9 @@ struct TraceObj {
   // Called after each statistics file has been closed by a flush (the job puts
   // the current directory into its field); may be empty.
   std::function<void()> filesWritten;
+  // Sees every recorded pedigree (entries 1..n) before it is buffered; may be
+  // empty. The job counts parent pairs for its result tables here.
+  std::function<void(const PedigreeType&)> sampleRecorded;
   // Updated (with its stage's last fraction) at each recording and while a
   // flush writes; may be null.
   ProgressMeter* meter = nullptr;

@@ -142,6 +142,7 @@ void EmptyStatisticsBuffer(TraceObj& trace) {
 void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const InversePedigreeType& offspring,
                             const DemographicObj& demographic, double score) {
   trace.recordedCount += 1;
+  if (trace.sampleRecorded) trace.sampleRecorded(pedigree);
   if (trace.meter) trace.meter->Poll();
   const StatisticFlags& s = trace.statistics;
   StatisticsType& b = trace.buffer;

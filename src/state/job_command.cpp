@@ -10,6 +10,8 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     bool& flag;
     ~Running() { flag = false; }
   } running{state.jobRunning};
+  state.results.reset();
+  state.resultFiles.clear();
   JobContext context(state.job, state.layout, state.data, state.frequencies, state.frequencyLayout,
                      state.currentDirectory, state.memo, state.generator);
   context.refreshCurrentDirectory = [&state] { RefreshCurrentDirectory(state); };
@@ -28,7 +30,13 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     state.completion = report.stage == kSamplingStage ? designed.value : StageText(report);
     frontEnd.ShowProgress(report);
   };
+  context.originalIds = &state.originalIds;
   RunJob(context);
+  state.results = context.resultTable;
+  for (const std::string& name : context.resultFiles) {
+    state.resultFiles.push_back(FullPath(name));
+    state.wroteFiles.push_back(FullPath(name));
+  }
 }
 
 }  // namespace tav

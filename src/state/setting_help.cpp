@@ -89,6 +89,11 @@ const std::vector<SettingHelp>& HelpRows() {
        "", "true or false"},
       {"optimalBlockEstimate", "Optimal Block Estimate",
        "The MCMC chain records the best pedigree it met as one more sample at the end", "", "true or false"},
+      {"resultTables", "Result tables by ID",
+       "A completed job also writes JOBNAME_pedigree.csv (each individual's assigned parents by ID and how sure "
+       "the samples are), JOBNAME_assignments.csv (the memo summary by ID) and JOBNAME_pedigree.dot; the sibling "
+       "search writes JOBNAME_siblings.csv",
+       "", "true or false"},
       {"statisticsRange", "Individual Statistics Range",
        "Which individuals the individual statistics cover: those flagged in the output flag column, or all",
        "", "UseOutputFlag or OutputAllIndividuals"},

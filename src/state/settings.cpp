@@ -93,6 +93,7 @@ std::vector<Binding> MakeBindings() {
       BOX("score", F2, "CheckBox15", job.statistics.score),
       BOX("memoSummary", F2, "CheckBox5", job.memoSummary),
       BOX("optimalBlockEstimate", F2, "CheckBox9", job.optimalBlockEstimate),
+      BOX("resultTables", F2, "CheckBox28", job.resultTables),
       RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange,
             Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "core/progress.h"
 #include "data/data.h"
 #include "job/job_settings.h"
+#include "results/results.h"
 #include "siblings/sibling_settings.h"
 
 namespace tav {
@@ -39,6 +41,18 @@ struct AppState {
 
   Memo memo;                    // Memo1, one empty line at start
   UniformGenerator generator;   // the one random source, never reseeded
+
+  // Names of the individuals by record 1..n as an import gave them (element 0
+  // unused); empty when the data table was not imported.
+  std::vector<std::string> originalIds;
+
+  // The latest job's results by ID: its table (null when the job wrote none)
+  // and the full paths of its table files. A job clears both at "Go".
+  std::shared_ptr<const ResultTable> results;
+  std::vector<std::string> resultFiles;
+  // Files a command wrote beyond the designed ones (full paths, in order);
+  // the front end reports and clears them after each command.
+  std::vector<std::string> wroteFiles;
 };
 
 // What only a front end can do: dialogs and letting pending events run.
@@ -165,7 +179,12 @@ void SimulateGeneticData(AppState& state);
 // catch-all; refused while a job runs.
 void Button1Click(AppState& state, FrontEnd& frontEnd);
 // "Single Cohort Sibling Groups" page "Go"; the file comes from the save dialog
-// (title "Save Output Text", extension "txt").
+// (title "Save Output Text", extension "txt"). With resultTables set the groups
+// also go, by ID, to jobName + "_siblings.csv" (trimmed job name).
 void Button2Click(AppState& state, FrontEnd& frontEnd);
+// Copies the latest job's table files into directory (created when missing),
+// replacing files of the same names; each copy goes to wroteFiles. Throws
+// EInvalidInt when the latest job wrote no table, EInOutError naming a file.
+void SaveResults(AppState& state, const std::string& directory);
 
 }  // namespace tav

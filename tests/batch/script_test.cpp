@@ -221,7 +221,8 @@ TEST(BatchExecutable, ProgressLinesIntoAPipe) {
   const std::string script = std::string(" -c 'open-data ") + TAVOLIN_FIXTURES +
                              "/population_genotypes.dat; set useId true; set idColumn 1; set useAge true; "
                              "set ageColumn 4; set useGenotypes true; set firstGenotypeColumn 7; "
-                             "set lastGenotypeColumn 18; set posteriorSampleSize 20; set jobName PROGRESS; go'";
+                             "set lastGenotypeColumn 18; set posteriorSampleSize 20; set jobName PROGRESS; "
+                             "set resultTables false; go'";
   const std::string withLines = Capture(exe + " --progress" + script + " 2>&1 >/dev/null");
   EXPECT_NE(withLines.find("Progress: Sampling 100%"), std::string::npos) << withLines;
   EXPECT_EQ(withLines.find('\r'), std::string::npos);

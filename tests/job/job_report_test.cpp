@@ -243,6 +243,7 @@ TEST_F(JobTest, BlankJobNameAndNoStatistics) {
   Set("jobName", "NONE");
   Set("completePedigree", "false");
   Set("score", "false");
+  Set("resultTables", "false");
   state.currentDirectory = "unchanged";
   EXPECT_EQ(Go(), "");
   EXPECT_EQ(state.currentDirectory, "unchanged");  // the listing ran after a run that wrote no file

@@ -136,6 +136,7 @@ TEST_F(InTemporaryFolder, ChosenFileGetsTheDefaultExtension) {
 TEST_F(InTemporaryFolder, CancelledDialogWritesAFreshFileInTheCurrentDirectory) {
   AppState state;
   ThreeSiblings(state);
+  state.job.resultTables = false;  // only the two text files in the folder
   FixedDialog cancelled(std::nullopt);
   Button2Click(state, cancelled);
   Button2Click(state, cancelled);  // within the same second: a second name
