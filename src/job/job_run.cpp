@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "candidates/candidates.h"
+#include "core/file_lock.h"
 #include "core/files.h"
 #include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
@@ -22,6 +24,7 @@ const char* kCouldNotComplete = "Could not complete job";
 struct JobRun {
   explicit JobRun(JobContext& c) : context(c), meter(c.report) {}
   JobContext& context;
+  std::optional<FileLock> lock;  // the job's name in this folder, held to the end
   ProgressMeter meter;
   std::string message;  // the job's error message as it stands
   JobClock::time_point start;
@@ -105,7 +108,18 @@ void FillDemographicRecord(JobRun& r) {
   }
 }
 
+// One job per name and folder: the lock is taken before any result file is
+// truncated and held until the job has ended.
+void LockResultFiles(JobRun& r) {
+  try {
+    r.lock.emplace(r.jobName + ".lock");
+  } catch (const EInOutError& e) {
+    r.Check(e.what());
+  }
+}
+
 void CreateResultFiles(JobRun& r) {
+  LockResultFiles(r);
   r.trace.statistics = r.job().statistics;
   r.codes = StatisticCodes(r.trace.statistics);
   // The field follows each closed file, so a later file that cannot be
