@@ -27,22 +27,30 @@ class ScriptFrontEnd : public FrontEnd {
   }
   std::optional<std::string> ChooseOpenFile() override { return path_; }
   std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return path_; }
-  void ShowCompletion(const std::string& completion) override {
+  // Every change of stage or percentage comes here (the samplers' Completion
+  // texts too), so the bar and the lines follow the stages.
+  void ShowProgress(const ProgressReport& report) override {
     if (progress_ == ProgressDisplay::None) return;
-    const std::string previous = clock_.Stage() + std::to_string(clock_.Percent());
-    clock_.Step("Sampling", CompletionFraction(completion));
+    const auto now = ProgressClock::Clock::now();
+    const std::string before = clock_.Stage();
+    const int percentBefore = clock_.Percent();
+    clock_.Step(report.stage, report.fraction, now);
     if (progress_ == ProgressDisplay::Lines) {
-      // One line per percent (or stage): enough for a log, never a flood.
-      if (clock_.Stage() + std::to_string(clock_.Percent()) != previous || !lineShown_)
-        err_ << "Progress: " << clock_.Text() << "\n" << std::flush;
+      // A line for a new stage, its end, and at most one a second between:
+      // enough for a log, never a flood.
+      const bool changed = clock_.Stage() != before || clock_.Percent() != percentBefore;
+      if (lineShown_ && !(clock_.Stage() != before ||
+                          (changed && (clock_.Percent() == 100 || now - lastLine_ >= std::chrono::seconds(1)))))
+        return;
+      err_ << "Progress: " << clock_.Text() << "\n" << std::flush;
       lineShown_ = true;
+      lastLine_ = now;
       return;
     }
     const int percent = clock_.Percent();
     err_ << "\r[" << std::string(static_cast<size_t>(percent / 2), '#')
-         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << completion;
-    const std::string left = TimeLeftText(clock_.SecondsLeft());
-    err_ << (left.empty() ? std::string(20, ' ') : "  " + left + " left      ") << std::flush;
+         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << clock_.Text() << "\033[K"
+         << std::flush;
     barShown_ = true;
   }
 
@@ -53,6 +61,7 @@ class ScriptFrontEnd : public FrontEnd {
   ProgressClock clock_;
   bool barShown_ = false;
   bool lineShown_ = false;
+  ProgressClock::Clock::time_point lastLine_{};
 };
 
 using CommandRun =

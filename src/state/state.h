@@ -119,8 +119,6 @@ const SettingHelp* FindSettingHelp(std::string_view key);
 std::string SettingHelpText(const SettingHelp& help);
 
 // ---- progress as the front ends show it --------------------------------------
-// The fraction done in a "Completion" text "N%" (0 when it holds no number).
-double CompletionFraction(const std::string& completion);
 // "12 s", "3 min 05 s", "2 h 10 min"; empty for a negative or unknown time.
 std::string TimeLeftText(double seconds);
 // Follows a long command's steps and estimates the time left of the current
