@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -86,10 +87,48 @@ class ScriptRefusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+
 const TextGrid* TableByName(const AppState& state, const std::string& name) {
   if (name == "data") return &state.data;
   if (name == "frequencies") return &state.frequencies;
   return nullptr;
+}
+
+// The options of import-data after its PATH: --format F, --delimiter D,
+// --role COLUMN=ROLE, --reference-year YEAR, --missing CODE.
+ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
+  ImportOptions options;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    const std::string& option = args[i];
+    if (i + 1 >= args.size()) throw std::invalid_argument("import-data: " + option + " needs a value");
+    const std::string& value = args[i + 1];
+    if (option == "--format") {
+      const std::map<std::string, ImportFormat> formats = {{"auto", ImportFormat::Auto},
+                                                           {"delimited", ImportFormat::Delimited},
+                                                           {"franz", ImportFormat::Franz},
+                                                           {"genepop", ImportFormat::Genepop}};
+      auto it = formats.find(value);
+      if (it == formats.end()) throw std::invalid_argument("import-data: unknown format '" + value + "'");
+      options.format = it->second;
+    } else if (option == "--delimiter") {
+      const std::optional<char> d = ParseDelimiter(value);
+      if (!d) throw std::invalid_argument("import-data: unknown delimiter '" + value + "'");
+      options.delimiter = *d;
+    } else if (option == "--role") {
+      const size_t eq = value.rfind('=');
+      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("import-data: --role takes COLUMN=ROLE");
+      options.roles.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else if (option == "--reference-year") {
+      int32_t year = 0;
+      if (!TryStrToInt(value, year)) throw std::invalid_argument("import-data: '" + value + "' is not a year");
+      options.referenceYear = year;
+    } else if (option == "--missing") {
+      options.missingCodes.push_back(value);
+    } else {
+      throw std::invalid_argument("import-data: unknown option '" + option + "'");
+    }
+  }
+  return options;
 }
 
 const SettingKey& KnownSetting(const std::string& name) {
@@ -115,7 +154,8 @@ void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::
   out << table->Cell(col, row) << "\n" << std::flush;
 }
 
-// Every command of a script, in the order of --help.
+// Every command of a script, in the order of --help: the settings and cell
+// commands first, then the others by name.
 const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
   using Args = const std::vector<std::string>&;
   static const std::vector<std::pair<std::string, CommandSpec>> commands = {
@@ -131,7 +171,12 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
        }, false}},
+      {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
+      {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
+      {"export-data", {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
       {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
+      {"import-data", {1, 99, "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+                       [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
       {"open-data", {1, 1, "open-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadDataTableFile(s, f); }, true}},
       {"open-frequencies", {1, 1, "open-frequencies PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadFrequencyTableFile(s, f); }, true}},
       {"relabel-data", {0, 0, "relabel-data", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelDataColumns(s); }, false}},
@@ -178,6 +223,8 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     Refuse(lineNumber, std::string("usage: ") + command.usage);
     return false;
   }
+  // go stays as designed; only --warnings-as-errors checks the data before the job.
+  if ((name == "check-data" || (name == "go" && options_.warningsAsErrors)) && !WarnAboutData()) return false;
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
   bool ok = true;
@@ -209,6 +256,16 @@ void BatchRunner::ReportWrittenFiles() {
   state_.wroteFiles.clear();
 }
 
+bool BatchRunner::WarnAboutData() {
+  const StringArray warnings = CheckDataTable(state_);
+  for (const std::string& w : warnings) err_ << "Warning: " << EscapeControlCharacters(w) << "\n";
+  err_ << std::flush;
+  if (warnings.empty() || !options_.warningsAsErrors) return true;
+  Fail(IntToStr(static_cast<long long>(warnings.size())) + " warnings about the data with --warnings-as-errors");
+  stopped_ = true;
+  return false;
+}
+
 int BatchRunner::Run(const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const int lineNumber = static_cast<int>(i) + 1;
@@ -223,7 +280,7 @@ int BatchRunner::Run(const std::vector<std::string>& lines) {
     } else if (!words.empty()) {
       succeeded = Execute(words, lineNumber);
     }
-    if (!succeeded && !options_.keepGoing) {
+    if (!succeeded && (!options_.keepGoing || stopped_)) {
       err_ << "Stopped: line " << lineNumber
            << " failed, the rest of the script was not run (--keep-going runs every line).\n"
            << std::flush;
@@ -241,6 +298,8 @@ std::string BatchHelp() {
        "  --keep-going  after a failed command go on with the next (by default the script ends there)\n"
        "  --progress    plain progress lines (stage, percentage, time left) on standard error, also when it\n"
        "                is not a terminal; without it a terminal shows a progress bar\n"
+       "  --warnings-as-errors  go checks the data first; a warning of check-data or go ends the script\n"
+       "                with status 1 before the job (without it, check-data only warns and go runs as designed)\n"
        "  --version     print the version and exit\n"
        "  --help        print this text and exit\n\n"
        "exit status:\n"
@@ -249,6 +308,22 @@ std::string BatchHelp() {
        "  2  the script could not be read, or the arguments are wrong\n\n"
        "commands:\n";
   for (const auto& [name, command] : Commands()) h << "  " << (command.help ? command.help : command.usage) << "\n";
+  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error.\n"
+       "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
+       "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
+       "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
+       "  --delimiter comma|semicolon|tab|blanks  the delimiter of delimited text (default: detected)\n"
+       "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
+       "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
+       "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
+       "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
+  for (const auto& [role, names] : ColumnRoleTable()) {
+    h << "  " << ColumnRoleName(role) << ":";
+    for (const std::string& n : names) h << " " << n;
+    if (role == ColumnRole::Allele) h << " any other name; two columns a locus (L1_a/L1_b, L1.1/L1.2, L1a/L1b, one name twice)";
+    if (role == ColumnRole::Genotype) h << " one column a locus (120/122, 120-122, 120|122), detected from the cells";
+    h << "\n";
+  }
   h << "\nkeys (window.control: default), then the window's caption and what the setting means:\n";
   const AppState defaults;
   for (const auto& key : SettingKeys()) {
