@@ -27,6 +27,7 @@ struct BatchOptions {
   std::string sourceText;  // the script's path, or the text of -c
   bool keepGoing = false;  // --keep-going: run every command whatever fails
   bool progress = false;   // --progress: plain progress lines on standard error
+  std::string threads;     // --threads N: the "threads" setting before the script runs
 };
 struct ArgumentsResult {
   BatchOptions options;
@@ -53,6 +54,7 @@ enum class ProgressDisplay {
 struct RunnerOptions {
   bool keepGoing = false;
   ProgressDisplay progress = ProgressDisplay::None;
+  std::string threads;  // non-empty: the "threads" setting at start
 };
 
 // The runner: one application state, started as the program starts.

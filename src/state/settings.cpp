@@ -96,6 +96,7 @@ std::vector<Binding> MakeBindings() {
       RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange,
             Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),
+      TEXT("threads", F2, "Edit20", job.threads),
       TEXT("jobName", F2, "Edit3", job.jobName),
       READONLY("currentDirectory", F2, "Edit4", currentDirectory),
       READONLY("completion", F2, "Edit11", completion),
