@@ -184,9 +184,13 @@ QWidget* TForm2::MakeJobPage() {
   columns->addLayout(right);
   auto* layout = new QVBoxLayout(page);
   layout->addLayout(columns, 1);
-  layout->addWidget(JobLine());
-  auto* tab = Scrolled(page);
+  // The options scroll; the job line with "Go" stays in view below them.
+  auto* tab = new QWidget;
   tab->setObjectName("TabSheet1");
+  auto* tabLayout = new QVBoxLayout(tab);
+  tabLayout->setContentsMargins(0, 0, 0, 0);
+  tabLayout->addWidget(Scrolled(page), 1);
+  tabLayout->addWidget(JobLine());
   return tab;
 }
 
@@ -232,6 +236,12 @@ void TForm2::Refresh() {
 
 void TForm2::ShowCompletion(const std::string& completion) {
   findChild<QLineEdit*>("Edit11")->setText(QString::fromStdString(completion));
+}
+
+void TForm2::ShowSiblingPage() {
+  auto* pages = findChild<QTabWidget*>("PageControl1");
+  pages->setTabVisible(1, true);
+  pages->setCurrentIndex(1);
 }
 
 void TForm2::SetJobActive(bool active) {

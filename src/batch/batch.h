@@ -28,6 +28,7 @@ struct BatchOptions {
   bool keepGoing = false;  // --keep-going: run every command whatever fails
   bool progress = false;   // --progress: plain progress lines on standard error
   std::string threads;     // --threads N: the "threads" setting before the script runs
+  bool warningsAsErrors = false;  // --warnings-as-errors: a warning about the data ends the script
 };
 struct ArgumentsResult {
   BatchOptions options;
@@ -53,6 +54,9 @@ enum class ProgressDisplay {
 
 struct RunnerOptions {
   bool keepGoing = false;
+  // go checks the data first, and any warning of check-data or go ends the
+  // script with status 1 (before the job), --keep-going or not.
+  bool warningsAsErrors = false;
   ProgressDisplay progress = ProgressDisplay::None;
   std::string threads;  // non-empty: the "threads" setting at start
 };
@@ -72,6 +76,8 @@ class BatchRunner {
   bool Execute(const std::vector<std::string>& words, int lineNumber);
   void Refuse(int lineNumber, const std::string& reason);
   void Fail(const std::string& message, const std::string& cause = {});
+  // The checks of the data as Warning lines; false when they end the script.
+  bool WarnAboutData();
   // "Wrote PATH" on standard error for each file the command added.
   void ReportWrittenFiles();
 
@@ -80,6 +86,7 @@ class BatchRunner {
   std::ostream& err_;
   RunnerOptions options_;
   bool failed_ = false;
+  bool stopped_ = false;  // a warning with warningsAsErrors ended the script
 };
 
 // The --help text: usage, flags, exit statuses, commands, and every key with

@@ -236,6 +236,24 @@ TEST(BatchExecutable, KeepGoingRunsTheLinesAfterAFailure) {
   EXPECT_NE(kept.find("JOBNAME\n"), std::string::npos) << kept;
 }
 
+// A terminal without --progress gets the redrawn bar with the stage, ended by
+// a line break when the command ends.
+TEST(BatchRunner, ProgressBarForATerminal) {
+  std::ostringstream out, err;
+  RunnerOptions options;
+  options.progress = ProgressDisplay::Bar;
+  BatchRunner runner(out, err, options);
+  const int status = runner.Run({std::string("open-data ") + TAVOLIN_FIXTURES + "/population_genotypes.dat",
+                                 "set useAge true", "set ageColumn 4", "set useGenotypes true",
+                                 "set firstGenotypeColumn 7", "set lastGenotypeColumn 18",
+                                 "set posteriorSampleSize 20", "set jobName BAR", "go"});
+  EXPECT_EQ(status, 0) << err.str();
+  const std::string bar = err.str();
+  EXPECT_NE(bar.find("\r[" + std::string(50, '#') + "] Sampling 100%\033[K"), std::string::npos) << bar;
+  EXPECT_EQ(bar.back(), '\n');
+  EXPECT_EQ(bar.find("Progress:"), std::string::npos);
+}
+
 // --progress gives plain lines on standard error even into a pipe, the memo
 // on standard output stays as it is.
 TEST(BatchExecutable, ProgressLinesIntoAPipe) {
