@@ -29,6 +29,8 @@ class QTableView;
 
 namespace tav {
 
+// Said in the status bar from Stop until the job has ended.
+inline constexpr const char* kStopping = "Stopping at the next sample...";
 // Said in Go's tooltip and the status bar while a job runs.
 inline constexpr const char* kGoRefused = "A job is running: Go is refused until it has ended.";
 
@@ -165,7 +167,7 @@ class TForm2 : public QWidget {
  private:
   QWidget* MakeJobPage();
   QWidget* MakeSiblingPage();
-  void RefreshGo();  // disabled while the state's job runs
+  void RefreshGo();  // Go disabled, Stop enabled while the state's job or search runs
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
 };
@@ -227,6 +229,9 @@ class TForm1 : public QMainWindow {
   // offers files of OPENKIND.
   void RunCommand(const Command& command, FileKind openKind = FileKind::DataTable);
   void Go();  // Button1 of ControlForm: refused while a job runs
+  // "Stop" (and Esc): the running job or sibling search ends at its next
+  // sample boundary; nothing while none runs.
+  void Stop();
   // The command behind Go, Button1Click; tests put a scripted job here.
   void SetJobCommand(Command job) { jobCommand_ = std::move(job); }
 

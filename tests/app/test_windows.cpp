@@ -185,7 +185,7 @@ TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
             "SaveDataGrid1=Save &Data Grid|SaveMemoForm1=Save &Memo Form Ctrl+S|Exit1=E&xit Ctrl+Q|"
             "&View|ControlForm1=&Control Form|DataForm1=&Data Form|MemoForm1=&Memo Form|Cascade1=C&ascade|"
             "Tile1=&Tile|SiblingGroups1=&Single Cohort Sibling Groups|"
-            "&Job|Go1=&Go Ctrl+R F5|"
+            "&Job|Go1=&Go Ctrl+R F5|Stop1=&Stop Esc|"
             "&Help|About1=&About F1");
 }
 
