@@ -104,6 +104,10 @@ bool QtFrontEnd::ReviewImport(SourceTable& table, ImportOptions& options) {
   return !dialogs_.reviewImport || dialogs_.reviewImport(parent_, table, options);
 }
 
+void QtFrontEnd::ShowStatus(const std::string& text) {
+  if (onStatus) onStatus(text);
+}
+
 void QtFrontEnd::ShowProgress(const ProgressReport& report) {
   if (onProgress_) onProgress_(report);
 }

@@ -168,6 +168,7 @@ void TForm1::WireButtons() {
       {form4_, "ImportButton", [](AppState& s, FrontEnd& f) { ImportDataFile(s, f, {}); }},
       {form4_, "ExportButton", ExportDataFile, FileKind::Csv},
       {form4_, "EstimateButton", [](AppState& s, FrontEnd&) { EstimateFrequencies(s); }},
+      {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
@@ -182,6 +183,7 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
   QtFrontEnd frontEnd(
       this, dialogs_, openKind, [this](const std::string& completion) { ShowCompletion(completion); },
       [this](const ProgressReport& report) { ShowProgress(report); });
+  frontEnd.onStatus = [this](const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); };
   // After a close during a job the failure is the job being ended: no box.
   auto fail = [this](const std::string& title, const std::string& text, const std::string& detail) {
     RefreshAll();
@@ -246,24 +248,21 @@ void TForm1::ChangeDirectory() {
 }
 
 void TForm1::Go() {
-  if (jobActive_ || state_.jobRunning) {
+  if (state_.jobRunning) {
     statusBar()->showMessage(kGoRefused, 5000);
     return;
   }
   if (!ConfirmGo()) return;
-  jobActive_ = true;
   // A new job starts from nothing: no "100%" of the last one.
   state_.completion = "0";
   progressClock_ = ProgressClock();
   progressText_->clear();
   progressBar_->setValue(0);
   progressBar_->setVisible(true);
-  form2_->SetJobActive(true);
+  form2_->Refresh();
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
-  jobActive_ = false;
   progressBar_->setVisible(false);
-  form2_->SetJobActive(false);
   statusBar()->clearMessage();
   if (quitRequested_) close();
 }
@@ -287,7 +286,7 @@ void TForm1::ShowProgress(const ProgressReport& report) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (jobActive_) {
+  if (state_.jobRunning) {
     // Not from inside the sampler's event processing: the job unwinds first
     // (ShowCompletion throws), then Go closes the frame.
     quitRequested_ = true;
