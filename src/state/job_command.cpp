@@ -32,6 +32,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     frontEnd.ShowProgress(report);
   };
   context.originalIds = &state.originalIds;
+  AddCalibratedColumn(state, context);
   RunJob(context);
   state.results = context.resultTable;
   for (const std::string& name : context.resultFiles) {
