@@ -100,6 +100,26 @@ const std::map<std::string, CommandSpec>& Commands() {
   return commands;
 }
 
+// What each command does, for --help: the window's button or menu item.
+const char* CommandMeaning(const std::string& name) {
+  static const std::map<std::string, const char*> meanings = {
+      {"open-data", "read a data table file (\"Open Data File\")"},
+      {"relabel-data", "label the data table's columns (\"Relabel Columns\")"},
+      {"open-frequencies", "read an allele frequency file"},
+      {"relabel-frequencies", "label the allele frequency table (\"Relabel\")"},
+      {"add-synthetic", "fill the allele frequency table with synthetic frequencies (\"Add to Table\")"},
+      {"simulate", "simulate genotypes through the reference pedigree"},
+      {"go", "run one reconstruction job (\"Go\")"},
+      {"siblings", "search single cohorts for full-sibling groups; PATH receives them"},
+      {"save-data", "save the data table (\".dat\" added to a name without extension)"},
+      {"save-memo", "save the memo (\".txt\" added to a name without extension)"},
+      {"save-results", "write the last job's result tables into DIR"},
+      {"cd", "change the current directory, where result files go"},
+  };
+  auto it = meanings.find(name);
+  return it == meanings.end() ? nullptr : it->second;
+}
+
 }  // namespace
 
 BatchRunner::BatchRunner(std::ostream& out, std::ostream& err, RunnerOptions options)
@@ -235,7 +255,13 @@ std::string BatchHelp() {
        "  set KEY VALUE            set a field, box (true/false) or radio group (item name)\n"
        "  show KEY                 print the value of a setting or read-only field\n"
        "  show-cell TABLE COL ROW  print one cell of data or frequencies\n";
-  for (const auto& [name, command] : Commands()) h << "  " << command.usage << "\n";
+  for (const auto& [name, command] : Commands()) {
+    const std::string usage = command.usage;
+    h << "  " << usage;
+    if (const char* meaning = CommandMeaning(name))
+      h << std::string(usage.size() < 23 ? 25 - usage.size() : 2, ' ') << meaning;
+    h << "\n";
+  }
   h << "\nkeys (window.control: default), then the window's caption and what the setting means:\n";
   const AppState defaults;
   for (const auto& key : SettingKeys()) {
