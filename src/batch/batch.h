@@ -27,6 +27,7 @@ struct BatchOptions {
   std::string sourceText;  // the script's path, or the text of -c
   bool keepGoing = false;  // --keep-going: run every command whatever fails
   bool progress = false;   // --progress: plain progress lines on standard error
+  bool warningsAsErrors = false;  // --warnings-as-errors: a warning about the data ends the script
 };
 struct ArgumentsResult {
   BatchOptions options;
@@ -52,6 +53,9 @@ enum class ProgressDisplay {
 
 struct RunnerOptions {
   bool keepGoing = false;
+  // go checks the data first, and any warning of check-data or go ends the
+  // script with status 1 (before the job), --keep-going or not.
+  bool warningsAsErrors = false;
   ProgressDisplay progress = ProgressDisplay::None;
 };
 
@@ -70,6 +74,8 @@ class BatchRunner {
   bool Execute(const std::vector<std::string>& words, int lineNumber);
   void Refuse(int lineNumber, const std::string& reason);
   void Fail(const std::string& message, const std::string& cause = {});
+  // The checks of the data as Warning lines; false when they end the script.
+  bool WarnAboutData();
   // "Wrote PATH" on standard error for each file the command added.
   void ReportWrittenFiles();
 
@@ -78,6 +84,7 @@ class BatchRunner {
   std::ostream& err_;
   RunnerOptions options_;
   bool failed_ = false;
+  bool stopped_ = false;  // a warning with warningsAsErrors ended the script
 };
 
 // The --help text: usage, flags, exit statuses, commands, and every key with

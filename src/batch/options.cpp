@@ -39,6 +39,8 @@ ArgumentsResult ParseArguments(const std::vector<std::string>& args) {
         o.keepGoing = true;
       } else if (a == "--progress") {
         o.progress = true;
+      } else if (a == "--warnings-as-errors") {
+        o.warningsAsErrors = true;
       } else if (a.rfind("--progress=", 0) == 0 || a.rfind("--keep-going=", 0) == 0) {
         return Wrong("option '" + a.substr(0, a.find('=')) + "' takes no value");
       } else if (a == "-c") {

@@ -79,6 +79,43 @@ const TextGrid* TableByName(const AppState& state, const std::string& name) {
   return nullptr;
 }
 
+// The options of import-data after its PATH: --format F, --delimiter D,
+// --role COLUMN=ROLE, --reference-year YEAR, --missing CODE.
+ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
+  ImportOptions options;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    const std::string& option = args[i];
+    if (i + 1 >= args.size()) throw std::invalid_argument("import-data: " + option + " needs a value");
+    const std::string& value = args[i + 1];
+    if (option == "--format") {
+      const std::map<std::string, ImportFormat> formats = {{"auto", ImportFormat::Auto},
+                                                           {"delimited", ImportFormat::Delimited},
+                                                           {"franz", ImportFormat::Franz},
+                                                           {"genepop", ImportFormat::Genepop}};
+      auto it = formats.find(value);
+      if (it == formats.end()) throw std::invalid_argument("import-data: unknown format '" + value + "'");
+      options.format = it->second;
+    } else if (option == "--delimiter") {
+      const std::optional<char> d = ParseDelimiter(value);
+      if (!d) throw std::invalid_argument("import-data: unknown delimiter '" + value + "'");
+      options.delimiter = *d;
+    } else if (option == "--role") {
+      const size_t eq = value.rfind('=');
+      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("import-data: --role takes COLUMN=ROLE");
+      options.roles.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else if (option == "--reference-year") {
+      int32_t year = 0;
+      if (!TryStrToInt(value, year)) throw std::invalid_argument("import-data: '" + value + "' is not a year");
+      options.referenceYear = year;
+    } else if (option == "--missing") {
+      options.missingCodes.push_back(value);
+    } else {
+      throw std::invalid_argument("import-data: unknown option '" + option + "'");
+    }
+  }
+  return options;
+}
+
 const std::map<std::string, CommandSpec>& Commands() {
   using Args = const std::vector<std::string>&;
   static const std::map<std::string, CommandSpec> commands = {
@@ -92,6 +129,11 @@ const std::map<std::string, CommandSpec>& Commands() {
       {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
       {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
       {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"import-data", {1, 99, "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+                       [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
+      {"export-data", {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
+      {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
+      {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
       {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
@@ -115,6 +157,10 @@ const char* CommandMeaning(const std::string& name) {
       {"save-memo", "save the memo (\".txt\" added to a name without extension)"},
       {"save-results", "write the last job's result tables into DIR"},
       {"cd", "change the current directory, where result files go"},
+      {"import-data", "read delimited text with a header, FRANz input or Genepop into the data table"},
+      {"export-data", "write the data table in the format of PATH's extension"},
+      {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
+      {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
   };
   auto it = meanings.find(name);
   return it == meanings.end() ? nullptr : it->second;
@@ -185,6 +231,8 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     Refuse(lineNumber, std::string("usage: ") + command.usage);
     return false;
   }
+  // go stays as designed; only --warnings-as-errors checks the data before the job.
+  if ((name == "check-data" || (name == "go" && options_.warningsAsErrors)) && !WarnAboutData()) return false;
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
   bool ok = true;
@@ -213,6 +261,16 @@ void BatchRunner::ReportWrittenFiles() {
   state_.wroteFiles.clear();
 }
 
+bool BatchRunner::WarnAboutData() {
+  const StringArray warnings = CheckDataTable(state_);
+  for (const std::string& w : warnings) err_ << "Warning: " << EscapeControlCharacters(w) << "\n";
+  err_ << std::flush;
+  if (warnings.empty() || !options_.warningsAsErrors) return true;
+  Fail(IntToStr(static_cast<long long>(warnings.size())) + " warnings about the data with --warnings-as-errors");
+  stopped_ = true;
+  return false;
+}
+
 int BatchRunner::Run(const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const int lineNumber = static_cast<int>(i) + 1;
@@ -227,7 +285,7 @@ int BatchRunner::Run(const std::vector<std::string>& lines) {
     } else if (!words.empty()) {
       succeeded = Execute(words, lineNumber);
     }
-    if (!succeeded && !options_.keepGoing) {
+    if (!succeeded && (!options_.keepGoing || stopped_)) {
       err_ << "Stopped: line " << lineNumber
            << " failed, the rest of the script was not run (--keep-going runs every line).\n"
            << std::flush;
@@ -245,6 +303,8 @@ std::string BatchHelp() {
        "  --keep-going  after a failed command go on with the next (by default the script ends there)\n"
        "  --progress    plain progress lines (stage, percentage, time left) on standard error, also when it\n"
        "                is not a terminal; without it a terminal shows a progress bar\n"
+       "  --warnings-as-errors  go checks the data first; a warning of check-data or go ends the script\n"
+       "                with status 1 before the job (without it, check-data only warns and go runs as designed)\n"
        "  --version     print the version and exit\n"
        "  --help        print this text and exit\n\n"
        "exit status:\n"
@@ -260,6 +320,22 @@ std::string BatchHelp() {
     h << "  " << usage;
     if (const char* meaning = CommandMeaning(name))
       h << std::string(usage.size() < 23 ? 25 - usage.size() : 2, ' ') << meaning;
+    h << "\n";
+  }
+  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error.\n"
+       "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
+       "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
+       "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
+       "  --delimiter comma|semicolon|tab|blanks  the delimiter of delimited text (default: detected)\n"
+       "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
+       "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
+       "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
+       "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
+  for (const auto& [role, names] : ColumnRoleTable()) {
+    h << "  " << ColumnRoleName(role) << ":";
+    for (const std::string& n : names) h << " " << n;
+    if (role == ColumnRole::Allele) h << " any other name; two columns a locus (L1_a/L1_b, L1.1/L1.2, L1a/L1b, one name twice)";
+    if (role == ColumnRole::Genotype) h << " one column a locus (120/122, 120-122, 120|122), detected from the cells";
     h << "\n";
   }
   h << "\nkeys (window.control: default), then the window's caption and what the setting means:\n";

@@ -15,6 +15,7 @@
 #include "core/memo.h"
 #include "core/progress.h"
 #include "data/data.h"
+#include "formats/formats.h"
 #include "job/job_settings.h"
 #include "results/results.h"
 #include "siblings/sibling_settings.h"
@@ -38,12 +39,14 @@ struct AppState {
   FrequencyLayout frequencyLayout;
   TextGrid data{5, 2};          // StringGrid1
   TextGrid frequencies{5, 5};   // StringGrid2
+  std::vector<std::string> locusNames;  // 1..L of an imported table, else empty
 
   Memo memo;                    // Memo1, one empty line at start
   UniformGenerator generator;   // the one random source, never reseeded
 
   // Names of the individuals by record 1..n as an import gave them (element 0
-  // unused); empty when the data table was not imported.
+  // unused); empty when the data table was not imported. Cleared when
+  // another table is opened.
   std::vector<std::string> originalIds;
 
   // The latest job's results by ID: its table (null when the job wrote none)
@@ -69,6 +72,9 @@ class FrontEnd {
   // (also with each "Completion" change); show it and let pending events run.
   // May throw to end the job.
   virtual void ShowProgress(const ProgressReport& /*report*/) {}
+  // The preview of an import: the table as read, whose roles (and, by reading
+  // the file again, options) the user may change; false when cancelled.
+  virtual bool ReviewImport(SourceTable& /*table*/, ImportOptions& /*options*/) { return true; }
 };
 
 // ---- settings registry ------------------------------------------------------
@@ -165,6 +171,24 @@ void SaveMemoForm(AppState& state, FrontEnd& frontEnd);
 namespace tav {
 
 // ---- commands built on the other folders (their own files in state/) --------
+// "Import Data": the open dialog, the file read by ReadSourceTable, the
+// preview, then the table converted and put in place of the data table with
+// every layout field, the original IDs, the memo lines of the conversions and
+// the relabelled header. A failure leaves the data table as it was.
+void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& options);
+// "Export Data": the save dialog (title "Export Data", extension "csv"), the
+// table as CSV with a header and the original names.
+void ExportDataFile(AppState& state, FrontEnd& frontEnd);
+// "Check Data": the problems a job would meet, one text each; the frequency
+// table is checked when the job takes its frequencies from it. No change.
+StringArray CheckDataTable(const AppState& state);
+// "Estimate Frequencies": the job's estimator over the data table (with the
+// restricted age range when ticked) into the allele frequency table.
+void EstimateFrequencies(AppState& state);
+// The result files of a job of the current name that exist in the current
+// directory and "Go" would replace.
+StringArray ExistingResultFiles(const AppState& state);
+
 // Frequency tab "Open Data File".
 void LoadFrequencyTableFile(AppState& state, FrontEnd& frontEnd);
 // Frequency tab "Relabel".

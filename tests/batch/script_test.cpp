@@ -127,14 +127,14 @@ TEST(ManPage, NamesEverythingHelpLists) {
   for (const auto& key : SettingKeys())
     EXPECT_NE(page.find(".B " + key.key + "\n"), std::string::npos) << "add " << key.key << " to docs/tavolin-batch.1";
   const std::string help = BatchHelp();
-  const size_t commands = help.find("\ncommands:\n"), keys = help.find("\nkeys ");
-  std::istringstream lines(help.substr(commands, keys - commands));
+  const size_t commands = help.find("\ncommands:\n") + 1;
+  std::istringstream lines(help.substr(commands, help.find("\n\n", commands) - commands));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("  ", 0) != 0) continue;
     const std::string name = line.substr(2, line.find(' ', 2) - 2);
     EXPECT_NE(page.find(roff(name)), std::string::npos) << "add the command " << name << " to docs/tavolin-batch.1";
   }
-  for (const char* flag : {"--keep-going", "--progress", "--version", "--help"})
+  for (const char* flag : {"--keep-going", "--progress", "--warnings-as-errors", "--version", "--help"})
     EXPECT_NE(page.find(roff(flag)), std::string::npos) << flag;
   EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
 }
