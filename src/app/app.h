@@ -86,6 +86,8 @@ class QtFrontEnd : public FrontEnd {
   std::optional<std::string> ChooseOpenFile() override;
   std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) override;
   void ShowCompletion(const std::string& completion) override;
+  void ShowStatus(const std::string& text) override;
+  std::function<void(const std::string&)> onStatus;  // the frame's status bar
   void ShowProgress(const ProgressReport& report) override;
 
  private:

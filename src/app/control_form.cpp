@@ -55,7 +55,11 @@ QGroupBox* FrequencyEstimationGroup() {
 
 void AddSamplingGroups(QVBoxLayout* column) {
   QGroupBox* posterior = GroupBox("", "Posterior Sampling Options");
-  AddField(new QGridLayout(posterior), 0, "Label2", "Sample Size for Posterior", "Edit2");
+  auto* posteriorGrid = new QGridLayout(posterior);
+  AddField(posteriorGrid, 0, "Label2", "Sample Size for Posterior", "Edit2");
+  AddField(posteriorGrid, 1, "SeedLabel", "Random seed", "SeedEdit")
+      ->setToolTip("Empty: the designed random sequence. An integer from 0 to 4294967295: the generator's state "
+                   "at the next job or simulation");
   column->addWidget(posterior);
   QGroupBox* mcmc = GroupBox("", "MCMC Options");
   auto* grid = new QGridLayout(mcmc);
@@ -83,6 +87,9 @@ QGroupBox* ErrorToleranceGroup() {
   AddField(grid, 2, "Label18", "Max combined per individual", "Edit16");
   AddField(grid, 3, "Label19", "Droupout rate", "Edit17");
   AddField(grid, 4, "Label20", "Miscall rate", "Edit18");
+  QPushButton* suggest = Button("SuggestButton", "Suggest");
+  suggest->setToolTip("Set the three maxima from the number of loci and the two rates");
+  grid->addWidget(suggest, 5, 1, Qt::AlignRight);
   return box;
 }
 

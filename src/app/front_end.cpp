@@ -72,6 +72,10 @@ void QtFrontEnd::ShowCompletion(const std::string& completion) {
   if (onCompletion_) onCompletion_(completion);
 }
 
+void QtFrontEnd::ShowStatus(const std::string& text) {
+  if (onStatus) onStatus(text);
+}
+
 void QtFrontEnd::ShowProgress(const ProgressReport& report) {
   if (onProgress_) onProgress_(report);
 }

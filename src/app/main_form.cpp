@@ -153,6 +153,7 @@ void TForm1::WireButtons() {
       {form4_, "Button5", [](AppState& s, FrontEnd&) { RelabelFrequencyTable(s); }},
       {form4_, "Button6", [](AppState& s, FrontEnd&) { AddSyntheticFrequencies(s); }},
       {form2_, "Button2", Button2Click},
+      {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
@@ -164,6 +165,7 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
   QtFrontEnd frontEnd(
       this, dialogs_, openKind, [this](const std::string& completion) { ShowCompletion(completion); },
       [this](const ProgressReport& report) { ShowProgress(report); });
+  frontEnd.onStatus = [this](const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); };
   // After a close during a job the failure is the job being ended: no box.
   auto fail = [this](const std::string& title, const std::string& text, const std::string& detail) {
     RefreshAll();

@@ -53,6 +53,11 @@ class ScriptFrontEnd : public FrontEnd {
          << std::flush;
     barShown_ = true;
   }
+  void ShowStatus(const std::string& text) override {
+    if (barShown_) err_ << "\n";
+    barShown_ = false;
+    err_ << text << "\n" << std::flush;
+  }
 
  private:
   std::optional<std::string> path_;
@@ -78,6 +83,25 @@ const TextGrid* TableByName(const AppState& state, const std::string& name) {
   if (name == "frequencies") return &state.frequencies;
   return nullptr;
 }
+
+// study K [PATH] [--replicates A..B]: the words after K in any order.
+StudyRequest ReadStudyArguments(const std::vector<std::string>& args) {
+  StudyRequest request;
+  request.replicates = args[0];
+  for (size_t k = 1; k < args.size(); ++k) {
+    if (args[k] == "--replicates" && k + 1 < args.size())
+      request.range = args[++k];
+    else if (args[k].rfind("--replicates=", 0) == 0)
+      request.range = args[k].substr(13);
+    else if (request.folder.empty() && args[k].rfind("--", 0) != 0)
+      request.folder = args[k];
+    else
+      throw std::invalid_argument("usage: study K [PATH] [--replicates A..B]");
+  }
+  return request;
+}
+
+void ReportStudy(const StudyOutcome& outcome, FrontEnd& frontEnd) { frontEnd.ShowStatus(outcome.summary); }
 
 // The options of import-data after its PATH: --format F, --delimiter D,
 // --role COLUMN=ROLE, --reference-year YEAR, --missing CODE.
@@ -135,6 +159,13 @@ const std::map<std::string, CommandSpec>& Commands() {
       {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
       {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
       {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
+      {"suggest-tolerance", {0, 0, "suggest-tolerance", [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
+      {"study", {1, 4, "study K [PATH] [--replicates A..B]", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+         ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f);
+       }, false}},
+      {"merge-study", {2, 1 << 20, "merge-study OUT PATH...", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+         ReportStudy(MergeStudyFolders(s, a[0], {a.begin() + 1, a.end()}), f);
+       }, false}},
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
        }, false}},
@@ -161,6 +192,9 @@ const char* CommandMeaning(const std::string& name) {
       {"export-data", "write the data table in the format of PATH's extension"},
       {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
       {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
+      {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
+      {"study", "a simulation study of K replicates against the reference pedigree"},
+      {"merge-study", "join replicate ranges of one study into OUT"},
   };
   auto it = meanings.find(name);
   return it == meanings.end() ? nullptr : it->second;
@@ -322,6 +356,20 @@ std::string BatchHelp() {
       h << std::string(usage.size() < 23 ? 25 - usage.size() : 2, ' ') << meaning;
     h << "\n";
   }
+  h << "\nsimulation studies:\n"
+       "  suggest-tolerance        the three error-tolerance maxima from the number of loci and the two\n"
+       "                           rates (95th and 99th percentiles of a Poisson count); says why on stderr\n"
+       "  study K [PATH] [--replicates A..B]\n"
+       "                           K replicates (or A..B of them): genotypes simulated through the data\n"
+       "                           table's reference pedigree with the frequency table (and the simulated\n"
+       "                           errors when simulateErrors is true), the job run on each, the assigned\n"
+       "                           parents compared with the reference; replicate r draws from a stream\n"
+       "                           derived from the seed and r. PATH (created when missing) receives\n"
+       "                           replicates.csv, replicate_calibration.csv, calibration.csv,\n"
+       "                           summary.csv and settings.txt (the settings fingerprint)\n"
+       "  merge-study OUT PATH...  joins replicate ranges of one study into OUT, refusing different\n"
+       "                           settings, a replicate in two folders or a missing one; OUT's files equal\n"
+       "                           those of the study run in one process\n";
   h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error.\n"
        "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
        "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"

@@ -61,6 +61,27 @@ struct JobContext {
 // job") and whose cause is the failure's own text when it differs.
 void RunJob(JobContext& context);
 
+// Runs a job's checks and computation as RunJob does, drawing from the
+// context's generator in the same order, but creates, writes and reads no
+// file: it returns the table of the pairs counted over the samples (null
+// when no sample was recorded). The memo receives the start line and whatever
+// the checks append; no listing, summary or completion lines. Throws JobError
+// as RunJob.
+std::shared_ptr<const ResultTable> CountJobResults(JobContext& context);
+
+// The error tolerance suggested for a number of loci and per-locus rates:
+// with lambda = loci x (dropout + 2 x miscall), the maxima of dropouts and of
+// miscalls are the 95th percentile of a Poisson(lambda) count and the combined
+// maximum its 99th percentile (all 0 for error-free data).
+struct ToleranceSuggestion {
+  double lambda = 0;
+  int maxDropout = 0;
+  int maxMiscall = 0;
+  int maxCombined = 0;
+};
+ToleranceSuggestion SuggestTolerance(int loci, double dropoutRate, double miscallRate);
+// The smallest k with P(X <= k) >= p for X ~ Poisson(lambda); 0 when lambda <= 0.
+int PoissonQuantile(double lambda, double p);
 // The settings as the algorithms take them, converted at the step of the job
 // that needs them. The five "Error Tolerance" texts (no text test): throws
 // EConvertError for a text that does not convert and ECandidateError for a

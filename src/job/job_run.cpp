@@ -26,6 +26,7 @@ struct JobRun {
   JobContext& context;
   std::optional<FileLock> lock;  // the job's name in this folder, held to the end
   ProgressMeter meter;
+  bool keepInMemory = false;  // counts the pairs only; no file is touched
   std::string message;  // the job's error message as it stands
   JobClock::time_point start;
   int n = 0;
@@ -146,13 +147,30 @@ void CreateResultFiles(JobRun& r) {
   }
 }
 
+// No statistic is recorded, nothing flushes; only the pairs are counted.
+void CountPairsOnly(JobRun& r) {
+  r.trace.statistics = StatisticFlags{};
+  r.trace.statistics.completePedigree = false;
+  r.trace.statistics.score = false;
+  r.trace.bufferSize = 0;
+  r.trace.jobName = r.jobName;
+  EmptyStatisticsBuffer(r.trace);
+  r.trace.meter = &r.meter;
+  r.tables = true;
+  r.tally = PairTally(r.n);
+  r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
+}
+
 void FirstPhase(JobRun& r) {
   r.start = r.Now();
   r.context.memo.Append("Begin job at " + JobTimeOfDay(r.start) + " on " + JobDate(r.start) + ".");
   r.jobName = Trim(r.job().jobName);
   CheckDataLayout(r);
   FillDemographicRecord(r);
-  CreateResultFiles(r);
+  if (r.keepInMemory)
+    CountPairsOnly(r);
+  else
+    CreateResultFiles(r);
 }
 
 // ---- the run: inputs, frequencies, candidate lists -------------------------------
@@ -200,7 +218,7 @@ void CheckReferencePedigree(JobRun& r, const PedigreeType& reference) {
 }
 
 void ReadReferencePedigree(JobRun& r) {
-  if (!r.layout().usePedigree) return;
+  if (!r.layout().usePedigree || r.keepInMemory) return;
   r.trace.referencePedigree = ReadPedigreeColumns(r.data(), r.layout());
   CheckReferencePedigree(r, r.trace.referencePedigree);
   PrepareOffspringLists(r.trace.referenceOffspring, Count(r.trace.referencePedigree));
@@ -233,8 +251,10 @@ void SingleEstimate(JobRun& r) {
   }
   BuildInversePedigree(pedigree, offspring);
   RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
-  r.meter.Begin("Writing files");
-  WriteStatisticsFiles(r.trace, r.demographic);
+  if (!r.keepInMemory) {
+    r.meter.Begin("Writing files");
+    WriteStatisticsFiles(r.trace, r.demographic);
+  }
   r.trace.sampleCount = 1;
 }
 
@@ -296,8 +316,10 @@ void Compute(JobRun& r) {
     IndependentPosterior(r);
   else
     MarkovChainPosterior(r);
-  r.meter.Begin("Writing files");
-  WriteStatisticsFiles(r.trace, r.demographic);
+  if (!r.keepInMemory) {
+    r.meter.Begin("Writing files");
+    WriteStatisticsFiles(r.trace, r.demographic);
+  }
 }
 
 // ---- the result tables by ID -------------------------------------------------------
@@ -340,6 +362,20 @@ void Report(JobRun& r) {
   r.context.memo.Append(ElapsedTimeLine(ElapsedMilliseconds(r.start, end)));
 }
 
+// The catch-all: the failure being handled leaves as JobError with the job's message.
+[[noreturn]] void RethrowAsJobError(const JobRun& run) {
+  try {
+    throw;
+  } catch (const ECandidateError& e) {
+    throw JobError(e.what(), "");
+  } catch (const std::bad_alloc&) {
+    throw JobError(run.message, "Out of memory");
+  } catch (const std::exception& e) {
+    const std::string cause = e.what();
+    throw JobError(run.message, cause == run.message ? "" : cause);
+  }
+}
+
 }  // namespace
 
 StringArray IndividualNamesOf(const DataLayout& layout, const TextGrid& data, int n,
@@ -366,14 +402,24 @@ void RunJob(JobContext& context) {
     ComputeResults(run);
     Report(run);
     WriteResults(run);
-  } catch (const ECandidateError& e) {
-    throw JobError(e.what(), "");
-  } catch (const std::bad_alloc&) {
-    throw JobError(run.message, "Out of memory");
-  } catch (const std::exception& e) {
-    const std::string cause = e.what();
-    throw JobError(run.message, cause == run.message ? "" : cause);
+  } catch (...) {
+    RethrowAsJobError(run);
   }
+}
+
+std::shared_ptr<const ResultTable> CountJobResults(JobContext& context) {
+  JobRun run(context);
+  run.keepInMemory = true;
+  try {
+    FirstPhase(run);
+    ReadJobInputs(run);
+    BuildCandidates(run);
+    Compute(run);
+    ComputeResults(run);
+  } catch (...) {
+    RethrowAsJobError(run);
+  }
+  return run.resultTable;
 }
 
 }  // namespace tav

@@ -5,6 +5,7 @@ namespace tav {
 
 void Button1Click(AppState& state, FrontEnd& frontEnd) {
   if (state.jobRunning) throw EInvalidInt("A job is running");
+  ApplySeed(state);
   state.jobRunning = true;
   struct Running {
     bool& flag;
@@ -37,6 +38,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     state.resultFiles.push_back(FullPath(name));
     state.wroteFiles.push_back(FullPath(name));
   }
+  state.seedPending = false;  // a failed job starts from the seed again
 }
 
 }  // namespace tav

@@ -103,6 +103,10 @@ const std::vector<SettingHelp>& HelpRows() {
       {"jobName", "Job Name",
        "Start of the result files' names (JOBNAME_COM.txt and so on); blanks around it are dropped", "",
        "any text, may be empty"},
+      {"seed", "Random seed",
+       "The random generator's state at the start of the next job or simulation (applied once each time it is "
+       "typed); a study derives each replicate's stream from it (0 when empty). Empty keeps the designed sequence",
+       "", "empty, or a whole number from 0 to 4294967295"},
       {"currentDirectory", "Current Directory", "The folder where result files are written", "", "read-only"},
       {"completion", "Completion", "Progress of the running sampler", "percent", "read-only"},
 

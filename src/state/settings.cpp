@@ -97,6 +97,7 @@ std::vector<Binding> MakeBindings() {
             Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),
       TEXT("jobName", F2, "Edit3", job.jobName),
+      TEXT("seed", F2, "SeedEdit", seed),
       READONLY("currentDirectory", F2, "Edit4", currentDirectory),
       READONLY("completion", F2, "Edit11", completion),
 
@@ -238,13 +239,18 @@ void SelectRadio(AppState& state, const SettingKey& key, int index) {
   if (b.runsEnablingRules) UpdateControlStates(state.job, state.controls);
 }
 
+void TypeText(AppState& state, const SettingKey& key, const std::string& text) {
+  *Resolve(key).text(state) = text;
+  if (key.key == "seed") state.seedPending = true;
+}
+
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value) {
   const Binding& b = Resolve(key);
   if (b.key.kind == SettingKind::ReadOnly) throw std::invalid_argument("'" + key.key + "' is read-only");
   if (!SettingEnabled(state, key)) throw std::invalid_argument("'" + key.key + "' is disabled");
   switch (b.key.kind) {
     case SettingKind::Text:
-      *b.text(state) = value;
+      TypeText(state, key, value);
       return;
     case SettingKind::Box:
       if (value != "true" && value != "false")
