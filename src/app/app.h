@@ -156,9 +156,8 @@ class TForm2 : public QWidget {
  public:
   TForm2(AppState& state, QWidget* parent = nullptr);
   void Refresh();  // fields, enabled states, the Go button
-  // Shows the running sampler's completion at once.
+  // Shows the running sampler's completion and the Go button at once.
   void ShowCompletion(const std::string& completion);
-  void SetJobActive(bool active);  // Go refused while true
   // Shows the "Single Cohort Sibling Groups" tab (hidden until asked for) and
   // brings it to the front.
   void ShowSiblingPage();
@@ -166,9 +165,9 @@ class TForm2 : public QWidget {
  private:
   QWidget* MakeJobPage();
   QWidget* MakeSiblingPage();
+  void RefreshGo();  // disabled while the state's job runs
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
-  bool jobActive_ = false;
 };
 
 // "MemoForm": the memo, append-only.
@@ -258,7 +257,6 @@ class TForm1 : public QMainWindow {
   QProgressBar* progressBar_;
   ProgressClock progressClock_;
   Command jobCommand_ = Button1Click;
-  bool jobActive_ = false;
   bool quitRequested_ = false;
 };
 

@@ -234,25 +234,24 @@ void TForm2::Refresh() {
   binder_->Refresh();
   for (const RuledControl& c : kRuledControls)
     if (QWidget* w = findChild<QWidget*>(c.name)) w->setEnabled(state_.controls.*c.enabled);
+  RefreshGo();
+}
+
+void TForm2::RefreshGo() {
   auto* go = findChild<QPushButton*>("Button1");
-  const bool running = jobActive_ || state_.jobRunning;
-  go->setEnabled(!running);
-  go->setToolTip(running ? QString(kGoRefused) : "");
+  go->setEnabled(!state_.jobRunning);
+  go->setToolTip(state_.jobRunning ? QString(kGoRefused) : "");
 }
 
 void TForm2::ShowCompletion(const std::string& completion) {
   findChild<QLineEdit*>("Edit11")->setText(QString::fromStdString(completion));
+  RefreshGo();
 }
 
 void TForm2::ShowSiblingPage() {
   auto* pages = findChild<QTabWidget*>("PageControl1");
   pages->setTabVisible(1, true);
   pages->setCurrentIndex(1);
-}
-
-void TForm2::SetJobActive(bool active) {
-  jobActive_ = active;
-  Refresh();
 }
 
 }  // namespace tav

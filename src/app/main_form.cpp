@@ -184,23 +184,20 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
 }
 
 void TForm1::Go() {
-  if (jobActive_ || state_.jobRunning) {
+  if (state_.jobRunning) {
     statusBar()->showMessage(kGoRefused, 5000);
     return;
   }
-  jobActive_ = true;
   // A new job starts from nothing: no "100%" of the last one.
   state_.completion = "0";
   progressClock_ = ProgressClock();
   progressText_->clear();
   progressBar_->setValue(0);
   progressBar_->setVisible(true);
-  form2_->SetJobActive(true);
+  form2_->Refresh();
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
-  jobActive_ = false;
   progressBar_->setVisible(false);
-  form2_->SetJobActive(false);
   statusBar()->clearMessage();
   if (quitRequested_) close();
 }
@@ -224,7 +221,7 @@ void TForm1::ShowProgress(const ProgressReport& report) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (jobActive_) {
+  if (state_.jobRunning) {
     // Not from inside the sampler's event processing: the job unwinds first
     // (ShowCompletion throws), then Go closes the frame.
     quitRequested_ = true;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -69,14 +70,29 @@ class ScriptFrontEnd : public FrontEnd {
   ProgressClock::Clock::time_point lastLine_{};
 };
 
+using CommandRun =
+    std::function<void(AppState&, const std::vector<std::string>& args, FrontEnd& frontEnd, std::ostream& out)>;
+
 struct CommandSpec {
+  CommandSpec(int minArgs_, int maxArgs_, const char* usage_, CommandRun run_, bool takesPath_,
+              const char* help_ = nullptr)
+      : minArgs(minArgs_), maxArgs(maxArgs_), usage(usage_), run(std::move(run_)), takesPath(takesPath_),
+        help(help_) {}
   int minArgs;
   int maxArgs;
   const char* usage;
-  // Runs the command; throws on failure.
-  std::function<void(AppState&, const std::vector<std::string>& args, FrontEnd& frontEnd, std::ostream& out)> run;
-  bool takesPath;  // the first argument answers the command's dialog
+  CommandRun run;   // throws on failure; a ScriptRefusal is reported with the line number
+  bool takesPath;   // the first argument answers the command's dialog
+  const char* help;  // the line of --help, when more than the usage
 };
+
+// A line refused before anything ran: a bad key, value or argument.
+class ScriptRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+
 
 const TextGrid* TableByName(const AppState& state, const std::string& name) {
   if (name == "data") return &state.data;
@@ -140,35 +156,68 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-const std::map<std::string, CommandSpec>& Commands() {
+const SettingKey& KnownSetting(const std::string& name) {
+  const SettingKey* key = FindSetting(name);
+  if (!key) throw ScriptRefusal("unknown key '" + name + "'");
+  return *key;
+}
+
+void SetCommand(AppState& s, const std::vector<std::string>& a) {
+  const SettingKey& key = KnownSetting(a[0]);
+  try {
+    SetSetting(s, key, a[1]);
+  } catch (const std::invalid_argument& e) {
+    throw ScriptRefusal(e.what());
+  }
+}
+
+void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::ostream& out) {
+  int col = 0, row = 0;
+  const TextGrid* table = TableByName(s, a[0]);
+  if (!table || !TryStrToInt(a[1], col) || !TryStrToInt(a[2], row))
+    throw ScriptRefusal("usage: show-cell data|frequencies COL ROW");
+  out << table->Cell(col, row) << "\n" << std::flush;
+}
+
+// Every command of a script, in the order of --help: the settings and cell
+// commands first, then the others by name.
+const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
   using Args = const std::vector<std::string>&;
-  static const std::map<std::string, CommandSpec> commands = {
-      {"open-data", {1, 1, "open-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadDataTableFile(s, f); }, true}},
-      {"relabel-data", {0, 0, "relabel-data", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelDataColumns(s); }, false}},
-      {"open-frequencies", {1, 1, "open-frequencies PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadFrequencyTableFile(s, f); }, true}},
-      {"relabel-frequencies", {0, 0, "relabel-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelFrequencyTable(s); }, false}},
+  static const std::vector<std::pair<std::string, CommandSpec>> commands = {
+      {"set", {2, 2, "set KEY VALUE", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SetCommand(s, a); }, false,
+               "set KEY VALUE            set a field, box (true/false) or radio group (item name)"}},
+      {"show", {1, 1, "show KEY", [](AppState& s, Args a, FrontEnd&, std::ostream& out) {
+         out << SettingValue(s, KnownSetting(a[0])) << "\n" << std::flush;
+       }, false, "show KEY                 print the value of a setting or read-only field"}},
+      {"show-cell", {3, 3, "show-cell data|frequencies COL ROW",
+                     [](AppState& s, Args a, FrontEnd&, std::ostream& out) { ShowCellCommand(s, a, out); }, false,
+                     "show-cell TABLE COL ROW  print one cell of data or frequencies"}},
       {"add-synthetic", {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
-      {"simulate", {0, 0, "simulate", [](AppState& s, Args, FrontEnd&, std::ostream&) { SimulateGeneticData(s); }, false}},
-      {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
-      {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
-      {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
-      {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
-      {"import-data", {1, 99, "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
-                       [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
-      {"export-data", {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
-      {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
-      {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
-      {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
-      {"suggest-tolerance", {0, 0, "suggest-tolerance", [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
-      {"study", {1, 4, "study K [PATH] [--replicates A..B]", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
-         ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f);
-       }, false}},
-      {"merge-study", {2, 1 << 20, "merge-study OUT PATH...", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
-         ReportStudy(MergeStudyFolders(s, a[0], {a.begin() + 1, a.end()}), f);
-       }, false}},
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
        }, false}},
+      {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
+      {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
+      {"export-data", {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
+      {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
+      {"import-data", {1, 99, "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+                       [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
+      {"merge-study", {2, 1 << 20, "merge-study OUT PATH...", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+         ReportStudy(MergeStudyFolders(s, a[0], {a.begin() + 1, a.end()}), f);
+       }, false}},
+      {"open-data", {1, 1, "open-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadDataTableFile(s, f); }, true}},
+      {"open-frequencies", {1, 1, "open-frequencies PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadFrequencyTableFile(s, f); }, true}},
+      {"relabel-data", {0, 0, "relabel-data", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelDataColumns(s); }, false}},
+      {"relabel-frequencies", {0, 0, "relabel-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelFrequencyTable(s); }, false}},
+      {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
+      {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
+      {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
+      {"simulate", {0, 0, "simulate", [](AppState& s, Args, FrontEnd&, std::ostream&) { SimulateGeneticData(s); }, false}},
+      {"study", {1, 4, "study K [PATH] [--replicates A..B]", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+         ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f);
+       }, false}},
+      {"suggest-tolerance", {0, 0, "suggest-tolerance", [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
   };
   return commands;
 }
@@ -222,40 +271,8 @@ void BatchRunner::Fail(const std::string& message, const std::string& cause) {
 bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber) {
   const std::string& name = words[0];
   const std::vector<std::string> args(words.begin() + 1, words.end());
-  if (name == "set" || name == "show") {
-    const size_t want = name == "set" ? 2 : 1;
-    if (args.size() != want) {
-      Refuse(lineNumber, name == "set" ? "usage: set KEY VALUE" : "usage: show KEY");
-      return false;
-    }
-    const SettingKey* key = FindSetting(args[0]);
-    if (!key) {
-      Refuse(lineNumber, "unknown key '" + args[0] + "'");
-      return false;
-    }
-    if (name == "show") {
-      out_ << SettingValue(state_, *key) << "\n" << std::flush;
-      return true;
-    }
-    try {
-      SetSetting(state_, *key, args[1]);
-    } catch (const std::invalid_argument& e) {
-      Refuse(lineNumber, e.what());
-      return false;
-    }
-    return true;
-  }
-  if (name == "show-cell") {
-    int col = 0, row = 0;
-    const TextGrid* table = args.size() == 3 ? TableByName(state_, args[0]) : nullptr;
-    if (!table || !TryStrToInt(args[1], col) || !TryStrToInt(args[2], row)) {
-      Refuse(lineNumber, "usage: show-cell data|frequencies COL ROW");
-      return false;
-    }
-    out_ << table->Cell(col, row) << "\n" << std::flush;
-    return true;
-  }
-  auto it = Commands().find(name);
+  const auto it = std::find_if(Commands().begin(), Commands().end(),
+                               [&name](const auto& command) { return command.first == name; });
   if (it == Commands().end()) {
     Refuse(lineNumber, "unknown command '" + name + "'");
     return false;
@@ -274,6 +291,9 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     ScriptFrontEnd frontEnd(path, err_, options_.progress);
     try {
       command.run(state_, args, frontEnd, out_);
+    } catch (const ScriptRefusal& e) {
+      Refuse(lineNumber, e.what());
+      ok = false;
     } catch (const JobError& e) {
       Fail(e.what(), e.cause());
       ok = false;
@@ -345,11 +365,12 @@ std::string BatchHelp() {
        "  0  every command succeeded\n"
        "  1  a command failed (standard error says which line)\n"
        "  2  the script could not be read, or the arguments are wrong\n\n"
-       "commands:\n"
-       "  set KEY VALUE            set a field, box (true/false) or radio group (item name)\n"
-       "  show KEY                 print the value of a setting or read-only field\n"
-       "  show-cell TABLE COL ROW  print one cell of data or frequencies\n";
+       "commands:\n";
   for (const auto& [name, command] : Commands()) {
+    if (command.help) {
+      h << "  " << command.help << "\n";
+      continue;
+    }
     const std::string usage = command.usage;
     h << "  " << usage;
     if (const char* meaning = CommandMeaning(name))
