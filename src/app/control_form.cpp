@@ -117,6 +117,7 @@ QGroupBox* StatisticsGroup() {
       new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");
+  AddField(buffer, 1, "Label30", "Threads", "Edit20");
   layout->addLayout(buffer);
   layout->addStretch();
   return box;

@@ -27,6 +27,7 @@ struct BatchOptions {
   std::string sourceText;  // the script's path, or the text of -c
   bool keepGoing = false;  // --keep-going: run every command whatever fails
   bool progress = false;   // --progress: plain progress lines on standard error
+  std::string threads;     // --threads N: the "threads" setting before the script runs
   bool warningsAsErrors = false;  // --warnings-as-errors: a warning about the data ends the script
 };
 struct ArgumentsResult {
@@ -57,6 +58,7 @@ struct RunnerOptions {
   // script with status 1 (before the job), --keep-going or not.
   bool warningsAsErrors = false;
   ProgressDisplay progress = ProgressDisplay::None;
+  std::string threads;  // non-empty: the "threads" setting at start
 };
 
 // The runner: one application state, started as the program starts.

@@ -51,6 +51,7 @@ int RunBatch(int argc, char** argv) {
   }
   RunnerOptions runner;
   runner.keepGoing = options.keepGoing;
+  runner.threads = options.threads;
   runner.warningsAsErrors = options.warningsAsErrors;
   runner.progress = options.progress                 ? ProgressDisplay::Lines
                     : isatty(STDERR_FILENO) == 1 ? ProgressDisplay::Bar

@@ -255,6 +255,7 @@ BatchRunner::BatchRunner(std::ostream& out, std::ostream& err, RunnerOptions opt
     : out_(out), err_(err), options_(options) {
   state_.memo.SetListener([this](const std::string& line) { out_ << line << "\n" << std::flush; });
   StartUp(state_);
+  if (!options_.threads.empty()) state_.job.threads = options_.threads;
 }
 
 void BatchRunner::Refuse(int lineNumber, const std::string& reason) {
@@ -357,6 +358,8 @@ std::string BatchHelp() {
        "  --keep-going  after a failed command go on with the next (by default the script ends there)\n"
        "  --progress    plain progress lines (stage, percentage, time left) on standard error, also when it\n"
        "                is not a terminal; without it a terminal shows a progress bar\n"
+       "  --threads N   use N threads for the work that draws nothing (the setting \"threads\"; by default\n"
+       "                every CPU the program may run on); results are the same for every N\n"
        "  --warnings-as-errors  go checks the data first; a warning of check-data or go ends the script\n"
        "                with status 1 before the job (without it, check-data only warns and go runs as designed)\n"
        "  --version     print the version and exit\n"

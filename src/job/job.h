@@ -42,7 +42,7 @@ struct JobContext {
   ProgressCallback progress;                      // "Completion" texts of a sampler
   ProgressHook report;                            // the stage and its progress, every 40 ms or so
   std::function<JobClock::time_point()> now;      // empty: the system clock
-  int threads = 0;                                // candidate lists: 0 = every core
+  int threads = 0;                                // > 0: overrides the "threads" setting
   int64_t entryLimit = 0;                         // candidate entries: 0 = from the machine's memory
 
   // Result tables by ID (the pedigree and assignment CSV, the DOT diagram),

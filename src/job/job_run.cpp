@@ -6,6 +6,7 @@
 #include "candidates/candidates.h"
 #include "core/file_lock.h"
 #include "core/files.h"
+#include "core/threads.h"
 #include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
@@ -32,6 +33,7 @@ struct JobRun {
   int n = 0;
   std::string jobName;
   int32_t missingAlleleCode = -1;
+  int threads = 0;  // 0: every CPU the process may use
   DemographicObj demographic;
   TraceObj trace;
   StringArray codes;
@@ -119,6 +121,20 @@ void LockResultFiles(JobRun& r) {
   }
 }
 
+// The "threads" setting: empty for every CPU, else a whole number >= 1.
+void ReadThreadCount(JobRun& r) {
+  if (r.context.threads > 0) {
+    r.threads = r.context.threads;
+    return;
+  }
+  const std::string text = Trim(r.job().threads);
+  if (text.empty()) return;
+  int count = 0;
+  if (!ParseThreadCount(text, count)) r.Check("Threads should be empty or a whole number of 1 or more");
+  r.threads = count;
+  r.message = kCouldNotComplete;
+}
+
 void CreateResultFiles(JobRun& r) {
   LockResultFiles(r);
   r.trace.statistics = r.job().statistics;
@@ -167,6 +183,7 @@ void FirstPhase(JobRun& r) {
   r.jobName = Trim(r.job().jobName);
   CheckDataLayout(r);
   FillDemographicRecord(r);
+  ReadThreadCount(r);
   if (r.keepInMemory)
     CountPairsOnly(r);
   else
@@ -194,7 +211,7 @@ void BuildCandidates(JobRun& r) {
   CandidateOptions options;
   options.errors = ReadErrorSettings(r.job());
   options.useMissingAlleleCode = r.layout().useMissingAlleleCode;
-  options.threads = r.context.threads;
+  options.threads = r.threads;
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;
   BuildCandidateLists(r.lists, r.transmission, r.recoded, r.demographic, useSex, r.freq, options);

@@ -97,6 +97,7 @@ std::vector<Binding> MakeBindings() {
       RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange,
             Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),
+      TEXT("threads", F2, "Edit20", job.threads),
       TEXT("jobName", F2, "Edit3", job.jobName),
       TEXT("seed", F2, "SeedEdit", seed),
       READONLY("currentDirectory", F2, "Edit4", currentDirectory),
