@@ -134,7 +134,7 @@ TEST(ManPage, NamesEverythingHelpLists) {
     const std::string name = line.substr(2, line.find(' ', 2) - 2);
     EXPECT_NE(page.find(roff(name)), std::string::npos) << "add the command " << name << " to docs/tavolin-batch.1";
   }
-  for (const char* flag : {"--keep-going", "--progress", "--warnings-as-errors", "--version", "--help"})
+  for (const char* flag : {"--keep-going", "--progress", "--threads", "--warnings-as-errors", "--version", "--help"})
     EXPECT_NE(page.find(roff(flag)), std::string::npos) << flag;
   EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
 }
@@ -240,6 +240,9 @@ TEST(BatchExecutable, ScriptSourcesAndExitStatuses) {
       {exe + " --progress=1 -c 'show model' >/dev/null 2>&1", 2},
       {exe + " a.tav b.tav >/dev/null 2>&1", 2},
       {exe + " -c >/dev/null 2>&1", 2},
+      {exe + " --threads -c 'show model' >/dev/null 2>&1", 2},
+      {exe + " --threads=0 -c 'show model' >/dev/null 2>&1", 2},
+      {exe + " --threads 2 -c 'show threads' >/dev/null 2>&1", 0},
       {exe + " --threads 0 -c 'show model' >/dev/null 2>&1", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(Shell(c.command), c.status) << c.command;
