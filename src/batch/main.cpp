@@ -56,7 +56,11 @@ int RunBatch(int argc, char** argv) {
   runner.progress = options.progress                 ? ProgressDisplay::Lines
                     : isatty(STDERR_FILENO) == 1 ? ProgressDisplay::Bar
                                                  : ProgressDisplay::None;
-  return BatchRunner(std::cout, std::cerr, runner).Run(lines);
+  BatchRunner batch(std::cout, std::cerr, runner);
+  StopOnSignals(&batch.State());
+  const int status = batch.Run(lines);
+  StopOnSignals(nullptr);
+  return status;
 }
 
 }  // namespace

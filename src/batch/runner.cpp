@@ -265,6 +265,8 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     ScriptFrontEnd frontEnd(path, err_, options_.progress);
     try {
       command.run(state_, args, frontEnd, out_);
+    } catch (const EJobStopped&) {
+      // The memo has the line; Run ends the script on the stop request.
     } catch (const ScriptRefusal& e) {
       Refuse(lineNumber, e.what());
       ok = false;
@@ -289,6 +291,14 @@ void BatchRunner::ReportWrittenFiles() {
   state_.wroteFiles.clear();
 }
 
+int BatchRunner::Interrupted(int lineNumber) {
+  const int signal = state_.stop.signal.load();
+  err_ << "Stopped: interrupted by " << SignalName(signal) << " at line " << lineNumber
+       << ", the rest of the script was not run.\n"
+       << std::flush;
+  return 128 + signal;
+}
+
 bool BatchRunner::WarnAboutData() {
   const StringArray warnings = CheckDataTable(state_);
   for (const std::string& w : warnings) err_ << "Warning: " << EscapeControlCharacters(w) << "\n";
@@ -302,6 +312,7 @@ bool BatchRunner::WarnAboutData() {
 int BatchRunner::Run(const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const int lineNumber = static_cast<int>(i) + 1;
+    if (state_.stop.requested.load()) return Interrupted(lineNumber);
     std::string trimmed = Trim(lines[i]);
     if (trimmed.empty() || trimmed[0] == '#') continue;
     std::vector<std::string> words;
@@ -313,6 +324,7 @@ int BatchRunner::Run(const std::vector<std::string>& lines) {
     } else if (!words.empty()) {
       succeeded = Execute(words, lineNumber);
     }
+    if (state_.stop.requested.load()) return Interrupted(lineNumber);
     if (!succeeded && (!options_.keepGoing || stopped_)) {
       err_ << "Stopped: line " << lineNumber
            << " failed, the rest of the script was not run (--keep-going runs every line).\n"

@@ -56,7 +56,12 @@ struct JobContext {
   std::vector<std::string> resultFiles;
 };
 
-// Runs one job. Every failure ends it through the catch-all: throws JobError
+// Runs one job. A progress hook that throws EJobStopped (at a report that
+// may be stopped) ends it at that sample boundary: the statistics files get
+// the buffered samples, so all hold the same count, no result table is
+// written, one memo line "Job REASON at T on D after N of M samples." is
+// appended, and EJobStopped is thrown again with that line.
+// Every failure ends it through the catch-all: throws JobError
 // whose what() is the job's message (a check message, or "Could not complete
 // job") and whose cause is the failure's own text when it differs.
 void RunJob(JobContext& context);

@@ -49,6 +49,8 @@ struct JobRun {
   bool chain = false;
   int32_t chainSamples = 0;
   std::shared_ptr<ResultTable> resultTable;
+  bool filesCreated = false;   // the statistics files exist, empty or appended to
+  bool filesComplete = false;  // the last flush after the sampler has been written
 
   const JobSettings& job() const { return context.job; }
   const DataLayout& layout() const { return context.layout; }
@@ -153,6 +155,7 @@ void CreateResultFiles(JobRun& r) {
   EmptyStatisticsBuffer(r.trace);
   r.trace.filesWritten = r.context.refreshCurrentDirectory;
   r.trace.meter = &r.meter;
+  r.filesCreated = true;
   r.tables = r.job().resultTables;
   if (r.tables) {
     // Like the statistics files, which start empty, the tables of an earlier
@@ -272,6 +275,7 @@ void SingleEstimate(JobRun& r) {
   if (!r.keepInMemory) {
     r.meter.Begin("Writing files");
     WriteStatisticsFiles(r.trace, r.demographic);
+    r.filesComplete = true;
   }
   r.trace.sampleCount = 1;
 }
@@ -339,6 +343,7 @@ void Compute(JobRun& r) {
   if (!r.keepInMemory) {
     r.meter.Begin("Writing files");
     WriteStatisticsFiles(r.trace, r.demographic);
+    r.filesComplete = true;
   }
 }
 
@@ -361,8 +366,8 @@ void ComputeResults(JobRun& r) {
 
 void WriteResults(JobRun& r) {
   if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
+  r.context.resultTable = r.resultTable;  // extra columns read it while the tables are written
   r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName, r.context.extraColumns);
-  r.context.resultTable = r.resultTable;
   if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 
@@ -382,9 +387,27 @@ void Report(JobRun& r) {
   r.context.memo.Append(ElapsedTimeLine(ElapsedMilliseconds(r.start, end)));
 }
 
+// ---- a stop at a sample boundary --------------------------------------------------
+
+// The files get what the buffer holds, so each holds the same samples, and
+// one memo line says how far the job came; returns that line.
+std::string FinishStopped(JobRun& r, const std::string& reason) {
+  r.trace.meter = nullptr;  // the stop request stands: no hook may end this flush
+  if (r.filesCreated && !r.filesComplete) WriteStatisticsFiles(r.trace, r.demographic);
+  const JobClock::time_point end = r.Now();
+  std::string line = "Job " + reason + " at " + JobTimeOfDay(end) + " on " + JobDate(end) + " after " +
+                     IntToStr(r.trace.recordedCount);
+  if (r.trace.sampleCount > 0) line += " of " + IntToStr(r.trace.sampleCount);
+  line += " samples.";
+  r.context.memo.Append(line);
+  return line;
+}
+
 // The catch-all: the failure being handled leaves as JobError with the job's message.
 [[noreturn]] void RethrowAsJobError(const JobRun& run) {
   try {
+    throw;
+  } catch (const EJobStopped&) {
     throw;
   } catch (const ECandidateError& e) {
     throw JobError(e.what(), "");
@@ -414,14 +437,18 @@ void RunJob(JobContext& context) {
   context.resultTable.reset();
   context.resultFiles.clear();
   try {
-    FirstPhase(run);
-    ReadJobInputs(run);
-    BuildCandidates(run);
-    ReadReferencePedigree(run);
-    Compute(run);
-    ComputeResults(run);
-    Report(run);
-    WriteResults(run);
+    try {
+      FirstPhase(run);
+      ReadJobInputs(run);
+      BuildCandidates(run);
+      ReadReferencePedigree(run);
+      Compute(run);
+      ComputeResults(run);
+      Report(run);
+      WriteResults(run);
+    } catch (const EJobStopped& e) {
+      throw EJobStopped(FinishStopped(run, e.what()));
+    }
   } catch (...) {
     RethrowAsJobError(run);
   }

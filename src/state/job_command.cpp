@@ -30,8 +30,11 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
   context.report = [&state, &frontEnd, &designed](const ProgressReport& report) {
     state.completion = report.stage == kSamplingStage ? designed.value : StageText(report);
     frontEnd.ShowProgress(report);
+    StopAtRequest(state, report);
   };
+  context.interrupted = [&state] { return state.stop.requested.load(); };
   context.originalIds = &state.originalIds;
+  AddCalibratedColumn(state, context);
   RunJob(context);
   state.results = context.resultTable;
   for (const std::string& name : context.resultFiles) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +18,24 @@
 #include "data/data.h"
 #include "formats/formats.h"
 #include "job/job_settings.h"
+#include "job/job.h"
 #include "results/results.h"
 #include "siblings/sibling_settings.h"
 #include "study/study.h"
 
 namespace tav {
+
+// A stop asked for (the Stop button, Esc, a signal): the running job or
+// sibling search ends at its next sample boundary. Set from a signal handler
+// too, hence atomic; signal is the signal's number, 0 for Stop. A copied
+// state starts with no request.
+struct StopRequest {
+  std::atomic<bool> requested{false};
+  std::atomic<int> signal{0};
+  StopRequest() = default;
+  StopRequest(const StopRequest&) {}
+  StopRequest& operator=(const StopRequest&) { return *this; }
+};
 
 struct AppState {
   AppState();
@@ -33,6 +47,7 @@ struct AppState {
   std::string currentDirectory;  // Edit4, read-only
   std::string completion = "0";  // Edit11, read-only
   bool jobRunning = false;
+  StopRequest stop;
 
   // Data window
   DataLayout layout;
@@ -172,6 +187,16 @@ const char* ProgramVersion();
 
 // ---- commands ---------------------------------------------------------------
 // Start-up: the current directory into Edit4 and the enabling rules.
+// Asks the running job or search to stop at its next sample boundary; safe
+// in a signal handler (signal is its number, 0 for the Stop button).
+void RequestStop(AppState& state, int signal = 0) noexcept;
+// Called from the progress hooks at each report: throws EJobStopped with the
+// reason once a stop was asked for and the report may be stopped.
+void StopAtRequest(AppState& state, const ProgressReport& report);
+// Forgets a stop request; a front end calls it before it starts a job, so a
+// request that came too late for the last job does not end the next. A
+// request stays set otherwise (the batch runner ends its script on it).
+void ClearStopRequest(AppState& state);
 void StartUp(AppState& state);
 // Puts the process's current directory into the "Current Directory" field.
 void RefreshCurrentDirectory(AppState& state);
@@ -264,6 +289,10 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
 // Merges the study folders `parts` into `out`, refusing different settings,
 // a replicate in two parts or a missing one before writing anything.
 StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const std::vector<std::string>& parts);
+// When the last study's calibration applies to the job about to run, adds the
+// pedigree table's column "calibrated probability": the calibration of each
+// individual's assigned pair frequency.
+void AddCalibratedColumn(const AppState& state, JobContext& context);
 // The calibrated probability of a reported frequency when the state's last
 // study was run on the job settings and table structure of now; nullopt else.
 std::optional<double> CalibratedFrequency(const AppState& state, double reported);
