@@ -108,7 +108,9 @@ void TForm1::BuildMenu() {
        {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
       {"&Help", "&About", "About1",
        [](TForm1& f) {
-         if (!f.form5_->isVisible()) f.form5_->show();
+         if (f.form5_->isVisible()) return;
+         FitToScreen(f.form5_);
+         f.form5_->show();
        },
        {QKeySequence(Qt::Key_F1)}},
   };
