@@ -176,7 +176,8 @@ TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
   }
   EXPECT_EQ(menu.join("|").toStdString(),
             "File|SaveDataGrid1=Save Data Grid|SaveMemoForm1=Save Memo Form|Exit1=Exit|"
-            "View|ControlForm1=Control Form|DataForm1=Data Form|MemoForm1=Memo Form|Cascade1=Cascade|Tile1=Tile|"
+            "View|ControlForm1=Control Form|DataForm1=Data Form|MemoForm1=Memo Form|Results1=Results|Cascade1=Cascade|"
+            "Tile1=Tile|"
             "Help|About1=About");
 }
 
