@@ -24,6 +24,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMessageBox;
 class QPlainTextEdit;
+class QProgressBar;
 class QTableView;
 
 namespace tav {
@@ -34,12 +35,34 @@ inline constexpr const char* kGoRefused = "A job is running: Go is refused until
 // A command of state/state.h as the windows run it.
 using Command = std::function<void(AppState&, FrontEnd&)>;
 
+// ---- desktop conventions -------------------------------------------------------
+// The kinds of file the dialogs offer; each has its filters and its own last folder.
+enum class FileKind { DataTable, FrequencyTable, Text, Csv };
+// The kind's filters, then "All Files (*)".
+QStringList FileFilters(FileKind kind);
+// The kind of a save dialog from its default extension ("dat", "txt", "csv").
+FileKind SaveFileKind(const std::string& defaultExtension);
+// The folder of the file last chosen in a dialog of KIND (QSettings), or empty.
+QString LastFolder(FileKind kind);
+void RememberFolder(FileKind kind, const QString& chosenFile);
+// Shrinks WINDOW to the available geometry of its screen and moves it inside,
+// whatever the scale factor; its pages scroll for the rest.
+void FitToScreen(QWidget* window);
+// The frame's geometry and state (and a plain window's geometry) kept under
+// NAME between runs in QSettings; restoring also fits the window to the screen.
+void RestoreWindow(QMainWindow* window, const QString& name);
+void SaveWindow(const QMainWindow* window, const QString& name);
+void RestoreGeometry(QWidget* window, const QString& name);
+void SaveGeometry(const QWidget* window, const QString& name);
+// The setting's meaning, unit and values for its control and its label.
+QString SettingToolTip(const std::string& key);
+
 // ---- dialogs ------------------------------------------------------------------
 // What the windows ask the user. The defaults show QFileDialog / QMessageBox;
 // tests answer them instead.
 struct Dialogs {
   // nullopt when cancelled.
-  std::function<std::optional<std::string>(QWidget* parent)> openFile;
+  std::function<std::optional<std::string>(QWidget* parent, FileKind kind)> openFile;
   std::function<std::optional<std::string>(QWidget* parent, const std::string& title,
                                            const std::string& defaultExtension)>
       saveFile;
@@ -57,16 +80,20 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& 
 // hooks the frame supplies (show the text, let pending events run).
 class QtFrontEnd : public FrontEnd {
  public:
-  QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion,
+  QtFrontEnd(QWidget* parent, const Dialogs& dialogs, FileKind openKind,
+             std::function<void(const std::string&)> onCompletion,
              std::function<void(const ProgressReport&)> onProgress = {});
   std::optional<std::string> ChooseOpenFile() override;
   std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) override;
   void ShowCompletion(const std::string& completion) override;
+  void ShowStatus(const std::string& text) override;
+  std::function<void(const std::string&)> onStatus;  // the frame's status bar
   void ShowProgress(const ProgressReport& report) override;
 
  private:
   QWidget* parent_;
   const Dialogs& dialogs_;
+  FileKind openKind_;
   std::function<void(const std::string&)> onCompletion_;
   std::function<void(const ProgressReport&)> onProgress_;
 };
@@ -129,16 +156,18 @@ class TForm2 : public QWidget {
  public:
   TForm2(AppState& state, QWidget* parent = nullptr);
   void Refresh();  // fields, enabled states, the Go button
-  // Shows the running sampler's completion at once.
+  // Shows the running sampler's completion and the Go button at once.
   void ShowCompletion(const std::string& completion);
-  void SetJobActive(bool active);  // Go refused while true
+  // Shows the "Single Cohort Sibling Groups" tab (hidden until asked for) and
+  // brings it to the front.
+  void ShowSiblingPage();
 
  private:
   QWidget* MakeJobPage();
   QWidget* MakeSiblingPage();
+  void RefreshGo();  // disabled while the state's job runs
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
-  bool jobActive_ = false;
 };
 
 // "MemoForm": the memo, append-only.
@@ -292,8 +321,9 @@ class TForm1 : public QMainWindow {
   // frame closes when it has returned.
   bool QuitRequested() const { return quitRequested_; }
   // Runs one command at the command boundary: failures go to a message box,
-  // then every window redraws from the state.
-  void RunCommand(const Command& command);
+  // then every window redraws from the state. An open dialog of the command
+  // offers files of OPENKIND.
+  void RunCommand(const Command& command, FileKind openKind = FileKind::DataTable);
   void Go();  // Button1 of ControlForm: refused while a job runs
   // The command behind Go, Button1Click; tests put a scripted job here.
   void SetJobCommand(Command job) { jobCommand_ = std::move(job); }
@@ -306,6 +336,7 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildMenu();
+  void BuildStatusBar();
   void WireButtons();
   void RefreshAll();
   void RefreshFields();
@@ -325,8 +356,10 @@ class TForm1 : public QMainWindow {
   TForm4* form4_;
   TForm5* form5_;
   ResultsForm* results_;
+  QLabel* progressText_;
+  QProgressBar* progressBar_;
+  ProgressClock progressClock_;
   Command jobCommand_ = Button1Click;
-  bool jobActive_ = false;
   bool quitRequested_ = false;
 };
 

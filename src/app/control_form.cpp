@@ -55,7 +55,11 @@ QGroupBox* FrequencyEstimationGroup() {
 
 void AddSamplingGroups(QVBoxLayout* column) {
   QGroupBox* posterior = GroupBox("", "Posterior Sampling Options");
-  AddField(new QGridLayout(posterior), 0, "Label2", "Sample Size for Posterior", "Edit2");
+  auto* posteriorGrid = new QGridLayout(posterior);
+  AddField(posteriorGrid, 0, "Label2", "Sample Size for Posterior", "Edit2");
+  AddField(posteriorGrid, 1, "SeedLabel", "Random seed", "SeedEdit")
+      ->setToolTip("Empty: the designed random sequence. An integer from 0 to 4294967295: the generator's state "
+                   "at the next job or simulation");
   column->addWidget(posterior);
   QGroupBox* mcmc = GroupBox("", "MCMC Options");
   auto* grid = new QGridLayout(mcmc);
@@ -83,6 +87,9 @@ QGroupBox* ErrorToleranceGroup() {
   AddField(grid, 2, "Label18", "Max combined per individual", "Edit16");
   AddField(grid, 3, "Label19", "Droupout rate", "Edit17");
   AddField(grid, 4, "Label20", "Miscall rate", "Edit18");
+  QPushButton* suggest = Button("SuggestButton", "Suggest");
+  suggest->setToolTip("Set the three maxima from the number of loci and the two rates");
+  grid->addWidget(suggest, 5, 1, Qt::AlignRight);
   return box;
 }
 
@@ -110,6 +117,7 @@ QGroupBox* StatisticsGroup() {
       new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");
+  AddField(buffer, 1, "Label30", "Threads", "Edit20");
   layout->addLayout(buffer);
   layout->addStretch();
   return box;
@@ -183,9 +191,13 @@ QWidget* TForm2::MakeJobPage() {
   columns->addLayout(right);
   auto* layout = new QVBoxLayout(page);
   layout->addLayout(columns, 1);
-  layout->addWidget(JobLine());
-  auto* tab = Scrolled(page);
+  // The options scroll; the job line with "Go" stays in view below them.
+  auto* tab = new QWidget;
   tab->setObjectName("TabSheet1");
+  auto* tabLayout = new QVBoxLayout(tab);
+  tabLayout->setContentsMargins(0, 0, 0, 0);
+  tabLayout->addWidget(Scrolled(page), 1);
+  tabLayout->addWidget(JobLine());
   return tab;
 }
 
@@ -223,19 +235,24 @@ void TForm2::Refresh() {
   binder_->Refresh();
   for (const RuledControl& c : kRuledControls)
     if (QWidget* w = findChild<QWidget*>(c.name)) w->setEnabled(state_.controls.*c.enabled);
+  RefreshGo();
+}
+
+void TForm2::RefreshGo() {
   auto* go = findChild<QPushButton*>("Button1");
-  const bool running = jobActive_ || state_.jobRunning;
-  go->setEnabled(!running);
-  go->setToolTip(running ? QString(kGoRefused) : "");
+  go->setEnabled(!state_.jobRunning);
+  go->setToolTip(state_.jobRunning ? QString(kGoRefused) : "");
 }
 
 void TForm2::ShowCompletion(const std::string& completion) {
   findChild<QLineEdit*>("Edit11")->setText(QString::fromStdString(completion));
+  RefreshGo();
 }
 
-void TForm2::SetJobActive(bool active) {
-  jobActive_ = active;
-  Refresh();
+void TForm2::ShowSiblingPage() {
+  auto* pages = findChild<QTabWidget*>("PageControl1");
+  pages->setTabVisible(1, true);
+  pages->setCurrentIndex(1);
 }
 
 }  // namespace tav

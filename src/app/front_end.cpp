@@ -14,13 +14,23 @@ std::optional<std::string> LocalPath(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
-std::optional<std::string> AskOpenFile(QWidget* parent) { return LocalPath(QFileDialog::getOpenFileName(parent)); }
+// Both dialogs start in the folder last used for the kind of file and offer
+// its filters first.
+std::optional<std::string> AskOpenFile(QWidget* parent, FileKind kind) {
+  const QString path =
+      QFileDialog::getOpenFileName(parent, QString(), LastFolder(kind), FileFilters(kind).join(";;"));
+  RememberFolder(kind, path);
+  return LocalPath(path);
+}
 
 std::optional<std::string> AskSaveFile(QWidget* parent, const std::string& title, const std::string& extension) {
-  QFileDialog dialog(parent, QString::fromStdString(title));
+  const FileKind kind = SaveFileKind(extension);
+  QFileDialog dialog(parent, QString::fromStdString(title), LastFolder(kind));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(FileFilters(kind));
   dialog.setDefaultSuffix(QString::fromStdString(extension));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  RememberFolder(kind, dialog.selectedFiles().first());
   return LocalPath(dialog.selectedFiles().first());
 }
 
@@ -43,11 +53,16 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& 
   return box;
 }
 
-QtFrontEnd::QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion,
+QtFrontEnd::QtFrontEnd(QWidget* parent, const Dialogs& dialogs, FileKind openKind,
+                       std::function<void(const std::string&)> onCompletion,
                        std::function<void(const ProgressReport&)> onProgress)
-    : parent_(parent), dialogs_(dialogs), onCompletion_(std::move(onCompletion)), onProgress_(std::move(onProgress)) {}
+    : parent_(parent),
+      dialogs_(dialogs),
+      openKind_(openKind),
+      onCompletion_(std::move(onCompletion)),
+      onProgress_(std::move(onProgress)) {}
 
-std::optional<std::string> QtFrontEnd::ChooseOpenFile() { return dialogs_.openFile(parent_); }
+std::optional<std::string> QtFrontEnd::ChooseOpenFile() { return dialogs_.openFile(parent_, openKind_); }
 
 std::optional<std::string> QtFrontEnd::ChooseSaveFile(const std::string& title, const std::string& defaultExtension) {
   return dialogs_.saveFile(parent_, title, defaultExtension);
@@ -55,6 +70,10 @@ std::optional<std::string> QtFrontEnd::ChooseSaveFile(const std::string& title, 
 
 void QtFrontEnd::ShowCompletion(const std::string& completion) {
   if (onCompletion_) onCompletion_(completion);
+}
+
+void QtFrontEnd::ShowStatus(const std::string& text) {
+  if (onStatus) onStatus(text);
 }
 
 void QtFrontEnd::ShowProgress(const ProgressReport& report) {

@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <filesystem>
@@ -57,9 +59,10 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   resultsSub->resize(results_->size());
   resultsSub->hide();
   BuildMenu();
+  BuildStatusBar();
   WireButtons();
-  statusBar();
   resize(902, 633);
+  RestoreWindow(this, "MainForm");
   // Start-up: the data table's designed shape, the job control window in
   // front, the current directory and the enabling rules.
   state_.data.Resize(5, 2);
@@ -83,36 +86,67 @@ void TForm1::Maximise(QWidget* form) {
 }
 
 void TForm1::BuildMenu() {
+  // Captions carry their mnemonic ("&"); without it they are the designed texts.
   struct MenuAction {
     const char* menu;
     const char* caption;
     const char* name;
     std::function<void(TForm1&)> run;
+    QList<QKeySequence> keys;
   };
   const MenuAction actions[] = {
-      {"File", "Save Data Grid", "SaveDataGrid1", [](TForm1& f) { f.RunCommand(SaveDataGrid); }},
-      {"File", "Save Memo Form", "SaveMemoForm1", [](TForm1& f) { f.RunCommand(SaveMemoForm); }},
-      {"File", "Exit", "Exit1", [](TForm1& f) { f.close(); }},
-      {"View", "Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }},
-      {"View", "Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }},
-      {"View", "Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }},
-      {"View", "Results", "Results1", [](TForm1& f) { f.Maximise(f.results_); }},
-      {"View", "Cascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }},
-      {"View", "Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }},
-      {"Help", "About", "About1", [](TForm1& f) {
+      {"&File", "&Open Data File...", "OpenDataFile1", [](TForm1& f) { f.RunCommand(LoadDataTableFile); },
+       {QKeySequence::Open}},
+      {"&File", "Open &Frequency File...", "OpenFrequencyFile1",
+       [](TForm1& f) { f.RunCommand(LoadFrequencyTableFile, FileKind::FrequencyTable); }, {}},
+      {"&File", "Save &Data Grid", "SaveDataGrid1", [](TForm1& f) { f.RunCommand(SaveDataGrid); }, {}},
+      {"&File", "Save &Memo Form", "SaveMemoForm1", [](TForm1& f) { f.RunCommand(SaveMemoForm); },
+       {QKeySequence::Save}},
+      {"&File", "E&xit", "Exit1", [](TForm1& f) { f.close(); }, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+      {"&View", "&Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }, {}},
+      {"&View", "&Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }, {}},
+      {"&View", "&Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }, {}},
+      {"&View", "&Results", "Results1", [](TForm1& f) { f.Maximise(f.results_); }, {}},
+      {"&View", "C&ascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }, {}},
+      {"&View", "&Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }, {}},
+      {"&View", "&Single Cohort Sibling Groups", "SiblingGroups1",
+       [](TForm1& f) {
+         f.form2_->ShowSiblingPage();
+         f.Maximise(f.form2_);
+       },
+       {}},
+      {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); },
+       {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+      {"&Help", "&About", "About1",
+       [](TForm1& f) {
          if (!f.form5_->isVisible()) f.form5_->show();
-       }},
+       },
+       {QKeySequence(Qt::Key_F1)}},
   };
   QMenu* menu = nullptr;
   for (const MenuAction& a : actions) {
     if (!menu || menu->title() != a.menu) {
       menu = menuBar()->addMenu(a.menu);
-      menu->setObjectName(a.menu);
+      menu->setObjectName(QString(a.menu).remove('&'));
     }
     QAction* action = menu->addAction(a.caption);
     action->setObjectName(a.name);
+    action->setShortcuts(a.keys);
     connect(action, &QAction::triggered, this, [this, run = a.run] { run(*this); });
   }
+}
+
+// A job's stage, percentage and time left beside the status bar's messages.
+void TForm1::BuildStatusBar() {
+  progressText_ = new QLabel;
+  progressText_->setObjectName("ProgressText");
+  progressBar_ = new QProgressBar;
+  progressBar_->setObjectName("ProgressBar");
+  progressBar_->setRange(0, 100);
+  progressBar_->setMaximumWidth(160);
+  progressBar_->setVisible(false);
+  statusBar()->addPermanentWidget(progressText_);
+  statusBar()->addPermanentWidget(progressBar_);
 }
 
 void TForm1::WireButtons() {
@@ -120,26 +154,29 @@ void TForm1::WireButtons() {
     QWidget* form;
     const char* button;
     Command run;
+    FileKind openKind = FileKind::DataTable;
   };
   const ButtonCommand buttons[] = {
       {form4_, "Button1", LoadDataTableFile},
       {form4_, "Button2", [](AppState& s, FrontEnd&) { RelabelDataColumns(s); }},
       {form4_, "Button4", [](AppState& s, FrontEnd&) { SimulateGeneticData(s); }},
-      {form4_, "Button3", LoadFrequencyTableFile},
+      {form4_, "Button3", LoadFrequencyTableFile, FileKind::FrequencyTable},
       {form4_, "Button5", [](AppState& s, FrontEnd&) { RelabelFrequencyTable(s); }},
       {form4_, "Button6", [](AppState& s, FrontEnd&) { AddSyntheticFrequencies(s); }},
       {form2_, "Button2", Button2Click},
+      {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
-            [this, run = b.run] { RunCommand(run); });
+            [this, run = b.run, kind = b.openKind] { RunCommand(run, kind); });
   connect(form2_->findChild<QPushButton*>("Button1"), &QPushButton::clicked, this, [this] { Go(); });
 }
 
-void TForm1::RunCommand(const Command& command) {
+void TForm1::RunCommand(const Command& command, FileKind openKind) {
   QtFrontEnd frontEnd(
-      this, dialogs_, [this](const std::string& completion) { ShowCompletion(completion); },
+      this, dialogs_, openKind, [this](const std::string& completion) { ShowCompletion(completion); },
       [this](const ProgressReport& report) { ShowProgress(report); });
+  frontEnd.onStatus = [this](const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); };
   // After a close during a job the failure is the job being ended: no box.
   auto fail = [this](const std::string& title, const std::string& text, const std::string& detail) {
     RefreshAll();
@@ -175,16 +212,20 @@ void TForm1::ShowNewResults() {
 }
 
 void TForm1::Go() {
-  if (jobActive_ || state_.jobRunning) {
+  if (state_.jobRunning) {
     statusBar()->showMessage(kGoRefused, 5000);
     return;
   }
-  jobActive_ = true;
-  form2_->SetJobActive(true);
+  // A new job starts from nothing: no "100%" of the last one.
+  state_.completion = "0";
+  progressClock_ = ProgressClock();
+  progressText_->clear();
+  progressBar_->setValue(0);
+  progressBar_->setVisible(true);
+  form2_->Refresh();
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
-  jobActive_ = false;
-  form2_->SetJobActive(false);
+  progressBar_->setVisible(false);
   if (statusBar()->currentMessage() == kGoRefused) statusBar()->clearMessage();  // kept: the files written
   ShowNewResults();
   if (quitRequested_) close();
@@ -198,7 +239,10 @@ void TForm1::ShowCompletion(const std::string& completion) {
 }
 
 // The state's "Completion" field shows the stage outside the samplers.
-void TForm1::ShowProgress(const ProgressReport&) {
+void TForm1::ShowProgress(const ProgressReport& report) {
+  progressClock_.Step(report.stage, report.fraction);
+  progressText_->setText(QString::fromStdString(progressClock_.Text()));
+  progressBar_->setValue(progressClock_.Percent());
   form2_->ShowCompletion(state_.completion);
   form3_->Refresh();
   QCoreApplication::processEvents();
@@ -206,7 +250,7 @@ void TForm1::ShowProgress(const ProgressReport&) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (jobActive_) {
+  if (state_.jobRunning) {
     // Not from inside the sampler's event processing: the job unwinds first
     // (ShowCompletion throws), then Go closes the frame.
     quitRequested_ = true;
@@ -214,6 +258,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveWindow(this, "MainForm");
   form5_->hide();
   event->accept();
 }

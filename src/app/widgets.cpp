@@ -126,7 +126,7 @@ SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& 
         if (!b->edit) throw std::logic_error("no edit field " + where);
         if (key.kind == SettingKind::Text)
           QObject::connect(b->edit, &QLineEdit::textEdited, form, [this, b, changed](const QString& text) {
-            *TextField(state_, b->key) = text.toStdString();
+            TypeText(state_, b->key, text.toStdString());
             changed();
           });
         break;
@@ -148,6 +148,12 @@ SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& 
         });
         break;
     }
+    // The meaning on the control and on the label beside it; a read-only
+    // field's own tooltip shows its value.
+    const QString tip = SettingToolTip(key.key);
+    if (key.kind != SettingKind::ReadOnly) widget->setToolTip(tip);
+    for (QLabel* label : form->findChildren<QLabel*>())
+      if (label->buddy() == widget) label->setToolTip(tip);
     bound_.push_back(std::move(b));
   }
 }
@@ -170,6 +176,11 @@ void SettingBinder::Refresh() {
     }
     widget->setEnabled(SettingEnabled(state_, b->key));
   }
+}
+
+QString SettingToolTip(const std::string& key) {
+  const SettingHelp* help = FindSettingHelp(key);
+  return help ? QString::fromStdString(SettingHelpText(*help)) : QString();
 }
 
 // ---- control builders -----------------------------------------------------------

@@ -8,7 +8,9 @@
 #include <numeric>
 #include <thread>
 
+#include "candidates/candidate_screen.h"
 #include "candidates/candidates.h"
+#include "core/threads.h"
 #include "core/text.h"
 
 namespace tav {
@@ -45,7 +47,8 @@ class ListBuilder {
  public:
   ListBuilder(LikListList& lists, const ScoringInputs& in, const DemographicObj& demographic, bool useSex,
               int64_t entryLimit)
-      : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), entryLimit_(entryLimit) {}
+      : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), entryLimit_(entryLimit),
+        screen_(in, demographic, useSex) {}
 
   // Scores every founder entry before any list is built, so that a founder
   // of probability 0 is reported for the lowest such individual whatever the
@@ -68,13 +71,13 @@ class ListBuilder {
   // every thread and is the failure reported.
   void Work(FirstFailure& failure, ProgressMeter* meter) {
     LikList scratch;
-    std::vector<int> singles;
+    Scratch singles;
     const int n = in_.recoded.individuals;
     for (;;) {
       const int i = next_.fetch_add(1);
       if (i > n || i >= failure.stopAt.load()) return;
       try {
-        BuildOne(i, scratch, singles);
+        BuildOne(i, scratch, singles, meter);
       } catch (...) {
         failure.Record(i, std::current_exception());
       }
@@ -90,9 +93,13 @@ class ListBuilder {
   }
 
  private:
-  bool Compatible(int i, int j) const {
-    return j != i && AgeCompatible(demo_.ages[i], demo_.ages[j], demo_.ageDifferenceMin, demo_.ageDifferenceMax);
-  }
+  // What one thread reuses from individual to individual.
+  struct Scratch {
+    std::vector<int32_t> candidates;
+    std::vector<uint64_t> counters;
+    std::vector<int> singles;
+    CandidateScreen::PairScreen pairs;
+  };
 
   void CountEntry() {
     if (entries_.fetch_add(1, std::memory_order_relaxed) + 1 > entryLimit_)
@@ -102,15 +109,11 @@ class ListBuilder {
                             "combined per individual)");
   }
 
-  void BuildOne(int i, LikList& list, std::vector<int>& singles) {
-    const int n = in_.recoded.individuals;
-    int64_t d = 0, f = 0, m = 0;
-    for (int j = 1; j <= n; ++j) {
-      if (!Compatible(i, j)) continue;
-      ++d;
-      if (useSex_ && demo_.sexes[j] == 1) ++f;
-      if (useSex_ && demo_.sexes[j] == 2) ++m;
-    }
+  // The candidates the screen cannot reject are scored in the order of a
+  // scan over every individual and every pair, so the list is that scan's.
+  void BuildOne(int i, LikList& list, Scratch& scratch, ProgressMeter* meter) {
+    const CandidateScreen::Window window = screen_.Count(i);
+    const int64_t d = window.compatible, f = window.females, m = window.males;
     const int64_t g = d * (d - 1) / 2 - f * (f - 1) / 2 - m * (m - 1) / 2;
     const double logSingle = std::log2(static_cast<double>(d > 0 ? d : 1));
     const double logPair = std::log2(static_cast<double>(g > 0 ? g : 1));
@@ -118,19 +121,25 @@ class ListBuilder {
     list.Reset();
     CountEntry();
     AppendEntry(list, ParentPair{0, 0}, founders_[static_cast<size_t>(i)], 0.0);
+    std::vector<int>& singles = scratch.singles;
     singles.clear();
-    for (int u = 1; u <= n; ++u) {
-      if (!Compatible(i, u)) continue;
+    screen_.Singles(i, scratch.candidates, scratch.counters);
+    screen_.PreparePairs(i, scratch.pairs);
+    for (const int u : scratch.candidates) {
       const CandidateScore s = ScoreCandidate(in_, i, u, 0);
       if (!s.accepted) continue;
       CountEntry();
       AppendEntry(list, ParentPair{u, 0}, s, logSingle);
       singles.push_back(u);
+      screen_.AddPairCandidate(i, u, scratch.pairs);
     }
+    uint32_t visited = 0;
     for (size_t a = 0; a < singles.size(); ++a) {
       for (size_t b = a + 1; b < singles.size(); ++b) {
+        if (meter && ++visited % 65536 == 0) meter->Poll();
         const int u = singles[a], v = singles[b];
         if (!SexCompatible(demo_.sexes[u], demo_.sexes[v], useSex_)) continue;
+        if (scratch.pairs.Rejects(a, b)) continue;
         const CandidateScore s = ScoreCandidate(in_, i, u, v);
         if (!s.accepted) continue;
         CountEntry();
@@ -146,6 +155,7 @@ class ListBuilder {
   const DemographicObj& demo_;
   const bool useSex_;
   const int64_t entryLimit_;
+  const CandidateScreen screen_;
   std::vector<CandidateScore> founders_;
   std::atomic<int> next_{1};
   std::atomic<int> done_{0};
@@ -184,8 +194,7 @@ void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const
   lists.assign(static_cast<size_t>(n) + 1, LikList());
   FirstFailure failure;
   failure.stopAt.store(n + 1);
-  int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::max(1, std::min(threads, n));
+  const int threads = ThreadCount(options.threads, n);
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure, nullptr); });
   builder.Work(failure, options.meter);

@@ -75,7 +75,7 @@ void SortCandidateList(LikList& list, bool byAdjusted);
 struct CandidateOptions {
   ErrorSettings errors;
   bool useMissingAlleleCode = false;
-  int threads = 0;              // 0: every core of the machine
+  int threads = 0;              // 0: every CPU the process may use
   int64_t entryLimit = 0;       // 0: derived from the machine's memory
   ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
 };

@@ -4,7 +4,8 @@
 
 #include "core/arrays.h"     // one-based arrays, Count, NewArray, Append
 #include "core/errors.h"     // EInvalidInt, EConvertError, EInOutError, JobError
-#include "core/files.h"      // whole reads, paths, TextFileWriter
+#include "core/file_lock.h"  // FileLock: one job per name and folder
+#include "core/files.h"      // whole reads with their limits, paths, TextFileWriter
 #include "core/generator.h"  // UniformGenerator
 #include "core/memo.h"       // Memo, ProgressCallback
 #include "core/options.h"    // ModelType, PriorType, StatisticFlags

@@ -369,7 +369,7 @@ void CodeLengthState::AddLink(BlockScratch& v, int32_t entry, double& block) con
   }
   const int32_t m = v.Size(s);
   const int32_t m1 = v.Size(s + 1);
-  block += JoinTerm(n, s, m, m1, inverseBinomials_[static_cast<size_t>(s)]);
+  block += joinTerms_.Get(s, m, m1, [&] { return JoinTerm(n, s, m, m1, inverseBinomials_[static_cast<size_t>(s)]); });
   v.SetSize(s, m - 1);
   v.SetSize(s + 1, m1 + 1);
   v.SetOffspring(link, s + 1);
@@ -396,7 +396,7 @@ void CodeLengthState::RemoveLink(BlockScratch& v, int32_t entry, double& block) 
   }
   const int32_t m = v.Size(s);
   const int32_t m1 = v.Size(s - 1);
-  block += LeaveTerm(n, s, m, m1, inverseBinomials_[static_cast<size_t>(s)]);
+  block += leaveTerms_.Get(s, m, m1, [&] { return LeaveTerm(n, s, m, m1, inverseBinomials_[static_cast<size_t>(s)]); });
   v.SetSize(s, m - 1);
   v.SetSize(s - 1, m1 + 1);
   v.SetOffspring(link, s - 1);

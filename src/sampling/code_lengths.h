@@ -95,6 +95,29 @@ struct CodeLengthLookups {
   RealArray pairShrink;   // log2(v / (n(n-1)/2 - v + 1)), v = 0..n
 };
 
+// The terms of an individual joining or leaving a link of s offspring, which
+// depend on s and two block counts only, kept once evaluated: a hit returns
+// the bits the evaluation gave. One slot per hash of the three integers.
+class BlockTermCache {
+ public:
+  template <class Evaluate>
+  double Get(int32_t s, int32_t m, int32_t m1, Evaluate evaluate) {
+    const uint32_t h = (static_cast<uint32_t>(s) * 0x9E3779B1u) ^ (static_cast<uint32_t>(m) * 0x85EBCA77u) ^
+                       (static_cast<uint32_t>(m1) * 0xC2B2AE3Du);
+    Slot& slot = slots_[h >> (32 - kBits)];
+    if (slot.s != s || slot.m != m || slot.m1 != m1) slot = {s, m, m1, evaluate()};
+    return slot.value;
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  struct Slot {
+    int32_t s = -1, m = 0, m1 = 0;
+    double value = 0;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(size_t{1} << kBits);
+};
+
 // (a+1) log2(a+1) - a log2 a, 0 for a = 0: the change of x log2 x from a to a+1.
 double AddCodeLengthGain(int32_t a);
 // (a-1) log2(a-1) - a log2 a, 0 for a = 1: the change of x log2 x from a to a-1.
@@ -169,6 +192,8 @@ class CodeLengthState {
   IntegerArray alleleCounts_;
   RealArray inverseBinomials_;
   CodeLengthLookups lookups_;
+  // Scoring stays free of visible changes; the caches only remember terms.
+  mutable BlockTermCache joinTerms_, leaveTerms_;
 };
 
 }  // namespace tav

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/text.h"
@@ -88,8 +89,7 @@ bool Transition(Chain& c, UniformGenerator& generator) {
   if (c.useEdge) c.edgeSum += list.logChoices[e] - list.logChoices[o];
   if (!c.useMDL) c.likSum += list.logLik[o] - list.logLik[e];
   const double newEnergy = Energy(c, scored ? c.move.after : c.lengths.Current());
-  const double p = AcceptanceProbability(c.energy, newEnergy);
-  if (generator.Draw() > p) {
+  if (!MoveIsTaken(c.energy, newEnergy, generator.Draw())) {
     c.edgeSum = savedEdgeSum;
     c.likSum = savedLikSum;
     if (scored) c.lengths.RejectMove(c.move);
@@ -152,6 +152,20 @@ ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t
 double AcceptanceProbability(double eCur, double eNew) {
   const double gain = eCur - eNew;
   return gain > 0 ? 1.0 : std::exp2(gain);  // exp2 of a large negative gain underflows to 0
+}
+
+bool MoveIsTaken(double eCur, double eNew, double r) {
+  const double gain = eCur - eNew;
+  if (gain < 0 && gain > -1000) {
+    // 2^gain <= 2^t for t = gain rounded toward zero, so a draw above
+    // 2^(t + 1) exceeds the probability however the power rounds.
+    const int64_t exponent = static_cast<int64_t>(gain) + 1 + 1023;
+    const uint64_t bits = static_cast<uint64_t>(exponent) << 52;
+    double bound;
+    std::memcpy(&bound, &bits, sizeof bound);
+    if (r > bound) return false;
+  }
+  return !(r > AcceptanceProbability(eCur, eNew));
 }
 
 bool SampleIsDue(int64_t since, double interval) {

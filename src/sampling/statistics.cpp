@@ -143,7 +143,6 @@ void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const
                             const DemographicObj& demographic, double score) {
   trace.recordedCount += 1;
   if (trace.sampleRecorded) trace.sampleRecorded(pedigree);
-  if (trace.meter) trace.meter->Poll();
   const StatisticFlags& s = trace.statistics;
   StatisticsType& b = trace.buffer;
   const IntegerArray& listed = trace.outputList;
@@ -164,6 +163,9 @@ void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const
     WriteStatisticsFiles(trace, demographic);
     EmptyStatisticsBuffer(trace);
   }
+  // A sample boundary: every statistic holds this sample, so a stop here
+  // leaves the buffer and the files at one sample count.
+  if (trace.meter) trace.meter->Poll();
 }
 
 }  // namespace tav

@@ -90,6 +90,8 @@ void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, co
 
 void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic) {
   if (trace.recordedCount <= 0) return;
+  // Every file gets the whole buffer or the flush fails: no stop in between.
+  const ProgressMeter::StopHold hold(trace.meter);
   const StatisticFlags& s = trace.statistics;
   const std::pair<bool, const char*> order[] = {{s.fitness, "FIT"},         {s.descendants, "DES"},
                                                 {s.distance, "DIS"},        {s.completePedigree, "COM"},

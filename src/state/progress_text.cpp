@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/text.h"
 #include "state/state.h"
 
 namespace tav {
@@ -15,12 +14,6 @@ constexpr double kMinimumFraction = 0.01;
 constexpr double kMinimumSeconds = 0.5;
 
 }  // namespace
-
-double CompletionFraction(const std::string& completion) {
-  int percent = 0;
-  if (!TryStrToInt(completion.substr(0, completion.find('%')), percent)) return 0;
-  return std::max(0, std::min(100, percent)) / 100.0;
-}
 
 std::string TimeLeftText(double seconds) {
   if (!(seconds >= 0)) return "";

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   QDir::setCurrent(folder);
   tav::AppState state;
   tav::Dialogs dialogs = tav::DefaultDialogs();
-  dialogs.openFile = [](QWidget*) { return std::optional<std::string>("population.dat"); };
+  dialogs.openFile = [](QWidget*, tav::FileKind) { return std::optional<std::string>("population.dat"); };
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 760);
   form1.show();

@@ -159,6 +159,26 @@ TEST(ParseArguments, MistakesAreNamed) {
   for (const auto& c : cases) EXPECT_EQ(ParseArguments(c.args).error, c.error) << c.args[0];
 }
 
+TEST(ParseArguments, ThreadsTakeAWholeNumberOfOneOrMore) {
+  EXPECT_EQ(ParseArguments({"--threads", "4", "a.tav"}).options.threads, "4");
+  EXPECT_EQ(ParseArguments({"a.tav", "--threads=12"}).options.threads, "12");
+  EXPECT_EQ(ParseArguments({"a.tav"}).options.threads, "");
+  const std::string wrong = "option '--threads' needs a whole number of 1 or more, not ";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--threads"}, "option '--threads' needs a number of threads"},
+      {{"--threads", "0"}, wrong + "'0'"},
+      {{"--threads", "-2"}, wrong + "'-2'"},
+      {{"--threads=1.5"}, wrong + "'1.5'"},
+      {{"--threads="}, wrong + "''"},
+      {{"--threads", "all"}, wrong + "'all'"},
+      {{"--threads", "99999999999"}, wrong + "'99999999999'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseArguments(c.args).error, c.error) << c.args.back();
+}
+
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -192,12 +212,14 @@ TEST(BatchExecutable, ScriptSourcesAndExitStatuses) {
       {exe + " --progress=1 -c 'show model' >/dev/null 2>&1", 2},
       {exe + " a.tav b.tav >/dev/null 2>&1", 2},
       {exe + " -c >/dev/null 2>&1", 2},
+      {exe + " --threads 0 -c 'show model' >/dev/null 2>&1", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(Shell(c.command), c.status) << c.command;
   // A wrong argument is named, with the way to the help, and nothing runs.
   EXPECT_EQ(Capture(exe + " --frobnicate -c 'show model' 2>&1"),
             "tavolin-batch: unknown option '--frobnicate'\nTry 'tavolin-batch --help' for the options and commands.\n");
   EXPECT_EQ(Capture(exe + " --version"), std::string("tavolin-batch ") + ProgramVersion() + "\n");
+  EXPECT_EQ(Capture(exe + " --threads 3 -c 'show threads'"), "3\n");
 }
 
 // Stop-on-failure against --keep-going through the executable: the memo
@@ -212,6 +234,24 @@ TEST(BatchExecutable, KeepGoingRunsTheLinesAfterAFailure) {
   EXPECT_EQ(kept.find("Stopped:"), std::string::npos) << kept;
   EXPECT_NE(kept.find("There must be at least 2 records in Data Table"), std::string::npos) << kept;
   EXPECT_NE(kept.find("JOBNAME\n"), std::string::npos) << kept;
+}
+
+// A terminal without --progress gets the redrawn bar with the stage, ended by
+// a line break when the command ends.
+TEST(BatchRunner, ProgressBarForATerminal) {
+  std::ostringstream out, err;
+  RunnerOptions options;
+  options.progress = ProgressDisplay::Bar;
+  BatchRunner runner(out, err, options);
+  const int status = runner.Run({std::string("open-data ") + TAVOLIN_FIXTURES + "/population_genotypes.dat",
+                                 "set useAge true", "set ageColumn 4", "set useGenotypes true",
+                                 "set firstGenotypeColumn 7", "set lastGenotypeColumn 18",
+                                 "set posteriorSampleSize 20", "set jobName BAR", "go"});
+  EXPECT_EQ(status, 0) << err.str();
+  const std::string bar = err.str();
+  EXPECT_NE(bar.find("\r[" + std::string(50, '#') + "] Sampling 100%\033[K"), std::string::npos) << bar;
+  EXPECT_EQ(bar.back(), '\n');
+  EXPECT_EQ(bar.find("Progress:"), std::string::npos);
 }
 
 // --progress gives plain lines on standard error even into a pipe, the memo

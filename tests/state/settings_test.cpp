@@ -124,9 +124,6 @@ TEST(ProgressClock, EstimatesTheTimeLeftOfEachStage) {
   } times[] = {{-1, ""}, {0.4, "0 s"}, {59.4, "59 s"}, {61, "1 min 01 s"}, {3599, "59 min 59 s"},
                {3600 * 2 + 60 * 10 + 5, "2 h 10 min"}};
   for (const auto& t : times) EXPECT_EQ(TimeLeftText(t.seconds), t.text) << t.seconds;
-  EXPECT_DOUBLE_EQ(CompletionFraction("42%"), 0.42);
-  EXPECT_DOUBLE_EQ(CompletionFraction("0"), 0);
-  EXPECT_DOUBLE_EQ(CompletionFraction("Task"), 0);
 }
 
 }  // namespace
