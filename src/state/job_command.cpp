@@ -34,6 +34,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
   };
   context.interrupted = [&state] { return state.stop.requested.load(); };
   context.originalIds = &state.originalIds;
+  AddCalibratedColumn(state, context);
   RunJob(context);
   state.results = context.resultTable;
   for (const std::string& name : context.resultFiles) {

@@ -18,6 +18,7 @@
 #include "data/data.h"
 #include "formats/formats.h"
 #include "job/job_settings.h"
+#include "job/job.h"
 #include "results/results.h"
 #include "siblings/sibling_settings.h"
 #include "study/study.h"
@@ -288,6 +289,10 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
 // Merges the study folders `parts` into `out`, refusing different settings,
 // a replicate in two parts or a missing one before writing anything.
 StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const std::vector<std::string>& parts);
+// When the last study's calibration applies to the job about to run, adds the
+// pedigree table's column "calibrated probability": the calibration of each
+// individual's assigned pair frequency.
+void AddCalibratedColumn(const AppState& state, JobContext& context);
 // The calibrated probability of a reported frequency when the state's last
 // study was run on the job settings and table structure of now; nullopt else.
 std::optional<double> CalibratedFrequency(const AppState& state, double reported);

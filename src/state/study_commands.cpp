@@ -33,6 +33,19 @@ double ReadRate(const std::string& name, const std::string& text) {
   return rate;
 }
 
+// The table's pedigree columns, else the pedigree the last job assigned.
+PedigreeType ReferencePedigree(const AppState& state) {
+  if (state.layout.usePedigree) return ReadPedigreeColumns(state.data, state.layout);
+  const ResultTable* last = state.results.get();
+  if (!last || static_cast<int>(last->rows.size()) != state.data.RowCount())
+    throw EInvalidInt(
+        "Study: no reference pedigree: tick the pedigree columns of the Data Table, or run a job with "
+        "result tables on this table first (its assigned pedigree is then the reference)");
+  PedigreeType reference = NewArray<PedigreeType>(static_cast<int>(last->rows.size()) - 1);
+  for (size_t i = 1; i < last->rows.size(); ++i) reference[i] = last->rows[i].assigned;
+  return reference;
+}
+
 }  // namespace
 
 StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) {
@@ -46,9 +59,7 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
   in.frequencyTable = state.frequencies;
   in.frequencyLayout = state.frequencyLayout;
   in.seed = state.seed.empty() ? 0u : ReadSeed(state.seed);
-  if (!state.layout.usePedigree)
-    throw EInvalidInt("Study: no reference pedigree: tick the pedigree columns of the Data Table");
-  in.reference = ReadPedigreeColumns(state.data, state.layout);
+  in.reference = ReferencePedigree(state);
   if (state.frequencyLayout.format == FrequencyTableFormat::None)
     throw EInvalidInt("Study: no allele frequencies: open or add an Allele Frequency Table and select its format");
   ReadFrequencyTable(state.frequencies, state.frequencyLayout, in.frequencies, in.labels);
@@ -142,6 +153,17 @@ StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const st
   outcome.summary = Summary("Merged study of " + IntToStr(outcome.study.replicates) + " replicates",
                             outcome.study.scores);
   return outcome;
+}
+
+void AddCalibratedColumn(const AppState& state, JobContext& context) {
+  if (!CalibratedFrequency(state, 1.0)) return;
+  const std::vector<CalibrationPoint> points = state.lastStudy->points;
+  context.extraColumns.push_back({"calibrated probability", [&context, points](int record) {
+                                    const ResultTable* table = context.resultTable.get();
+                                    if (!table) return std::string();
+                                    const double reported = table->rows[static_cast<size_t>(record)].pairFrequency;
+                                    return FloatToStr(CalibratedProbability(points, reported));
+                                  }});
 }
 
 std::optional<double> CalibratedFrequency(const AppState& state, double reported) {

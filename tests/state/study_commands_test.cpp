@@ -95,6 +95,41 @@ TEST_F(StudyTest, TheStudyLeavesTheDesignedSequenceAndTheTableAlone) {
   EXPECT_FALSE(CalibratedFrequency(state, 0.9).has_value());
 }
 
+// The job's pedigree table gains the column only while the last study's
+// settings are the job's; with no pedigree columns, the last job's assigned
+// pedigree is the reference.
+TEST_F(StudyTest, CalibratedColumnFollowsTheLastStudyOfTheSameSettings) {
+  struct InFolder {
+    std::filesystem::path old = std::filesystem::current_path();
+    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+    ~InFolder() { std::filesystem::current_path(old); }
+  } inFolder(dir.dir);
+  Set("resultTables", "true");
+  auto header = [this] {
+    Button1Click(state, frontEnd);
+    const std::string table = TempDir::Read("JOBNAME_pedigree.csv");
+    return table.substr(0, table.find('\r'));
+  };
+  const std::string designed = header();
+  EXPECT_EQ(designed.find("calibrated probability"), std::string::npos);
+  Study("3", "");
+  EXPECT_EQ(header(), designed + ",calibrated probability");
+  const std::string table = TempDir::Read("JOBNAME_pedigree.csv");
+  const std::string row = table.substr(table.find('\n') + 1, table.find('\r', table.find('\n')) - table.find('\n') - 1);
+  double calibrated = -1;
+  ASSERT_TRUE(TryStrToFloat(row.substr(row.rfind(',') + 1), calibrated)) << row;
+  EXPECT_GE(calibrated, 0.0);
+  EXPECT_LE(calibrated, 1.0);
+  Set("ageDifferenceMax", "1");
+  EXPECT_EQ(header(), designed);
+
+  Set("usePedigree", "false");
+  const StudyInputs in = ReadStudyInputs(state, {"2", "", ""});
+  for (int i = 1; i <= 48; ++i) EXPECT_EQ(in.reference[i].parent1, state.results->rows[i].assigned.parent1) << i;
+  state.results.reset();
+  EXPECT_THROW(ReadStudyInputs(state, {"2", "", ""}), EInvalidInt);
+}
+
 TEST_F(StudyTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
   struct Case {
     std::string k, range, seed, expected;
