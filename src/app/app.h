@@ -70,8 +70,22 @@ struct Dialogs {
   // application title for every other failure (DETAIL empty).
   std::function<void(QWidget* parent, const std::string& title, const std::string& text, const std::string& detail)>
       showMessage;
+  // A question answered by ACCEPT or "Cancel"; true for ACCEPT. Left empty,
+  // every question counts as accepted.
+  std::function<bool(QWidget* parent, const std::string& title, const std::string& text, const std::string& detail,
+                     const std::string& accept)>
+      confirm;
+  // The folder for the results ("Change..."); nullopt when cancelled.
+  std::function<std::optional<std::string>(QWidget* parent)> chooseFolder;
+  // The preview of an import, whose roles and options the user may change;
+  // false when cancelled. Left empty, the import goes on as read.
+  std::function<bool(QWidget* parent, SourceTable& table, ImportOptions& options)> reviewImport;
 };
 Dialogs DefaultDialogs();
+// The preview dialog of an import: the first rows with a role picker per
+// column, the delimiter (which reads the file again), the reference year and
+// the extra missing allele codes.
+bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options);
 // The box DefaultDialogs shows: TITLE, TEXT, DETAIL as detailed text, one OK button.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
                                             const std::string& detail);
@@ -89,6 +103,7 @@ class QtFrontEnd : public FrontEnd {
   void ShowStatus(const std::string& text) override;
   std::function<void(const std::string&)> onStatus;  // the frame's status bar
   void ShowProgress(const ProgressReport& report) override;
+  bool ReviewImport(SourceTable& table, ImportOptions& options) override;
 
  private:
   QWidget* parent_;
@@ -324,7 +339,14 @@ class TForm1 : public QMainWindow {
   // then every window redraws from the state. An open dialog of the command
   // offers files of OPENKIND.
   void RunCommand(const Command& command, FileKind openKind = FileKind::DataTable);
-  void Go();  // Button1 of ControlForm: refused while a job runs
+  // Button1 of ControlForm: refused while a job runs; asks first when Check
+  // Data finds a problem ("Run anyway") and when the job would replace the
+  // result files of an earlier job of its name ("Replace").
+  void Go();
+  // "Check Data": what it found in a message box.
+  void CheckData();
+  // "Change..." beside "Current Directory": the folder for the results.
+  void ChangeDirectory();
   // The command behind Go, Button1Click; tests put a scripted job here.
   void SetJobCommand(Command job) { jobCommand_ = std::move(job); }
 
@@ -347,6 +369,7 @@ class TForm1 : public QMainWindow {
   // results in the Results window, which comes to the front.
   void ShowWrittenFiles();
   void ShowNewResults();
+  bool ConfirmGo();
 
   AppState& state_;
   Dialogs dialogs_;

@@ -10,11 +10,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/app.h"
 #include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace tav {
 
@@ -99,6 +104,11 @@ void TForm1::BuildMenu() {
        {QKeySequence::Open}},
       {"&File", "Open &Frequency File...", "OpenFrequencyFile1",
        [](TForm1& f) { f.RunCommand(LoadFrequencyTableFile, FileKind::FrequencyTable); }, {}},
+      {"&File", "&Import Data...", "ImportData1",
+       [](TForm1& f) { f.RunCommand([](AppState& s, FrontEnd& e) { ImportDataFile(s, e, {}); }); },
+       {QKeySequence(Qt::CTRL | Qt::Key_I)}},
+      {"&File", "&Export Data...", "ExportData1", [](TForm1& f) { f.RunCommand(ExportDataFile, FileKind::Csv); },
+       {QKeySequence(Qt::CTRL | Qt::Key_E)}},
       {"&File", "Save &Data Grid", "SaveDataGrid1", [](TForm1& f) { f.RunCommand(SaveDataGrid); }, {}},
       {"&File", "Save &Memo Form", "SaveMemoForm1", [](TForm1& f) { f.RunCommand(SaveMemoForm); },
        {QKeySequence::Save}},
@@ -117,6 +127,8 @@ void TForm1::BuildMenu() {
        {}},
       {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); },
        {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+      {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
+      {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
       {"&Help", "&About", "About1",
        [](TForm1& f) {
          if (!f.form5_->isVisible()) f.form5_->show();
@@ -164,12 +176,18 @@ void TForm1::WireButtons() {
       {form4_, "Button5", [](AppState& s, FrontEnd&) { RelabelFrequencyTable(s); }},
       {form4_, "Button6", [](AppState& s, FrontEnd&) { AddSyntheticFrequencies(s); }},
       {form2_, "Button2", Button2Click},
+      {form4_, "ImportButton", [](AppState& s, FrontEnd& f) { ImportDataFile(s, f, {}); }},
+      {form4_, "ExportButton", ExportDataFile, FileKind::Csv},
+      {form4_, "EstimateButton", [](AppState& s, FrontEnd&) { EstimateFrequencies(s); }},
       {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
             [this, run = b.run, kind = b.openKind] { RunCommand(run, kind); });
   connect(form2_->findChild<QPushButton*>("Button1"), &QPushButton::clicked, this, [this] { Go(); });
+  connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
+  connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,
+          [this] { ChangeDirectory(); });
 }
 
 void TForm1::RunCommand(const Command& command, FileKind openKind) {
@@ -211,11 +229,58 @@ void TForm1::ShowNewResults() {
   if (!quitRequested_) Maximise(results_);
 }
 
+namespace {
+
+std::string Lines(const StringArray& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::string ProblemCount(size_t n) { return n == 1 ? "1 problem" : IntToStr(static_cast<long long>(n)) + " problems"; }
+
+}  // namespace
+
+bool TForm1::ConfirmGo() {
+  if (!dialogs_.confirm) return true;
+  const StringArray problems = CheckDataTable(state_);
+  if (!problems.empty() &&
+      !dialogs_.confirm(this, "Check Data", "Check Data found " + ProblemCount(problems.size()) + " in the data:",
+                        Lines(problems), "Run anyway"))
+    return false;
+  const StringArray existing = ExistingResultFiles(state_);
+  return existing.empty() ||
+         dialogs_.confirm(this, "Replace Results",
+                          "The job replaces the result files of an earlier job named " + Trim(state_.job.jobName) +
+                              " in " + CurrentDirectory() + ":",
+                          Lines(existing), "Replace");
+}
+
+void TForm1::CheckData() {
+  const StringArray problems = CheckDataTable(state_);
+  dialogs_.showMessage(this, "Check Data",
+                       problems.empty() ? "Check Data found no problem in the data."
+                                        : "Check Data found " + ProblemCount(problems.size()) + " in the data:\n\n" +
+                                              Lines(problems),
+                       "");
+}
+
+void TForm1::ChangeDirectory() {
+  if (!dialogs_.chooseFolder) return;
+  RunCommand([this](AppState& s, FrontEnd&) {
+    const std::optional<std::string> folder = dialogs_.chooseFolder(this);
+    if (!folder) return;
+    if (::chdir(folder->c_str()) != 0) ThrowFileError("Cannot change directory to", *folder, errno);
+    RefreshCurrentDirectory(s);
+  });
+}
+
 void TForm1::Go() {
   if (state_.jobRunning) {
     statusBar()->showMessage(kGoRefused, 5000);
     return;
   }
+  if (!ConfirmGo()) return;
   // A new job starts from nothing: no "100%" of the last one.
   state_.completion = "0";
   progressClock_ = ProgressClock();
