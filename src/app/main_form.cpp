@@ -131,7 +131,9 @@ void TForm1::BuildMenu() {
       {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
       {"&Help", "&About", "About1",
        [](TForm1& f) {
-         if (!f.form5_->isVisible()) f.form5_->show();
+         if (f.form5_->isVisible()) return;
+         FitToScreen(f.form5_);
+         f.form5_->show();
        },
        {QKeySequence(Qt::Key_F1)}},
   };
