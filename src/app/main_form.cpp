@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/app.h"
@@ -38,6 +39,9 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   form3_ = new TForm3(state_.memo);
   form4_ = new TForm4(state_);
   form5_ = new TForm5(this);
+  results_ = new ResultsForm([this](const std::string& title, const std::string& extension) {
+    return dialogs_.saveFile(this, title, extension);
+  });
   for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -45,6 +49,12 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
     sub->resize(form->size());
     sub->show();
   }
+  // The Results window waits, hidden, for the first job with result tables.
+  QMdiSubWindow* resultsSub = mdi_->addSubWindow(results_);
+  resultsSub->setAttribute(Qt::WA_DeleteOnClose, false);
+  resultsSub->installEventFilter(this);
+  resultsSub->resize(results_->size());
+  resultsSub->hide();
   BuildMenu();
   BuildStatusBar();
   WireButtons();
@@ -98,6 +108,7 @@ void TForm1::BuildMenu() {
       {"&View", "&Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }, {}},
       {"&View", "&Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }, {}},
       {"&View", "&Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }, {}},
+      {"&View", "&Results", "Results1", [](TForm1& f) { f.Maximise(f.results_); }, {}},
       {"&View", "C&ascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }, {}},
       {"&View", "&Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }, {}},
       {"&View", "&Single Cohort Sibling Groups", "SiblingGroups1",
@@ -205,6 +216,23 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
     fail(kApplicationTitle, "Unknown failure", "");
   }
   RefreshAll();
+  ShowWrittenFiles();
+}
+
+void TForm1::ShowWrittenFiles() {
+  if (state_.wroteFiles.empty()) return;
+  QStringList names;
+  for (const std::string& path : state_.wroteFiles) names << QString::fromStdString(path);
+  state_.wroteFiles.clear();
+  statusBar()->showMessage("Wrote " + names.join(", "), 15000);
+}
+
+void TForm1::ShowNewResults() {
+  if (!state_.results || state_.results == results_->Table()) return;
+  const std::string directory =
+      state_.resultFiles.empty() ? CurrentDirectory() : std::filesystem::path(state_.resultFiles[0]).parent_path().string();
+  results_->Load(state_.results, directory);
+  if (!quitRequested_) Maximise(results_);
 }
 
 namespace {
@@ -269,6 +297,8 @@ void TForm1::Go() {
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
   progressBar_->setVisible(false);
+  if (statusBar()->currentMessage() == kGoRefused) statusBar()->clearMessage();  // kept: the files written
+  ShowNewResults();
   if (quitRequested_) close();
 }
 
