@@ -55,7 +55,11 @@ QGroupBox* FrequencyEstimationGroup() {
 
 void AddSamplingGroups(QVBoxLayout* column) {
   QGroupBox* posterior = GroupBox("", "Posterior Sampling Options");
-  AddField(new QGridLayout(posterior), 0, "Label2", "Sample Size for Posterior", "Edit2");
+  auto* posteriorGrid = new QGridLayout(posterior);
+  AddField(posteriorGrid, 0, "Label2", "Sample Size for Posterior", "Edit2");
+  AddField(posteriorGrid, 1, "SeedLabel", "Random seed", "SeedEdit")
+      ->setToolTip("Empty: the designed random sequence. An integer from 0 to 4294967295: the generator's state "
+                   "at the next job or simulation");
   column->addWidget(posterior);
   QGroupBox* mcmc = GroupBox("", "MCMC Options");
   auto* grid = new QGridLayout(mcmc);
@@ -83,6 +87,9 @@ QGroupBox* ErrorToleranceGroup() {
   AddField(grid, 2, "Label18", "Max combined per individual", "Edit16");
   AddField(grid, 3, "Label19", "Droupout rate", "Edit17");
   AddField(grid, 4, "Label20", "Miscall rate", "Edit18");
+  QPushButton* suggest = Button("SuggestButton", "Suggest");
+  suggest->setToolTip("Set the three maxima from the number of loci and the two rates");
+  grid->addWidget(suggest, 5, 1, Qt::AlignRight);
   return box;
 }
 
@@ -110,6 +117,7 @@ QGroupBox* StatisticsGroup() {
       new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");
+  AddField(buffer, 1, "Label30", "Threads", "Edit20");
   layout->addLayout(buffer);
   layout->addStretch();
   return box;
@@ -126,9 +134,11 @@ QWidget* JobLine() {
   directory->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
   grid->addWidget(directoryLabel, 0, 2);
   grid->addWidget(directory, 0, 3);
+  grid->addWidget(Button("ChangeDirectoryButton", "Change..."), 0, 4);
   grid->setColumnStretch(3, 1);
   auto* progress = new QHBoxLayout;
   progress->addWidget(Button("Button1", "Go", true));
+  progress->addWidget(Button("StopButton", "Stop"));
   progress->addSpacing(16);
   progress->addWidget(Label("Label13", "Completion", true));
   QLineEdit* completion = Edit("Edit11", true);
@@ -216,7 +226,11 @@ QWidget* TForm2::MakeSiblingPage() {
   outputLayout->addWidget(CheckBox("CheckBox26", "Punctuate cohorts"));
   outputLayout->addWidget(CheckBox("CheckBox27", "Ouput group labels to Memo Form"));
   layout->addWidget(output);
-  layout->addWidget(Button("Button2", "Go"), 0, Qt::AlignLeft);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button("Button2", "Go"));
+  buttons->addWidget(Button("SiblingStopButton", "Stop"));
+  buttons->addStretch();
+  layout->addLayout(buttons);
   layout->addStretch();
   auto* tab = Scrolled(page);
   tab->setObjectName("TabSheet2");
@@ -227,25 +241,30 @@ void TForm2::Refresh() {
   binder_->Refresh();
   for (const RuledControl& c : kRuledControls)
     if (QWidget* w = findChild<QWidget*>(c.name)) w->setEnabled(state_.controls.*c.enabled);
+  RefreshGo();
+}
+
+void TForm2::RefreshGo() {
   auto* go = findChild<QPushButton*>("Button1");
-  const bool running = jobActive_ || state_.jobRunning;
-  go->setEnabled(!running);
-  go->setToolTip(running ? QString(kGoRefused) : "");
+  go->setEnabled(!state_.jobRunning);
+  go->setToolTip(state_.jobRunning ? QString(kGoRefused) : "");
+  const bool running = state_.jobRunning || state_.searchRunning;
+  for (const char* name : {"StopButton", "SiblingStopButton"}) {
+    auto* stop = findChild<QPushButton*>(name);
+    stop->setEnabled(running);
+    stop->setToolTip("Ends the running job at its next sample, the files as they stand (Esc)");
+  }
 }
 
 void TForm2::ShowCompletion(const std::string& completion) {
   findChild<QLineEdit*>("Edit11")->setText(QString::fromStdString(completion));
+  RefreshGo();
 }
 
 void TForm2::ShowSiblingPage() {
   auto* pages = findChild<QTabWidget*>("PageControl1");
   pages->setTabVisible(1, true);
   pages->setCurrentIndex(1);
-}
-
-void TForm2::SetJobActive(bool active) {
-  jobActive_ = active;
-  Refresh();
 }
 
 }  // namespace tav

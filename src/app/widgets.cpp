@@ -126,7 +126,7 @@ SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& 
         if (!b->edit) throw std::logic_error("no edit field " + where);
         if (key.kind == SettingKind::Text)
           QObject::connect(b->edit, &QLineEdit::textEdited, form, [this, b, changed](const QString& text) {
-            *TextField(state_, b->key) = text.toStdString();
+            TypeText(state_, b->key, text.toStdString());
             changed();
           });
         break;

@@ -51,10 +51,16 @@ int RunBatch(int argc, char** argv) {
   }
   RunnerOptions runner;
   runner.keepGoing = options.keepGoing;
+  runner.threads = options.threads;
+  runner.warningsAsErrors = options.warningsAsErrors;
   runner.progress = options.progress                 ? ProgressDisplay::Lines
                     : isatty(STDERR_FILENO) == 1 ? ProgressDisplay::Bar
                                                  : ProgressDisplay::None;
-  return BatchRunner(std::cout, std::cerr, runner).Run(lines);
+  BatchRunner batch(std::cout, std::cerr, runner);
+  StopOnSignals(&batch.State());
+  const int status = batch.Run(lines);
+  StopOnSignals(nullptr);
+  return status;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "batch/batch.h"
+#include "core/threads.h"
 
 namespace tav {
 
@@ -39,8 +40,18 @@ ArgumentsResult ParseArguments(const std::vector<std::string>& args) {
         o.keepGoing = true;
       } else if (a == "--progress") {
         o.progress = true;
+      } else if (a == "--warnings-as-errors") {
+        o.warningsAsErrors = true;
       } else if (a.rfind("--progress=", 0) == 0 || a.rfind("--keep-going=", 0) == 0) {
         return Wrong("option '" + a.substr(0, a.find('=')) + "' takes no value");
+      } else if (a == "--threads" || a.rfind("--threads=", 0) == 0) {
+        const bool joined = a != "--threads";
+        if (!joined && i + 1 >= args.size()) return Wrong("option '--threads' needs a number of threads");
+        const std::string value = joined ? a.substr(a.find('=') + 1) : args[++i];
+        int count = 0;
+        if (!ParseThreadCount(value, count))
+          return Wrong("option '--threads' needs a whole number of 1 or more, not '" + value + "'");
+        o.threads = value;
       } else if (a == "-c") {
         if (i + 1 >= args.size()) return Wrong("option '-c' needs the commands as its argument");
         if (!takeSource(BatchOptions::Source::Commands, args[++i])) return Wrong("more than one script given");

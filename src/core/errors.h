@@ -30,6 +30,15 @@ class ELimitExceeded : public EInOutError {
   using EInOutError::EInOutError;
 };
 
+// A job ended at a stop request (the Stop button, a signal) at a sample
+// boundary. Thrown by a progress hook with the reason ("stopped",
+// "interrupted by SIGINT"); the job then writes what it holds and throws it
+// again with its memo line as what().
+class EJobStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // "Cannot open file "P": reason" style messages, in one place.
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err);
 // "Cannot read file "P": " + the limit's text, for an ELimitExceeded of file P.

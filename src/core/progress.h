@@ -15,6 +15,7 @@ namespace tav {
 struct ProgressReport {
   std::string stage;    // a short text: "Candidate lists", "Sampling", ...
   double fraction = 0;  // of the stage's work done, 0..1
+  bool stoppable = true;  // false while work that must not be cut runs (a statistics flush)
 };
 
 using ProgressHook = std::function<void(const ProgressReport&)>;
@@ -58,10 +59,28 @@ class ProgressMeter {
   }
   const std::string& Stage() const { return report_.stage; }
 
+  // While one lives the reports say they may not be stopped: a hook that
+  // ends the work on a stop request waits for the next report without it.
+  class StopHold {
+   public:
+    explicit StopHold(ProgressMeter* meter) : meter_(meter) {
+      if (meter_ && meter_->holds_++ == 0) meter_->report_.stoppable = false;
+    }
+    ~StopHold() {
+      if (meter_ && --meter_->holds_ == 0) meter_->report_.stoppable = true;
+    }
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+
+   private:
+    ProgressMeter* meter_;
+  };
+
  private:
   ProgressHook hook_;
   ProgressReport report_;
   Clock::time_point last_{};
+  int holds_ = 0;
 };
 
 }  // namespace tav

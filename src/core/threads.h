@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,15 @@ int UsableCpuCount();
 inline int ThreadCount(int requested, int64_t workItems) {
   const int64_t wanted = requested > 0 ? requested : UsableCpuCount();
   return static_cast<int>(std::max<int64_t>(1, std::min(wanted, workItems)));
+}
+
+// A thread count as typed: decimal digits only, 1 up to the largest int.
+inline bool ParseThreadCount(const std::string& text, int& count) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long long value = std::stoll(text);
+  if (value < 1 || value > 2147483647) return false;
+  count = static_cast<int>(value);
+  return true;
 }
 
 // Runs body(begin, end) on consecutive chunks of [0, count) on up to

@@ -42,7 +42,7 @@ struct JobContext {
   ProgressCallback progress;                      // "Completion" texts of a sampler
   ProgressHook report;                            // the stage and its progress, every 40 ms or so
   std::function<JobClock::time_point()> now;      // empty: the system clock
-  int threads = 0;                                // candidate lists: 0 = every core
+  int threads = 0;                                // > 0: overrides the "threads" setting
   int64_t entryLimit = 0;                         // candidate entries: 0 = from the machine's memory
 
   // Result tables by ID (the pedigree and assignment CSV, the DOT diagram),
@@ -56,11 +56,37 @@ struct JobContext {
   std::vector<std::string> resultFiles;
 };
 
-// Runs one job. Every failure ends it through the catch-all: throws JobError
+// Runs one job. A progress hook that throws EJobStopped (at a report that
+// may be stopped) ends it at that sample boundary: the statistics files get
+// the buffered samples, so all hold the same count, no result table is
+// written, one memo line "Job REASON at T on D after N of M samples." is
+// appended, and EJobStopped is thrown again with that line.
+// Every failure ends it through the catch-all: throws JobError
 // whose what() is the job's message (a check message, or "Could not complete
 // job") and whose cause is the failure's own text when it differs.
 void RunJob(JobContext& context);
 
+// Runs a job's checks and computation as RunJob does, drawing from the
+// context's generator in the same order, but creates, writes and reads no
+// file: it returns the table of the pairs counted over the samples (null
+// when no sample was recorded). The memo receives the start line and whatever
+// the checks append; no listing, summary or completion lines. Throws JobError
+// as RunJob.
+std::shared_ptr<const ResultTable> CountJobResults(JobContext& context);
+
+// The error tolerance suggested for a number of loci and per-locus rates:
+// with lambda = loci x (dropout + 2 x miscall), the maxima of dropouts and of
+// miscalls are the 95th percentile of a Poisson(lambda) count and the combined
+// maximum its 99th percentile (all 0 for error-free data).
+struct ToleranceSuggestion {
+  double lambda = 0;
+  int maxDropout = 0;
+  int maxMiscall = 0;
+  int maxCombined = 0;
+};
+ToleranceSuggestion SuggestTolerance(int loci, double dropoutRate, double miscallRate);
+// The smallest k with P(X <= k) >= p for X ~ Poisson(lambda); 0 when lambda <= 0.
+int PoissonQuantile(double lambda, double p);
 // The settings as the algorithms take them, converted at the step of the job
 // that needs them. The five "Error Tolerance" texts (no text test): throws
 // EConvertError for a text that does not convert and ECandidateError for a

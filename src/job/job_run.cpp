@@ -6,6 +6,7 @@
 #include "candidates/candidates.h"
 #include "core/file_lock.h"
 #include "core/files.h"
+#include "core/threads.h"
 #include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
@@ -26,11 +27,13 @@ struct JobRun {
   JobContext& context;
   std::optional<FileLock> lock;  // the job's name in this folder, held to the end
   ProgressMeter meter;
+  bool keepInMemory = false;  // counts the pairs only; no file is touched
   std::string message;  // the job's error message as it stands
   JobClock::time_point start;
   int n = 0;
   std::string jobName;
   int32_t missingAlleleCode = -1;
+  int threads = 0;  // 0: every CPU the process may use
   DemographicObj demographic;
   TraceObj trace;
   StringArray codes;
@@ -46,6 +49,8 @@ struct JobRun {
   bool chain = false;
   int32_t chainSamples = 0;
   std::shared_ptr<ResultTable> resultTable;
+  bool filesCreated = false;   // the statistics files exist, empty or appended to
+  bool filesComplete = false;  // the last flush after the sampler has been written
 
   const JobSettings& job() const { return context.job; }
   const DataLayout& layout() const { return context.layout; }
@@ -118,6 +123,20 @@ void LockResultFiles(JobRun& r) {
   }
 }
 
+// The "threads" setting: empty for every CPU, else a whole number >= 1.
+void ReadThreadCount(JobRun& r) {
+  if (r.context.threads > 0) {
+    r.threads = r.context.threads;
+    return;
+  }
+  const std::string text = Trim(r.job().threads);
+  if (text.empty()) return;
+  int count = 0;
+  if (!ParseThreadCount(text, count)) r.Check("Threads should be empty or a whole number of 1 or more");
+  r.threads = count;
+  r.message = kCouldNotComplete;
+}
+
 void CreateResultFiles(JobRun& r) {
   LockResultFiles(r);
   r.trace.statistics = r.job().statistics;
@@ -136,6 +155,7 @@ void CreateResultFiles(JobRun& r) {
   EmptyStatisticsBuffer(r.trace);
   r.trace.filesWritten = r.context.refreshCurrentDirectory;
   r.trace.meter = &r.meter;
+  r.filesCreated = true;
   r.tables = r.job().resultTables;
   if (r.tables) {
     // Like the statistics files, which start empty, the tables of an earlier
@@ -146,13 +166,32 @@ void CreateResultFiles(JobRun& r) {
   }
 }
 
+// No statistic is recorded, nothing flushes; only the pairs are counted.
+void CountPairsOnly(JobRun& r) {
+  r.trace.statistics = StatisticFlags{};
+  r.trace.statistics.completePedigree = false;
+  r.trace.statistics.score = false;
+  r.trace.bufferSize = 0;
+  r.trace.jobName = r.jobName;
+  EmptyStatisticsBuffer(r.trace);
+  r.trace.meter = &r.meter;
+  r.tables = true;
+  r.tally = PairTally(r.n);
+  r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
+}
+
 void FirstPhase(JobRun& r) {
   r.start = r.Now();
   r.context.memo.Append("Begin job at " + JobTimeOfDay(r.start) + " on " + JobDate(r.start) + ".");
   r.jobName = Trim(r.job().jobName);
   CheckDataLayout(r);
   FillDemographicRecord(r);
-  CreateResultFiles(r);
+  ReadThreadCount(r);
+  r.trace.threads = r.threads;
+  if (r.keepInMemory)
+    CountPairsOnly(r);
+  else
+    CreateResultFiles(r);
 }
 
 // ---- the run: inputs, frequencies, candidate lists -------------------------------
@@ -176,7 +215,7 @@ void BuildCandidates(JobRun& r) {
   CandidateOptions options;
   options.errors = ReadErrorSettings(r.job());
   options.useMissingAlleleCode = r.layout().useMissingAlleleCode;
-  options.threads = r.context.threads;
+  options.threads = r.threads;
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;
   BuildCandidateLists(r.lists, r.transmission, r.recoded, r.demographic, useSex, r.freq, options);
@@ -200,7 +239,7 @@ void CheckReferencePedigree(JobRun& r, const PedigreeType& reference) {
 }
 
 void ReadReferencePedigree(JobRun& r) {
-  if (!r.layout().usePedigree) return;
+  if (!r.layout().usePedigree || r.keepInMemory) return;
   r.trace.referencePedigree = ReadPedigreeColumns(r.data(), r.layout());
   CheckReferencePedigree(r, r.trace.referencePedigree);
   PrepareOffspringLists(r.trace.referenceOffspring, Count(r.trace.referencePedigree));
@@ -233,8 +272,11 @@ void SingleEstimate(JobRun& r) {
   }
   BuildInversePedigree(pedigree, offspring);
   RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
-  r.meter.Begin("Writing files");
-  WriteStatisticsFiles(r.trace, r.demographic);
+  if (!r.keepInMemory) {
+    r.meter.Begin("Writing files");
+    WriteStatisticsFiles(r.trace, r.demographic);
+    r.filesComplete = true;
+  }
   r.trace.sampleCount = 1;
 }
 
@@ -242,6 +284,7 @@ void IndependentPosterior(JobRun& r) {
   const std::string& size = r.job().posteriorSampleSize;
   if (!IsPositiveIntegerText(size)) r.Check("Sample Size for Posterior should be positive integer");
   r.trace.sampleCount = StrToInt(size);
+  ReserveStatisticsBuffer(r.trace, r.n);
   r.meter.Begin(kSamplingStage);
   SampleIndependentPosterior(r.lists, r.trace, r.job().prior == PriorType::EdgeCode, r.demographic,
                              r.context.generator, SamplerProgress(r));
@@ -259,6 +302,7 @@ void MarkovChainPosterior(JobRun& r) {
   r.trace.sampleCount = StrToInt(job.totalInSample);
   if (!(r.trace.totalBlocks >= r.trace.sampleCount / 1000.0 + r.trace.burnInBlocks))
     r.Check("Total transitions must exceed burnin transitions by total sample");
+  ReserveStatisticsBuffer(r.trace, r.n);
   RunMarkovChain(r);
 }
 
@@ -296,8 +340,11 @@ void Compute(JobRun& r) {
     IndependentPosterior(r);
   else
     MarkovChainPosterior(r);
-  r.meter.Begin("Writing files");
-  WriteStatisticsFiles(r.trace, r.demographic);
+  if (!r.keepInMemory) {
+    r.meter.Begin("Writing files");
+    WriteStatisticsFiles(r.trace, r.demographic);
+    r.filesComplete = true;
+  }
 }
 
 // ---- the result tables by ID -------------------------------------------------------
@@ -319,8 +366,8 @@ void ComputeResults(JobRun& r) {
 
 void WriteResults(JobRun& r) {
   if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
+  r.context.resultTable = r.resultTable;  // extra columns read it while the tables are written
   r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName, r.context.extraColumns);
-  r.context.resultTable = r.resultTable;
   if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 
@@ -338,6 +385,38 @@ void Report(JobRun& r) {
   const JobClock::time_point end = r.Now();
   r.context.memo.Append("Job completed at " + JobTimeOfDay(end) + " on " + JobDate(end) + ",");
   r.context.memo.Append(ElapsedTimeLine(ElapsedMilliseconds(r.start, end)));
+}
+
+// ---- a stop at a sample boundary --------------------------------------------------
+
+// The files get what the buffer holds, so each holds the same samples, and
+// one memo line says how far the job came; returns that line.
+std::string FinishStopped(JobRun& r, const std::string& reason) {
+  r.trace.meter = nullptr;  // the stop request stands: no hook may end this flush
+  if (r.filesCreated && !r.filesComplete) WriteStatisticsFiles(r.trace, r.demographic);
+  const JobClock::time_point end = r.Now();
+  std::string line = "Job " + reason + " at " + JobTimeOfDay(end) + " on " + JobDate(end) + " after " +
+                     IntToStr(r.trace.recordedCount);
+  if (r.trace.sampleCount > 0) line += " of " + IntToStr(r.trace.sampleCount);
+  line += " samples.";
+  r.context.memo.Append(line);
+  return line;
+}
+
+// The catch-all: the failure being handled leaves as JobError with the job's message.
+[[noreturn]] void RethrowAsJobError(const JobRun& run) {
+  try {
+    throw;
+  } catch (const EJobStopped&) {
+    throw;
+  } catch (const ECandidateError& e) {
+    throw JobError(e.what(), "");
+  } catch (const std::bad_alloc&) {
+    throw JobError(run.message, "Out of memory");
+  } catch (const std::exception& e) {
+    const std::string cause = e.what();
+    throw JobError(run.message, cause == run.message ? "" : cause);
+  }
 }
 
 }  // namespace
@@ -358,22 +437,36 @@ void RunJob(JobContext& context) {
   context.resultTable.reset();
   context.resultFiles.clear();
   try {
+    try {
+      FirstPhase(run);
+      ReadJobInputs(run);
+      BuildCandidates(run);
+      ReadReferencePedigree(run);
+      Compute(run);
+      ComputeResults(run);
+      Report(run);
+      WriteResults(run);
+    } catch (const EJobStopped& e) {
+      throw EJobStopped(FinishStopped(run, e.what()));
+    }
+  } catch (...) {
+    RethrowAsJobError(run);
+  }
+}
+
+std::shared_ptr<const ResultTable> CountJobResults(JobContext& context) {
+  JobRun run(context);
+  run.keepInMemory = true;
+  try {
     FirstPhase(run);
     ReadJobInputs(run);
     BuildCandidates(run);
-    ReadReferencePedigree(run);
     Compute(run);
     ComputeResults(run);
-    Report(run);
-    WriteResults(run);
-  } catch (const ECandidateError& e) {
-    throw JobError(e.what(), "");
-  } catch (const std::bad_alloc&) {
-    throw JobError(run.message, "Out of memory");
-  } catch (const std::exception& e) {
-    const std::string cause = e.what();
-    throw JobError(run.message, cause == run.message ? "" : cause);
+  } catch (...) {
+    RethrowAsJobError(run);
   }
+  return run.resultTable;
 }
 
 }  // namespace tav

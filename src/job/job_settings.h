@@ -48,6 +48,7 @@ struct JobSettings {
   StatisticsRange statisticsRange = StatisticsRange::OutputAllIndividuals;
   std::string bufferSize = "100";
   bool resultTables = true;  // the pedigree and assignment tables and the diagram beside the statistics files
+  std::string threads;       // threads for the work that draws nothing; empty: every CPU the process may use
 };
 
 // The sampler a posterior run uses: the independent sampler for Likelihood

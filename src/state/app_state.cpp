@@ -10,6 +10,11 @@ void StartUp(AppState& state) {
   UpdateControlStates(state.job, state.controls);
 }
 
+void RequestStop(AppState& state, int signal) noexcept {
+  state.stop.signal.store(signal);
+  state.stop.requested.store(true);
+}
+
 void RefreshCurrentDirectory(AppState& state) { state.currentDirectory = CurrentDirectory(); }
 
 }  // namespace tav

@@ -4,7 +4,12 @@ namespace tav {
 
 void LoadDataTableFile(AppState& state, FrontEnd& frontEnd) {
   LoadChosenTextFile(
-      state, frontEnd, [&] { state.data.Clear(); },
+      state, frontEnd,
+      [&] {
+        state.data.Clear();
+        state.originalIds.clear();
+        state.locusNames.clear();
+      },
       [&](const std::vector<std::string>& lines, const std::string& full) {
         DataTableCounts counts = FillDataTable(state.data, lines);
         state.layout.recordCount = IntToStr(counts.records);

@@ -5,6 +5,7 @@ namespace tav {
 
 void Button1Click(AppState& state, FrontEnd& frontEnd) {
   if (state.jobRunning) throw EInvalidInt("A job is running");
+  ApplySeed(state);
   state.jobRunning = true;
   struct Running {
     bool& flag;
@@ -29,14 +30,18 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
   context.report = [&state, &frontEnd, &designed](const ProgressReport& report) {
     state.completion = report.stage == kSamplingStage ? designed.value : StageText(report);
     frontEnd.ShowProgress(report);
+    StopAtRequest(state, report);
   };
+  context.interrupted = [&state] { return state.stop.requested.load(); };
   context.originalIds = &state.originalIds;
+  AddCalibratedColumn(state, context);
   RunJob(context);
   state.results = context.resultTable;
   for (const std::string& name : context.resultFiles) {
     state.resultFiles.push_back(FullPath(name));
     state.wroteFiles.push_back(FullPath(name));
   }
+  state.seedPending = false;  // a failed job starts from the seed again
 }
 
 }  // namespace tav

@@ -100,9 +100,17 @@ const std::vector<SettingHelp>& HelpRows() {
       {"bufferSize", "Buffer",
        "Samples kept in memory before they are appended to the statistics files", "samples",
        "whole number; 0 or less writes everything at the end of the job"},
+      {"threads", "Threads",
+       "Threads for the work that draws no random numbers (candidate lists, statistics, summary); results are "
+       "the same for every count",
+       "threads", "empty for every CPU the program may run on, or a whole number, 1 or more"},
       {"jobName", "Job Name",
        "Start of the result files' names (JOBNAME_COM.txt and so on); blanks around it are dropped", "",
        "any text, may be empty"},
+      {"seed", "Random seed",
+       "The random generator's state at the start of the next job or simulation (applied once each time it is "
+       "typed); a study derives each replicate's stream from it (0 when empty). Empty keeps the designed sequence",
+       "", "empty, or a whole number from 0 to 4294967295"},
       {"currentDirectory", "Current Directory", "The folder where result files are written", "", "read-only"},
       {"completion", "Completion", "Progress of the running sampler", "percent", "read-only"},
 

@@ -2,6 +2,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "state/state.h"
 
@@ -96,7 +97,9 @@ std::vector<Binding> MakeBindings() {
       RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange,
             Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),
+      TEXT("threads", F2, "Edit20", job.threads),
       TEXT("jobName", F2, "Edit3", job.jobName),
+      TEXT("seed", F2, "SeedEdit", seed),
       READONLY("currentDirectory", F2, "Edit4", currentDirectory),
       READONLY("completion", F2, "Edit11", completion),
 
@@ -165,42 +168,44 @@ std::vector<Binding> MakeBindings() {
 #undef BOX
 #undef RADIO
 
-const std::vector<Binding>& Bindings() {
-  static const std::vector<Binding> bindings = MakeBindings();
-  return bindings;
+// The keys in table order and, beside each, its binding (whose own key has
+// been moved into the keys); keys are looked up by name, so a copy of a key
+// resolves like the registry's own.
+struct Registry {
+  std::vector<SettingKey> keys;
+  std::vector<Binding> bindings;
+  std::unordered_map<std::string, size_t> byName;
+};
+
+const Registry& TheRegistry() {
+  static const Registry registry = [] {
+    Registry r;
+    r.bindings = MakeBindings();
+    for (size_t i = 0; i < r.bindings.size(); ++i) {
+      r.byName.emplace(r.bindings[i].key.key, i);
+      r.keys.push_back(std::move(r.bindings[i].key));
+    }
+    return r;
+  }();
+  return registry;
 }
 
-const Binding& BindingOf(const SettingKey& key) {
-  for (const auto& b : Bindings())
-    if (&b.key == &key) return b;
-  throw std::logic_error("unregistered setting " + key.key);
+const Binding& Resolve(const SettingKey& key) {
+  const Registry& r = TheRegistry();
+  const auto found = r.byName.find(key.key);
+  if (found == r.byName.end()) throw std::logic_error("unregistered setting " + key.key);
+  return r.bindings[found->second];
 }
 
 }  // namespace
 
-const std::vector<SettingKey>& SettingKeys() {
-  static const std::vector<SettingKey> keys = [] {
-    std::vector<SettingKey> k;
-    for (const auto& b : Bindings()) k.push_back(b.key);
-    return k;
-  }();
-  return keys;
-}
+const std::vector<SettingKey>& SettingKeys() { return TheRegistry().keys; }
 
 const SettingKey* FindSetting(std::string_view key) {
-  for (const auto& b : Bindings())
-    if (b.key.key == key) return &b.key;
-  return nullptr;
+  const Registry& r = TheRegistry();
+  const auto found = r.byName.find(std::string(key));
+  return found == r.byName.end() ? nullptr : &r.keys[found->second];
 }
-
-namespace {
-const Binding& Resolve(const SettingKey& key) {
-  // Keys from SettingKeys() are copies; resolve by name.
-  for (const auto& b : Bindings())
-    if (b.key.key == key.key) return b;
-  return BindingOf(key);
-}
-}  // namespace
 
 std::string* TextField(AppState& state, const SettingKey& key) {
   const Binding& b = Resolve(key);
@@ -223,7 +228,7 @@ std::string SettingValue(const AppState& state, const SettingKey& key) {
   if (b.text) return *b.text(s);
   if (b.box) return *b.box(s) ? "true" : "false";
   int i = b.getRadio(state);
-  return i >= 0 && i < static_cast<int>(key.items.size()) ? b.key.items[static_cast<size_t>(i)] : "";
+  return i >= 0 && i < static_cast<int>(key.items.size()) ? key.items[static_cast<size_t>(i)] : "";
 }
 
 bool SettingEnabled(const AppState& state, const SettingKey& key) {
@@ -238,13 +243,18 @@ void SelectRadio(AppState& state, const SettingKey& key, int index) {
   if (b.runsEnablingRules) UpdateControlStates(state.job, state.controls);
 }
 
+void TypeText(AppState& state, const SettingKey& key, const std::string& text) {
+  *Resolve(key).text(state) = text;
+  if (key.key == "seed") state.seedPending = true;
+}
+
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value) {
   const Binding& b = Resolve(key);
-  if (b.key.kind == SettingKind::ReadOnly) throw std::invalid_argument("'" + key.key + "' is read-only");
+  if (key.kind == SettingKind::ReadOnly) throw std::invalid_argument("'" + key.key + "' is read-only");
   if (!SettingEnabled(state, key)) throw std::invalid_argument("'" + key.key + "' is disabled");
-  switch (b.key.kind) {
+  switch (key.kind) {
     case SettingKind::Text:
-      *b.text(state) = value;
+      TypeText(state, key, value);
       return;
     case SettingKind::Box:
       if (value != "true" && value != "false")
@@ -254,11 +264,11 @@ void SetSetting(AppState& state, const SettingKey& key, const std::string& value
     case SettingKind::Radio: {
       // "None" of the frequency format only shows: no item can be unselected.
       int first = key.key == "frequencyFormat" ? 1 : 0;
-      for (size_t i = static_cast<size_t>(first); i < b.key.items.size(); ++i)
-        if (b.key.items[i] == value) return SelectRadio(state, key, static_cast<int>(i));
+      for (size_t i = static_cast<size_t>(first); i < key.items.size(); ++i)
+        if (key.items[i] == value) return SelectRadio(state, key, static_cast<int>(i));
       std::string names;
-      for (size_t i = static_cast<size_t>(first); i < b.key.items.size(); ++i)
-        names += (names.empty() ? "" : ", ") + b.key.items[i];
+      for (size_t i = static_cast<size_t>(first); i < key.items.size(); ++i)
+        names += (names.empty() ? "" : ", ") + key.items[i];
       throw std::invalid_argument("'" + key.key + "' has no item '" + value + "' (" + names + ")");
     }
     case SettingKind::ReadOnly:

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,26 @@
 #include "core/memo.h"
 #include "core/progress.h"
 #include "data/data.h"
+#include "formats/formats.h"
 #include "job/job_settings.h"
+#include "job/job.h"
 #include "results/results.h"
 #include "siblings/sibling_settings.h"
+#include "study/study.h"
 
 namespace tav {
+
+// A stop asked for (the Stop button, Esc, a signal): the running job or
+// sibling search ends at its next sample boundary. Set from a signal handler
+// too, hence atomic; signal is the signal's number, 0 for Stop. A copied
+// state starts with no request.
+struct StopRequest {
+  std::atomic<bool> requested{false};
+  std::atomic<int> signal{0};
+  StopRequest() = default;
+  StopRequest(const StopRequest&) {}
+  StopRequest& operator=(const StopRequest&) { return *this; }
+};
 
 struct AppState {
   AppState();
@@ -31,6 +47,8 @@ struct AppState {
   std::string currentDirectory;  // Edit4, read-only
   std::string completion = "0";  // Edit11, read-only
   bool jobRunning = false;
+  bool searchRunning = false;  // the sibling search, while it runs
+  StopRequest stop;
 
   // Data window
   DataLayout layout;
@@ -38,12 +56,14 @@ struct AppState {
   FrequencyLayout frequencyLayout;
   TextGrid data{5, 2};          // StringGrid1
   TextGrid frequencies{5, 5};   // StringGrid2
+  std::vector<std::string> locusNames;  // 1..L of an imported table, else empty
 
   Memo memo;                    // Memo1, one empty line at start
-  UniformGenerator generator;   // the one random source, never reseeded
+  UniformGenerator generator;   // the one random source; reseeded only from `seed`
 
   // Names of the individuals by record 1..n as an import gave them (element 0
-  // unused); empty when the data table was not imported.
+  // unused); empty when the data table was not imported. Cleared when
+  // another table is opened.
   std::vector<std::string> originalIds;
 
   // The latest job's results by ID: its table (null when the job wrote none)
@@ -53,6 +73,19 @@ struct AppState {
   // Files a command wrote beyond the designed ones (full paths, in order);
   // the front end reports and clears them after each command.
   std::vector<std::string> wroteFiles;
+
+  // The seed field of the job control window: empty keeps the designed
+  // sequence; typed, it becomes the generator's state at the next job or
+  // simulation (once: seedPending says it was typed since it was applied).
+  std::string seed;
+  bool seedPending = false;
+
+  // The calibration of the last study, with the settings it holds for.
+  struct StudyCalibration {
+    std::vector<std::string> key;  // CalibrationKey of the study's settings
+    std::vector<CalibrationPoint> points;
+  };
+  std::optional<StudyCalibration> lastStudy;
 };
 
 // What only a front end can do: dialogs and letting pending events run.
@@ -65,10 +98,16 @@ class FrontEnd {
   virtual std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) = 0;
   // The "Completion" field changed; show it and let pending events run.
   virtual void ShowCompletion(const std::string& /*completion*/) {}
+  // A line for the status bar (the batch runner: standard error), such as
+  // what a command chose and why.
+  virtual void ShowStatus(const std::string& /*text*/) {}
   // A job's stage and its progress, at least every 100 ms while a job runs
   // (also with each "Completion" change); show it and let pending events run.
   // May throw to end the job.
   virtual void ShowProgress(const ProgressReport& /*report*/) {}
+  // The preview of an import: the table as read, whose roles (and, by reading
+  // the file again, options) the user may change; false when cancelled.
+  virtual bool ReviewImport(SourceTable& /*table*/, ImportOptions& /*options*/) { return true; }
 };
 
 // ---- settings registry ------------------------------------------------------
@@ -98,6 +137,8 @@ int RadioIndex(const AppState& state, const SettingKey& key);  // -1: no item
 // Selects a radio item as a click does: the four radio groups of the job page
 // then run the enabling rules.
 void SelectRadio(AppState& state, const SettingKey& key, int index);
+// Types text into a text field, as the window's field and `set` do.
+void TypeText(AppState& state, const SettingKey& key, const std::string& text);
 // Sets a control from a batch value. Throws std::invalid_argument with the
 // reason for a read-only key, a disabled control or a value the control cannot take.
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value);
@@ -147,6 +188,16 @@ const char* ProgramVersion();
 
 // ---- commands ---------------------------------------------------------------
 // Start-up: the current directory into Edit4 and the enabling rules.
+// Asks the running job or search to stop at its next sample boundary; safe
+// in a signal handler (signal is its number, 0 for the Stop button).
+void RequestStop(AppState& state, int signal = 0) noexcept;
+// Called from the progress hooks at each report: throws EJobStopped with the
+// reason once a stop was asked for and the report may be stopped.
+void StopAtRequest(AppState& state, const ProgressReport& report);
+// Forgets a stop request; a front end calls it before it starts a job, so a
+// request that came too late for the last job does not end the next. A
+// request stays set otherwise (the batch runner ends its script on it).
+void ClearStopRequest(AppState& state);
 void StartUp(AppState& state);
 // Puts the process's current directory into the "Current Directory" field.
 void RefreshCurrentDirectory(AppState& state);
@@ -165,6 +216,24 @@ void SaveMemoForm(AppState& state, FrontEnd& frontEnd);
 namespace tav {
 
 // ---- commands built on the other folders (their own files in state/) --------
+// "Import Data": the open dialog, the file read by ReadSourceTable, the
+// preview, then the table converted and put in place of the data table with
+// every layout field, the original IDs, the memo lines of the conversions and
+// the relabelled header. A failure leaves the data table as it was.
+void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& options);
+// "Export Data": the save dialog (title "Export Data", extension "csv"), the
+// table as CSV with a header and the original names.
+void ExportDataFile(AppState& state, FrontEnd& frontEnd);
+// "Check Data": the problems a job would meet, one text each; the frequency
+// table is checked when the job takes its frequencies from it. No change.
+StringArray CheckDataTable(const AppState& state);
+// "Estimate Frequencies": the job's estimator over the data table (with the
+// restricted age range when ticked) into the allele frequency table.
+void EstimateFrequencies(AppState& state);
+// The result files of a job of the current name that exist in the current
+// directory and "Go" would replace.
+StringArray ExistingResultFiles(const AppState& state);
+
 // Frequency tab "Open Data File".
 void LoadFrequencyTableFile(AppState& state, FrontEnd& frontEnd);
 // Frequency tab "Relabel".
@@ -184,5 +253,49 @@ void Button2Click(AppState& state, FrontEnd& frontEnd);
 // replacing files of the same names; each copy goes to wroteFiles. Throws
 // EInvalidInt when the latest job wrote no table, EInOutError naming a file.
 void SaveResults(AppState& state, const std::string& directory);
+
+// A seed typed since it was last applied becomes the generator's state (an
+// empty field changes nothing); runs before every job and simulation, which
+// clear seedPending when they succeed. Throws EInvalidInt for a seed that is
+// not an integer, changing nothing.
+void ApplySeed(AppState& state);
+
+// "Suggest" of the "Error Tolerance" box: the three maxima from the number
+// of loci (the data table's genotype columns) and the job's two error rates
+// (SuggestTolerance); returns the text saying what was chosen and why.
+// Throws, changing nothing, without genotype columns or for a rate that is
+// not a number from 0 to 1.
+std::string SuggestErrorTolerance(AppState& state);
+
+// A simulation study of the current job settings (see study/study.h).
+struct StudyRequest {
+  std::string replicates;       // K, as typed
+  std::string range;            // "A..B", or empty for 1..K
+  std::string folder;           // where the files go; empty: none written
+};
+struct StudyOutcome {
+  StudyResult study;
+  std::vector<std::string> written;  // paths of the files written (also in wroteFiles, in full)
+  std::string summary;               // one line: what was measured
+};
+// The inputs of a study from the state: K and the range, the seed, the
+// reference pedigree, the frequency table and copies of the settings and the
+// table. Throws EInvalidInt (or the readers' errors) for any bad input.
+StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
+// Reads the reference pedigree (the table's pedigree columns), the
+// frequency table and the settings, runs the replicates and, with a folder,
+// writes the study files. The calibration becomes the state's lastStudy.
+// Every check runs before the first replicate; nothing is written on failure.
+StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& request);
+// Merges the study folders `parts` into `out`, refusing different settings,
+// a replicate in two parts or a missing one before writing anything.
+StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const std::vector<std::string>& parts);
+// When the last study's calibration applies to the job about to run, adds the
+// pedigree table's column "calibrated probability": the calibration of each
+// individual's assigned pair frequency.
+void AddCalibratedColumn(const AppState& state, JobContext& context);
+// The calibrated probability of a reported frequency when the state's last
+// study was run on the job settings and table structure of now; nullopt else.
+std::optional<double> CalibratedFrequency(const AppState& state, double reported);
 
 }  // namespace tav

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "batch/batch.h"
@@ -111,6 +112,33 @@ TEST(BatchRunner, HelpListsEveryKeyWithItsDefaultAndMeaning) {
     EXPECT_NE(help.find(status), std::string::npos) << status;
 }
 
+// The man page keeps up with the program: every key, every command and every
+// flag of --help has its entry.
+TEST(ManPage, NamesEverythingHelpLists) {
+  std::ifstream in(std::string(TAVOLIN_SOURCE_DIR) + "/docs/tavolin-batch.1", std::ios::binary);
+  ASSERT_TRUE(in) << "docs/tavolin-batch.1 is missing";
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string page = text.str();
+  auto roff = [](std::string word) {  // hyphens are written \- in the page
+    for (size_t at = 0; (at = word.find('-', at)) != std::string::npos; at += 2) word.insert(at, "\\");
+    return word;
+  };
+  for (const auto& key : SettingKeys())
+    EXPECT_NE(page.find(".B " + key.key + "\n"), std::string::npos) << "add " << key.key << " to docs/tavolin-batch.1";
+  const std::string help = BatchHelp();
+  const size_t commands = help.find("\ncommands:\n") + 1;
+  std::istringstream lines(help.substr(commands, help.find("\n\n", commands) - commands));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  ", 0) != 0) continue;
+    const std::string name = line.substr(2, line.find(' ', 2) - 2);
+    EXPECT_NE(page.find(roff(name)), std::string::npos) << "add the command " << name << " to docs/tavolin-batch.1";
+  }
+  for (const char* flag : {"--keep-going", "--progress", "--threads", "--warnings-as-errors", "--version", "--help"})
+    EXPECT_NE(page.find(roff(flag)), std::string::npos) << flag;
+  EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
+}
+
 TEST(ParseArguments, FlagsAndSources) {
   using S = BatchOptions::Source;
   using A = BatchOptions::Action;
@@ -159,6 +187,26 @@ TEST(ParseArguments, MistakesAreNamed) {
   for (const auto& c : cases) EXPECT_EQ(ParseArguments(c.args).error, c.error) << c.args[0];
 }
 
+TEST(ParseArguments, ThreadsTakeAWholeNumberOfOneOrMore) {
+  EXPECT_EQ(ParseArguments({"--threads", "4", "a.tav"}).options.threads, "4");
+  EXPECT_EQ(ParseArguments({"a.tav", "--threads=12"}).options.threads, "12");
+  EXPECT_EQ(ParseArguments({"a.tav"}).options.threads, "");
+  const std::string wrong = "option '--threads' needs a whole number of 1 or more, not ";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--threads"}, "option '--threads' needs a number of threads"},
+      {{"--threads", "0"}, wrong + "'0'"},
+      {{"--threads", "-2"}, wrong + "'-2'"},
+      {{"--threads=1.5"}, wrong + "'1.5'"},
+      {{"--threads="}, wrong + "''"},
+      {{"--threads", "all"}, wrong + "'all'"},
+      {{"--threads", "99999999999"}, wrong + "'99999999999'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseArguments(c.args).error, c.error) << c.args.back();
+}
+
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -192,12 +240,17 @@ TEST(BatchExecutable, ScriptSourcesAndExitStatuses) {
       {exe + " --progress=1 -c 'show model' >/dev/null 2>&1", 2},
       {exe + " a.tav b.tav >/dev/null 2>&1", 2},
       {exe + " -c >/dev/null 2>&1", 2},
+      {exe + " --threads -c 'show model' >/dev/null 2>&1", 2},
+      {exe + " --threads=0 -c 'show model' >/dev/null 2>&1", 2},
+      {exe + " --threads 2 -c 'show threads' >/dev/null 2>&1", 0},
+      {exe + " --threads 0 -c 'show model' >/dev/null 2>&1", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(Shell(c.command), c.status) << c.command;
   // A wrong argument is named, with the way to the help, and nothing runs.
   EXPECT_EQ(Capture(exe + " --frobnicate -c 'show model' 2>&1"),
             "tavolin-batch: unknown option '--frobnicate'\nTry 'tavolin-batch --help' for the options and commands.\n");
   EXPECT_EQ(Capture(exe + " --version"), std::string("tavolin-batch ") + ProgramVersion() + "\n");
+  EXPECT_EQ(Capture(exe + " --threads 3 -c 'show threads'"), "3\n");
 }
 
 // Stop-on-failure against --keep-going through the executable: the memo

@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "core/files.h"
 #include "job/job.h"
 #include "job_fixture.h"
@@ -247,6 +249,33 @@ TEST_F(JobTest, BlankJobNameAndNoStatistics) {
   state.currentDirectory = "unchanged";
   EXPECT_EQ(Go(), "");
   EXPECT_EQ(state.currentDirectory, "unchanged");  // the listing ran after a run that wrote no file
+}
+
+// Every statistic of a posterior job and of a chain, with the summary, for
+// thread counts from one up: the files and the memo's summary are the same.
+TEST_F(JobTest, ResultsDoNotDependOnTheThreadCount) {
+  auto run = [&](const std::string& threads, const char* prior) {
+    AppState fresh;
+    StartUp(fresh);
+    std::swap(state, fresh);
+    Load(SmallTable());
+    for (const char* s : {"fitness", "descendants", "offspring", "distance"}) Set(s, "true");
+    Set("prior", prior);
+    Set("totalTransitions", "20");
+    Set("burnInTransitions", "2");
+    Set("totalInSample", "50");
+    Set("bufferSize", "7");
+    Set("threads", threads);
+    EXPECT_EQ(Go(), "") << threads;
+    std::string files;
+    for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"}) files += File(std::string("JOBNAME_") + code + ".txt");
+    const StringArray& memo = state.memo.Lines();
+    return files + std::accumulate(memo.end() - 8, memo.end() - 2, std::string());
+  };
+  for (const char* prior : {"Uniform", "BlockCode"}) {
+    const std::string one = run("1", prior);
+    for (const char* threads : {"", "2", " 7 ", "64"}) EXPECT_EQ(run(threads, prior), one) << threads << prior;
+  }
 }
 
 TEST_F(JobTest, EachPriorRunsAndTwoStartsGiveTheSameFiles) {
