@@ -135,6 +135,7 @@ QWidget* JobLine() {
   directory->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
   grid->addWidget(directoryLabel, 0, 2);
   grid->addWidget(directory, 0, 3);
+  grid->addWidget(Button("ChangeDirectoryButton", "Change..."), 0, 4);
   grid->setColumnStretch(3, 1);
   auto* progress = new QHBoxLayout;
   progress->addWidget(Button("Button1", "Go", true));

@@ -151,6 +151,12 @@ QWidget* TForm4::MakeDataPage() {
   auto* controls = new QWidget;
   auto* row = new QHBoxLayout(controls);
   auto* first = FileColumn("Button1", "Open Data File", "Edit5");
+  // The files users have: a table with a header, FRANz input, Genepop.
+  auto* files = new QHBoxLayout;
+  files->addWidget(Button("ImportButton", "Import Data..."));
+  files->addWidget(Button("ExportButton", "Export Data..."));
+  first->insertLayout(1, files);
+  first->insertWidget(2, Button("CheckButton", "Check Data"));
   first->addWidget(CountsGroup("GroupBox3", "Edit3", "Edit4"));
   first->addStretch();
   row->addLayout(first);
@@ -168,6 +174,7 @@ QWidget* TForm4::MakeFrequencyPage() {
   auto* row = new QHBoxLayout(controls);
   auto* first = FileColumn("Button3", "Open Data File", "Edit21");
   first->addWidget(Button("Button5", "Relabel"));
+  first->addWidget(Button("EstimateButton", "Estimate Frequencies"));
   first->addStretch();
   row->addLayout(first);
   row->addWidget(new RadioGroup("RadioGroup2", "Frequency Distribution Format", RadioCaptions("frequencyFormat")), 0,

@@ -1,7 +1,10 @@
 // The dialogs of the desktop program and the FrontEnd the commands receive.
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/app.h"
 
@@ -9,9 +12,32 @@ namespace tav {
 
 namespace {
 
+// A chosen file's folder becomes the process's current directory, as common
+// file dialogs do, so the results of the next job land beside the data.
 std::optional<std::string> LocalPath(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
-  return QFile::encodeName(path).toStdString();
+  QDir::setCurrent(QFileInfo(path).absolutePath());
+  return QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
+}
+
+bool AskToConfirm(QWidget* parent, const std::string& title, const std::string& text, const std::string& detail,
+                  const std::string& accept) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromStdString(title));
+  box.setText(QString::fromStdString(text));
+  box.setInformativeText(QString::fromStdString(detail));
+  box.setIcon(QMessageBox::Question);
+  QPushButton* yes = box.addButton(QString::fromStdString(accept), QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(yes);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+std::optional<std::string> AskFolder(QWidget* parent) {
+  const QString folder = QFileDialog::getExistingDirectory(parent, "Results Folder", QDir::currentPath());
+  if (folder.isEmpty()) return std::nullopt;
+  return QFile::encodeName(folder).toStdString();
 }
 
 // Both dialogs start in the folder last used for the kind of file and offer
@@ -40,7 +66,9 @@ void ShowBox(QWidget* parent, const std::string& title, const std::string& text,
 
 }  // namespace
 
-Dialogs DefaultDialogs() { return Dialogs{AskOpenFile, AskSaveFile, ShowBox}; }
+Dialogs DefaultDialogs() {
+  return Dialogs{AskOpenFile, AskSaveFile, ShowBox, AskToConfirm, AskFolder, ShowImportPreview};
+}
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
                                             const std::string& detail) {
@@ -70,6 +98,10 @@ std::optional<std::string> QtFrontEnd::ChooseSaveFile(const std::string& title, 
 
 void QtFrontEnd::ShowCompletion(const std::string& completion) {
   if (onCompletion_) onCompletion_(completion);
+}
+
+bool QtFrontEnd::ReviewImport(SourceTable& table, ImportOptions& options) {
+  return !dialogs_.reviewImport || dialogs_.reviewImport(parent_, table, options);
 }
 
 void QtFrontEnd::ShowStatus(const std::string& text) {

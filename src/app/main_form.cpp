@@ -10,10 +10,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/app.h"
 #include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace tav {
 
@@ -41,6 +47,9 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   form3_ = new TForm3(state_.memo);
   form4_ = new TForm4(state_);
   form5_ = new TForm5(this);
+  results_ = new ResultsForm([this](const std::string& title, const std::string& extension) {
+    return dialogs_.saveFile(this, title, extension);
+  });
   for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -48,6 +57,12 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
     sub->resize(form->size());
     sub->show();
   }
+  // The Results window waits, hidden, for the first job with result tables.
+  QMdiSubWindow* resultsSub = mdi_->addSubWindow(results_);
+  resultsSub->setAttribute(Qt::WA_DeleteOnClose, false);
+  resultsSub->installEventFilter(this);
+  resultsSub->resize(results_->size());
+  resultsSub->hide();
   BuildMenu();
   BuildStatusBar();
   WireButtons();
@@ -89,6 +104,11 @@ void TForm1::BuildMenu() {
        {QKeySequence::Open}},
       {"&File", "Open &Frequency File...", "OpenFrequencyFile1",
        [](TForm1& f) { f.RunCommand(LoadFrequencyTableFile, FileKind::FrequencyTable); }, {}},
+      {"&File", "&Import Data...", "ImportData1",
+       [](TForm1& f) { f.RunCommand([](AppState& s, FrontEnd& e) { ImportDataFile(s, e, {}); }); },
+       {QKeySequence(Qt::CTRL | Qt::Key_I)}},
+      {"&File", "&Export Data...", "ExportData1", [](TForm1& f) { f.RunCommand(ExportDataFile, FileKind::Csv); },
+       {QKeySequence(Qt::CTRL | Qt::Key_E)}},
       {"&File", "Save &Data Grid", "SaveDataGrid1", [](TForm1& f) { f.RunCommand(SaveDataGrid); }, {}},
       {"&File", "Save &Memo Form", "SaveMemoForm1", [](TForm1& f) { f.RunCommand(SaveMemoForm); },
        {QKeySequence::Save}},
@@ -96,6 +116,7 @@ void TForm1::BuildMenu() {
       {"&View", "&Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }, {}},
       {"&View", "&Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }, {}},
       {"&View", "&Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }, {}},
+      {"&View", "&Results", "Results1", [](TForm1& f) { f.Maximise(f.results_); }, {}},
       {"&View", "C&ascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }, {}},
       {"&View", "&Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }, {}},
       {"&View", "&Single Cohort Sibling Groups", "SiblingGroups1",
@@ -106,9 +127,13 @@ void TForm1::BuildMenu() {
        {}},
       {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); },
        {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+      {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
+      {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
       {"&Help", "&About", "About1",
        [](TForm1& f) {
-         if (!f.form5_->isVisible()) f.form5_->show();
+         if (f.form5_->isVisible()) return;
+         FitToScreen(f.form5_);
+         f.form5_->show();
        },
        {QKeySequence(Qt::Key_F1)}},
   };
@@ -153,12 +178,18 @@ void TForm1::WireButtons() {
       {form4_, "Button5", [](AppState& s, FrontEnd&) { RelabelFrequencyTable(s); }},
       {form4_, "Button6", [](AppState& s, FrontEnd&) { AddSyntheticFrequencies(s); }},
       {form2_, "Button2", Button2Click},
+      {form4_, "ImportButton", [](AppState& s, FrontEnd& f) { ImportDataFile(s, f, {}); }},
+      {form4_, "ExportButton", ExportDataFile, FileKind::Csv},
+      {form4_, "EstimateButton", [](AppState& s, FrontEnd&) { EstimateFrequencies(s); }},
       {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
             [this, run = b.run, kind = b.openKind] { RunCommand(run, kind); });
   connect(form2_->findChild<QPushButton*>("Button1"), &QPushButton::clicked, this, [this] { Go(); });
+  connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
+  connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,
+          [this] { ChangeDirectory(); });
 }
 
 void TForm1::RunCommand(const Command& command, FileKind openKind) {
@@ -181,6 +212,69 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
     fail(kApplicationTitle, "Unknown failure", "");
   }
   RefreshAll();
+  ShowWrittenFiles();
+}
+
+void TForm1::ShowWrittenFiles() {
+  if (state_.wroteFiles.empty()) return;
+  QStringList names;
+  for (const std::string& path : state_.wroteFiles) names << QString::fromStdString(path);
+  state_.wroteFiles.clear();
+  statusBar()->showMessage("Wrote " + names.join(", "), 15000);
+}
+
+void TForm1::ShowNewResults() {
+  if (!state_.results || state_.results == results_->Table()) return;
+  const std::string directory =
+      state_.resultFiles.empty() ? CurrentDirectory() : std::filesystem::path(state_.resultFiles[0]).parent_path().string();
+  results_->Load(state_.results, directory);
+  if (!quitRequested_) Maximise(results_);
+}
+
+namespace {
+
+std::string Lines(const StringArray& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::string ProblemCount(size_t n) { return n == 1 ? "1 problem" : IntToStr(static_cast<long long>(n)) + " problems"; }
+
+}  // namespace
+
+bool TForm1::ConfirmGo() {
+  if (!dialogs_.confirm) return true;
+  const StringArray problems = CheckDataTable(state_);
+  if (!problems.empty() &&
+      !dialogs_.confirm(this, "Check Data", "Check Data found " + ProblemCount(problems.size()) + " in the data:",
+                        Lines(problems), "Run anyway"))
+    return false;
+  const StringArray existing = ExistingResultFiles(state_);
+  return existing.empty() ||
+         dialogs_.confirm(this, "Replace Results",
+                          "The job replaces the result files of an earlier job named " + Trim(state_.job.jobName) +
+                              " in " + CurrentDirectory() + ":",
+                          Lines(existing), "Replace");
+}
+
+void TForm1::CheckData() {
+  const StringArray problems = CheckDataTable(state_);
+  dialogs_.showMessage(this, "Check Data",
+                       problems.empty() ? "Check Data found no problem in the data."
+                                        : "Check Data found " + ProblemCount(problems.size()) + " in the data:\n\n" +
+                                              Lines(problems),
+                       "");
+}
+
+void TForm1::ChangeDirectory() {
+  if (!dialogs_.chooseFolder) return;
+  RunCommand([this](AppState& s, FrontEnd&) {
+    const std::optional<std::string> folder = dialogs_.chooseFolder(this);
+    if (!folder) return;
+    if (::chdir(folder->c_str()) != 0) ThrowFileError("Cannot change directory to", *folder, errno);
+    RefreshCurrentDirectory(s);
+  });
 }
 
 void TForm1::Go() {
@@ -188,6 +282,7 @@ void TForm1::Go() {
     statusBar()->showMessage(kGoRefused, 5000);
     return;
   }
+  if (!ConfirmGo()) return;
   // A new job starts from nothing: no "100%" of the last one.
   state_.completion = "0";
   progressClock_ = ProgressClock();
@@ -198,7 +293,8 @@ void TForm1::Go() {
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
   progressBar_->setVisible(false);
-  statusBar()->clearMessage();
+  if (statusBar()->currentMessage() == kGoRefused) statusBar()->clearMessage();  // kept: the files written
+  ShowNewResults();
   if (quitRequested_) close();
 }
 

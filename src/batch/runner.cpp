@@ -222,6 +222,33 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
   return commands;
 }
 
+// What each command does, for --help: the window's button or menu item.
+const char* CommandMeaning(const std::string& name) {
+  static const std::map<std::string, const char*> meanings = {
+      {"open-data", "read a data table file (\"Open Data File\")"},
+      {"relabel-data", "label the data table's columns (\"Relabel Columns\")"},
+      {"open-frequencies", "read an allele frequency file"},
+      {"relabel-frequencies", "label the allele frequency table (\"Relabel\")"},
+      {"add-synthetic", "fill the allele frequency table with synthetic frequencies (\"Add to Table\")"},
+      {"simulate", "simulate genotypes through the reference pedigree"},
+      {"go", "run one reconstruction job (\"Go\")"},
+      {"siblings", "search single cohorts for full-sibling groups; PATH receives them"},
+      {"save-data", "save the data table (\".dat\" added to a name without extension)"},
+      {"save-memo", "save the memo (\".txt\" added to a name without extension)"},
+      {"save-results", "write the last job's result tables into DIR"},
+      {"cd", "change the current directory, where result files go"},
+      {"import-data", "read delimited text with a header, FRANz input or Genepop into the data table"},
+      {"export-data", "write the data table in the format of PATH's extension"},
+      {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
+      {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
+      {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
+      {"study", "a simulation study of K replicates against the reference pedigree"},
+      {"merge-study", "join replicate ranges of one study into OUT"},
+  };
+  auto it = meanings.find(name);
+  return it == meanings.end() ? nullptr : it->second;
+}
+
 }  // namespace
 
 BatchRunner::BatchRunner(std::ostream& out, std::ostream& err, RunnerOptions options)
@@ -354,7 +381,17 @@ std::string BatchHelp() {
        "  1  a command failed (standard error says which line)\n"
        "  2  the script could not be read, or the arguments are wrong\n\n"
        "commands:\n";
-  for (const auto& [name, command] : Commands()) h << "  " << (command.help ? command.help : command.usage) << "\n";
+  for (const auto& [name, command] : Commands()) {
+    if (command.help) {
+      h << "  " << command.help << "\n";
+      continue;
+    }
+    const std::string usage = command.usage;
+    h << "  " << usage;
+    if (const char* meaning = CommandMeaning(name))
+      h << std::string(usage.size() < 23 ? 25 - usage.size() : 2, ' ') << meaning;
+    h << "\n";
+  }
   h << "\nsimulation studies:\n"
        "  suggest-tolerance        the three error-tolerance maxima from the number of loci and the two\n"
        "                           rates (95th and 99th percentiles of a Poisson count); says why on stderr\n"

@@ -187,6 +187,7 @@ void FirstPhase(JobRun& r) {
   CheckDataLayout(r);
   FillDemographicRecord(r);
   ReadThreadCount(r);
+  r.trace.threads = r.threads;
   if (r.keepInMemory)
     CountPairsOnly(r);
   else
@@ -296,6 +297,7 @@ void IndependentPosterior(JobRun& r) {
   const std::string& size = r.job().posteriorSampleSize;
   if (!IsPositiveIntegerText(size)) r.Check("Sample Size for Posterior should be positive integer");
   r.trace.sampleCount = StrToInt(size);
+  ReserveStatisticsBuffer(r.trace, r.n);
   r.meter.Begin(kSamplingStage);
   SampleIndependentPosterior(r.lists, r.trace, r.job().prior == PriorType::EdgeCode, r.demographic,
                              r.context.generator, SamplerProgress(r));
@@ -313,6 +315,7 @@ void MarkovChainPosterior(JobRun& r) {
   r.trace.sampleCount = StrToInt(job.totalInSample);
   if (!(r.trace.totalBlocks >= r.trace.sampleCount / 1000.0 + r.trace.burnInBlocks))
     r.Check("Total transitions must exceed burnin transitions by total sample");
+  ReserveStatisticsBuffer(r.trace, r.n);
   RunMarkovChain(r);
 }
 

@@ -52,14 +52,13 @@ long long IdOf(const DemographicObj& demographic, int32_t individual) {
   return individual > 0 && individual <= Count(demographic.ids) ? demographic.ids[individual] : individual;
 }
 
-void WriteRows(LineOut& out, const IntegerMatrix& rows) {
-  for (int r = 1; r <= Count(rows); ++r)
-    for (int k = 1; k <= Count(rows[r]); ++k) out.Integer(rows[r][k]);
+void WriteValues(LineOut& out, const IntegerArray& values) {
+  for (int k = 1; k <= Count(values); ++k) out.Integer(values[k]);
 }
 
 void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& demographic, const std::string& code) {
-  if (code == "FIT") WriteRows(out, b.fitnessRows);
-  if (code == "DES") WriteRows(out, b.descendantRows);
+  if (code == "FIT") WriteValues(out, b.fitness);
+  if (code == "DES") WriteValues(out, b.descendants);
   if (code == "DIS")
     for (int k = 1; k <= Count(b.distances); ++k) out.Integer(b.distances[k]);
   if (code == "COM")
@@ -70,10 +69,10 @@ void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& 
   if (code == "SCO")
     for (int k = 1; k <= Count(b.scores); ++k) out.Text(FloatToStr(b.scores[k]));
   if (code == "OFF")
-    for (int r = 1; r <= Count(b.offspringRows); ++r) {
-      const IntegerArray& row = b.offspringRows[r];
-      out.Integer(Count(row));
-      for (int k = 1; k <= Count(row); ++k) out.Integer(IdOf(demographic, row[k]));
+    for (int k = 1; k <= Count(b.offspring);) {
+      const int32_t children = b.offspring[k++];
+      out.Integer(children);
+      for (const int32_t end = k + children; k < end; ++k) out.Integer(IdOf(demographic, b.offspring[k]));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "batch/batch.h"
@@ -111,6 +112,33 @@ TEST(BatchRunner, HelpListsEveryKeyWithItsDefaultAndMeaning) {
     EXPECT_NE(help.find(status), std::string::npos) << status;
 }
 
+// The man page keeps up with the program: every key, every command and every
+// flag of --help has its entry.
+TEST(ManPage, NamesEverythingHelpLists) {
+  std::ifstream in(std::string(TAVOLIN_SOURCE_DIR) + "/docs/tavolin-batch.1", std::ios::binary);
+  ASSERT_TRUE(in) << "docs/tavolin-batch.1 is missing";
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string page = text.str();
+  auto roff = [](std::string word) {  // hyphens are written \- in the page
+    for (size_t at = 0; (at = word.find('-', at)) != std::string::npos; at += 2) word.insert(at, "\\");
+    return word;
+  };
+  for (const auto& key : SettingKeys())
+    EXPECT_NE(page.find(".B " + key.key + "\n"), std::string::npos) << "add " << key.key << " to docs/tavolin-batch.1";
+  const std::string help = BatchHelp();
+  const size_t commands = help.find("\ncommands:\n") + 1;
+  std::istringstream lines(help.substr(commands, help.find("\n\n", commands) - commands));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  ", 0) != 0) continue;
+    const std::string name = line.substr(2, line.find(' ', 2) - 2);
+    EXPECT_NE(page.find(roff(name)), std::string::npos) << "add the command " << name << " to docs/tavolin-batch.1";
+  }
+  for (const char* flag : {"--keep-going", "--progress", "--threads", "--warnings-as-errors", "--version", "--help"})
+    EXPECT_NE(page.find(roff(flag)), std::string::npos) << flag;
+  EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
+}
+
 TEST(ParseArguments, FlagsAndSources) {
   using S = BatchOptions::Source;
   using A = BatchOptions::Action;
@@ -212,6 +240,9 @@ TEST(BatchExecutable, ScriptSourcesAndExitStatuses) {
       {exe + " --progress=1 -c 'show model' >/dev/null 2>&1", 2},
       {exe + " a.tav b.tav >/dev/null 2>&1", 2},
       {exe + " -c >/dev/null 2>&1", 2},
+      {exe + " --threads -c 'show model' >/dev/null 2>&1", 2},
+      {exe + " --threads=0 -c 'show model' >/dev/null 2>&1", 2},
+      {exe + " --threads 2 -c 'show threads' >/dev/null 2>&1", 0},
       {exe + " --threads 0 -c 'show model' >/dev/null 2>&1", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(Shell(c.command), c.status) << c.command;
