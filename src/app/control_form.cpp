@@ -138,6 +138,7 @@ QWidget* JobLine() {
   grid->setColumnStretch(3, 1);
   auto* progress = new QHBoxLayout;
   progress->addWidget(Button("Button1", "Go", true));
+  progress->addWidget(Button("StopButton", "Stop"));
   progress->addSpacing(16);
   progress->addWidget(Label("Label13", "Completion", true));
   QLineEdit* completion = Edit("Edit11", true);
@@ -225,7 +226,11 @@ QWidget* TForm2::MakeSiblingPage() {
   outputLayout->addWidget(CheckBox("CheckBox26", "Punctuate cohorts"));
   outputLayout->addWidget(CheckBox("CheckBox27", "Ouput group labels to Memo Form"));
   layout->addWidget(output);
-  layout->addWidget(Button("Button2", "Go"), 0, Qt::AlignLeft);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button("Button2", "Go"));
+  buttons->addWidget(Button("SiblingStopButton", "Stop"));
+  buttons->addStretch();
+  layout->addLayout(buttons);
   layout->addStretch();
   auto* tab = Scrolled(page);
   tab->setObjectName("TabSheet2");
@@ -243,6 +248,12 @@ void TForm2::RefreshGo() {
   auto* go = findChild<QPushButton*>("Button1");
   go->setEnabled(!state_.jobRunning);
   go->setToolTip(state_.jobRunning ? QString(kGoRefused) : "");
+  const bool running = state_.jobRunning || state_.searchRunning;
+  for (const char* name : {"StopButton", "SiblingStopButton"}) {
+    auto* stop = findChild<QPushButton*>(name);
+    stop->setEnabled(running);
+    stop->setToolTip("Ends the running job at its next sample, the files as they stand (Esc)");
+  }
 }
 
 void TForm2::ShowCompletion(const std::string& completion) {

@@ -47,6 +47,7 @@ struct AppState {
   std::string currentDirectory;  // Edit4, read-only
   std::string completion = "0";  // Edit11, read-only
   bool jobRunning = false;
+  bool searchRunning = false;  // the sibling search, while it runs
   StopRequest stop;
 
   // Data window

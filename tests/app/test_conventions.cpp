@@ -41,7 +41,7 @@ TEST_F(Conventions, EachKindOfFileHasItsFiltersAndItsOwnLastFolder) {
   const struct {
     FileKind kind;
     const char* first;
-  } kinds[] = {{FileKind::DataTable, "Data tables (*.dat *.txt *.csv)"},
+  } kinds[] = {{FileKind::DataTable, "Data tables (*.dat *.txt *.csv *.tsv *.gen)"},
                {FileKind::FrequencyTable, "Frequency tables (*.txt *.frq *.dat)"},
                {FileKind::Text, "Text files (*.txt)"},
                {FileKind::Csv, "CSV files (*.csv)"}};
