@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "formats/source_lines.h"
+#include "data/data.h"
 
 namespace tav::formats {
 
@@ -121,6 +122,7 @@ bool AllNumbers(const StringArray& fields) {
 }  // namespace
 
 SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>& lines, char delimiter) {
+  long long cells = 0;  // against kMaxReadCells: the table must fit in memory
   SourceTable table;
   table.path = path;
   table.format = ImportFormat::Delimited;
@@ -148,6 +150,7 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
                                  IntToStr(headerLine) + " has " +
                                  IntToStr(static_cast<long long>(table.header.size())) + " (" +
                                  DelimiterName(table.delimiter) + " separated)");
+    CountReadCells(cells, fields.size());
     table.rows.push_back(std::move(fields));
     table.lines.push_back(line);
     fields = StringArray();

@@ -2,6 +2,7 @@
 // line, then per location "COUNT NAME" and COUNT individuals of a 10-character
 // ID field, a count, birth year, death year, sex and one genotype per locus.
 #include "formats/source_lines.h"
+#include "data/data.h"
 
 namespace tav::formats {
 
@@ -39,6 +40,7 @@ bool LooksLikeFranzHeader(const std::string& text) {
 }
 
 SourceTable ReadFranz(const std::string& path, const std::vector<SourceLine>& lines) {
+  long long cells = 0;  // against kMaxReadCells: the table must fit in memory
   Cursor cursor{lines};
   const SourceLine* first = cursor.Next();
   if (!first || !LooksLikeFranzHeader(first->text))
@@ -96,6 +98,7 @@ SourceTable ReadFranz(const std::string& path, const std::vector<SourceLine>& li
                        IntToStr(static_cast<long long>(width - 1)) +
                        " (a 10-character ID, count, birth, death, sex and " + IntToStr(loci) + " genotypes)");
       fields.push_back(name);
+      CountReadCells(cells, fields.size());
       table.rows.push_back(std::move(fields));
       table.lines.push_back(line->number);
     }

@@ -2,6 +2,7 @@
 // populations, each opened by a line "Pop", of lines "NAME , 120122 118118 ...":
 // two alleles of two or three digits run together, 0000 or 000000 missing.
 #include "formats/source_lines.h"
+#include "data/data.h"
 
 namespace tav::formats {
 
@@ -35,6 +36,7 @@ bool LooksLikeGenepop(const std::vector<SourceLine>& lines) {
 }
 
 SourceTable ReadGenepop(const std::string& path, const std::vector<SourceLine>& lines) {
+  long long cells = 0;  // against kMaxReadCells: the table must fit in memory
   SourceTable table;
   table.path = path;
   table.format = ImportFormat::Genepop;
@@ -74,6 +76,7 @@ SourceTable ReadGenepop(const std::string& path, const std::vector<SourceLine>& 
       row.push_back(IntToStr(StrToInt(g.substr(0, half))));
       row.push_back(IntToStr(StrToInt(g.substr(half))));
     }
+    CountReadCells(cells, row.size());
     table.rows.push_back(std::move(row));
     table.lines.push_back(line.number);
   }

@@ -50,12 +50,15 @@ void CheckText(const std::string& path, int number, std::string_view text) {
 }  // namespace
 
 std::vector<SourceLine> ReadSourceLines(const std::string& path) {
-  TextLineReader reader(path);
+  TextLineReader reader(path, kMaxLineBytes, kMaxTextFileBytes);
   std::vector<SourceLine> lines;
   std::string text;
   int number = 0;
   while (reader.ReadLine(text)) {
     ++number;
+    if (static_cast<size_t>(number) > kMaxTextFileLines)
+      ThrowLimitError(path, ELimitExceeded("it has more than " + IntToStr(static_cast<long long>(kMaxTextFileLines)) +
+                                           " lines, the most this program reads from one file"));
     if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     CheckText(path, number, text);
     lines.push_back({number, std::move(text)});
