@@ -29,6 +29,8 @@ class QTableView;
 
 namespace tav {
 
+// Said in the status bar from Stop until the job has ended.
+inline constexpr const char* kStopping = "Stopping at the next sample...";
 // Said in Go's tooltip and the status bar while a job runs.
 inline constexpr const char* kGoRefused = "A job is running: Go is refused until it has ended.";
 
@@ -180,7 +182,7 @@ class TForm2 : public QWidget {
  private:
   QWidget* MakeJobPage();
   QWidget* MakeSiblingPage();
-  void RefreshGo();  // disabled while the state's job runs
+  void RefreshGo();  // Go disabled, Stop enabled while the state's job or search runs
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
 };
@@ -222,6 +224,103 @@ class TForm5 : public QDialog {
   explicit TForm5(QWidget* parent = nullptr);
 };
 
+// ---- the Results window --------------------------------------------------------
+// The pedigree table of a job as a model: one row per individual, the table's
+// columns (PedigreeTableHeader) as text, cached once per Load so that sorting
+// and filtering 20,000 rows stay instant. Qt::UserRole gives the cell as a
+// number (NaN for text and empty cells); kFrequencyRole the bar length (0..1)
+// of a frequency column, invalid elsewhere.
+class ResultsTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int kFrequencyRole = Qt::UserRole + 1;
+  explicit ResultsTableModel(QObject* parent = nullptr);
+  void Load(std::shared_ptr<const ResultTable> table);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  double Number(int row, int column) const;  // NaN when not a number
+  bool IsFrequencyColumn(int column) const;
+
+ private:
+  std::shared_ptr<const ResultTable> table_;
+  QStringList header_;
+  std::vector<QString> cells_;   // row-major
+  std::vector<double> numbers_;  // row-major, NaN when not a number
+  std::vector<uint8_t> frequencyColumn_;
+};
+
+// The assigned pedigree drawn in generations (LayOutPedigree): wheel zooms
+// about the cursor, dragging pans, a click selects an individual and
+// highlights its parents and offspring. Draws only what is in view.
+class PedigreeDiagramView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PedigreeDiagramView(QWidget* parent = nullptr);
+  void Load(std::shared_ptr<const ResultTable> table);
+  void Select(int record);  // 0 clears
+  void ShowRecord(int record);  // selects it and brings it to the middle, readable
+  int Selected() const { return selected_; }
+  void ZoomBy(double factor);
+  void FitAll();
+  // The record drawn at a point of the widget, 0 for none.
+  int RecordAt(const QPointF& point) const;
+  // The whole diagram as a PNG (at most maxSide pixels on its longer side) or SVG.
+  bool ExportPng(const QString& path, int maxSide = 8192) const;
+  bool ExportSvg(const QString& path) const;
+  QSizeF SceneSize() const;
+
+ signals:
+  void selected(int record);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void Draw(QPainter& painter, const QRectF& sceneRect) const;
+  QPointF NodeCentre(int record) const;
+  std::shared_ptr<const ResultTable> table_;
+  std::shared_ptr<const DiagramLayout> layout_;
+  double scale_ = 1.0;
+  QPointF offset_;  // widget position of the scene origin
+  QPointF pressAt_, pressOffset_;
+  bool dragged_ = false;
+  int selected_ = 0;
+};
+
+// "ResultsForm": the latest job's pedigree table (sortable, filterable, with
+// frequency bars), its pedigree diagram, and plots: the distribution of the
+// assigned pairs' frequencies, the score trace of the job's score file (a
+// chain's burn-in marked) and the mismatches per locus.
+class ResultsForm : public QWidget {
+  Q_OBJECT
+ public:
+  // saveFile asks where an export goes (nullopt when cancelled).
+  ResultsForm(std::function<std::optional<std::string>(const std::string& title, const std::string& extension)> saveFile,
+              QWidget* parent = nullptr);
+  // Shows a job's results; directory holds its files (for the score file).
+  void Load(std::shared_ptr<const ResultTable> table, const std::string& directory);
+  std::shared_ptr<const ResultTable> Table() const { return table_; }
+
+ private:
+  QWidget* MakeTablePage();
+  QWidget* MakeDiagramPage();
+  QWidget* MakePlotsPage();
+  void LoadPlots(const std::string& directory);
+  void Export(bool svg);
+  std::function<std::optional<std::string>(const std::string&, const std::string&)> saveFile_;
+  std::shared_ptr<const ResultTable> table_;
+  ResultsTableModel* model_;
+  PedigreeDiagramView* diagram_;
+  QLabel* diagramInfo_;
+  QWidget* plots_;
+};
+
 // "MainForm": the frame, its menu and the command boundary.
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -232,6 +331,7 @@ class TForm1 : public QMainWindow {
   TForm3* Form3() const { return form3_; }
   TForm4* Form4() const { return form4_; }
   TForm5* Form5() const { return form5_; }
+  ResultsForm* Results() const { return results_; }
   QMdiArea* MdiArea() const { return mdi_; }
   QMdiSubWindow* SubWindowOf(QWidget* form) const;
   // True once a close arrived during a job: the job is being ended and the
@@ -245,6 +345,9 @@ class TForm1 : public QMainWindow {
   // Data finds a problem ("Run anyway") and when the job would replace the
   // result files of an earlier job of its name ("Replace").
   void Go();
+  // "Stop" (and Esc): the running job or sibling search ends at its next
+  // sample boundary; nothing while none runs.
+  void Stop();
   // "Check Data": what it found in a message box.
   void CheckData();
   // "Change..." beside "Current Directory": the folder for the results.
@@ -267,6 +370,10 @@ class TForm1 : public QMainWindow {
   void ShowCompletion(const std::string& completion);
   void ShowProgress(const ProgressReport& report);
   void Maximise(QWidget* form);
+  // After a command: the files it added in the status bar, and a job's new
+  // results in the Results window, which comes to the front.
+  void ShowWrittenFiles();
+  void ShowNewResults();
   bool ConfirmGo();
 
   AppState& state_;
@@ -276,6 +383,7 @@ class TForm1 : public QMainWindow {
   TForm3* form3_;
   TForm4* form4_;
   TForm5* form5_;
+  ResultsForm* results_;
   QLabel* progressText_;
   QProgressBar* progressBar_;
   ProgressClock progressClock_;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/app.h"
@@ -26,14 +27,6 @@ namespace {
 
 const char* kApplicationTitle = "Tavolin";
 
-// Thrown from the completion hook when the frame was closed during a job: it
-// unwinds the sampler and the job like any failure, so every file is closed
-// as it stands, and the frame then closes.
-class JobCancelled : public std::runtime_error {
- public:
-  JobCancelled() : std::runtime_error("The job was ended because the program is closing.") {}
-};
-
 }  // namespace
 
 TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
@@ -46,6 +39,9 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   form3_ = new TForm3(state_.memo);
   form4_ = new TForm4(state_);
   form5_ = new TForm5(this);
+  results_ = new ResultsForm([this](const std::string& title, const std::string& extension) {
+    return dialogs_.saveFile(this, title, extension);
+  });
   for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -53,11 +49,18 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
     sub->resize(form->size());
     sub->show();
   }
+  // The Results window waits, hidden, for the first job with result tables.
+  QMdiSubWindow* resultsSub = mdi_->addSubWindow(results_);
+  resultsSub->setAttribute(Qt::WA_DeleteOnClose, false);
+  resultsSub->installEventFilter(this);
+  resultsSub->resize(results_->size());
+  resultsSub->hide();
   BuildMenu();
   BuildStatusBar();
   WireButtons();
   resize(902, 633);
   RestoreWindow(this, "MainForm");
+  RestoreGeometry(form5_, "About");
   // Start-up: the data table's designed shape, the job control window in
   // front, the current directory and the enabling rules.
   state_.data.Resize(5, 2);
@@ -106,6 +109,7 @@ void TForm1::BuildMenu() {
       {"&View", "&Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }, {}},
       {"&View", "&Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }, {}},
       {"&View", "&Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }, {}},
+      {"&View", "&Results", "Results1", [](TForm1& f) { f.Maximise(f.results_); }, {}},
       {"&View", "C&ascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }, {}},
       {"&View", "&Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }, {}},
       {"&View", "&Single Cohort Sibling Groups", "SiblingGroups1",
@@ -116,6 +120,7 @@ void TForm1::BuildMenu() {
        {}},
       {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); },
        {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+      {"&Job", "&Stop", "Stop1", [](TForm1& f) { f.Stop(); }, {QKeySequence(Qt::Key_Escape)}},
       {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
       {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
       {"&Help", "&About", "About1",
@@ -176,6 +181,8 @@ void TForm1::WireButtons() {
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
             [this, run = b.run, kind = b.openKind] { RunCommand(run, kind); });
   connect(form2_->findChild<QPushButton*>("Button1"), &QPushButton::clicked, this, [this] { Go(); });
+  for (const char* stop : {"StopButton", "SiblingStopButton"})
+    connect(form2_->findChild<QPushButton*>(stop), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
   connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,
           [this] { ChangeDirectory(); });
@@ -191,8 +198,17 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
     RefreshAll();
     if (!quitRequested_) dialogs_.showMessage(this, title, text, detail);
   };
+  // A stop request older than this command is not for it.
+  ClearStopRequest(state_);
   try {
     command(state_, frontEnd);
+  } catch (const EJobStopped& e) {
+    // Stopped as asked: the memo has the line, the status bar repeats it.
+    RefreshAll();
+    statusBar()->showMessage(QString::fromStdString(e.what()), 10000);
+    ClearStopRequest(state_);
+    RefreshAll();
+    return;
   } catch (const JobError& e) {
     fail("Error", e.what(), e.cause());
   } catch (const std::exception& e) {
@@ -201,6 +217,23 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
     fail(kApplicationTitle, "Unknown failure", "");
   }
   RefreshAll();
+  ShowWrittenFiles();
+}
+
+void TForm1::ShowWrittenFiles() {
+  if (state_.wroteFiles.empty()) return;
+  QStringList names;
+  for (const std::string& path : state_.wroteFiles) names << QString::fromStdString(path);
+  state_.wroteFiles.clear();
+  statusBar()->showMessage("Wrote " + names.join(", "), 15000);
+}
+
+void TForm1::ShowNewResults() {
+  if (!state_.results || state_.results == results_->Table()) return;
+  const std::string directory =
+      state_.resultFiles.empty() ? CurrentDirectory() : std::filesystem::path(state_.resultFiles[0]).parent_path().string();
+  results_->Load(state_.results, directory);
+  if (!quitRequested_) Maximise(results_);
 }
 
 namespace {
@@ -265,15 +298,21 @@ void TForm1::Go() {
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
   progressBar_->setVisible(false);
-  statusBar()->clearMessage();
+  if (statusBar()->currentMessage() == kGoRefused) statusBar()->clearMessage();  // kept: the files written
+  ShowNewResults();
   if (quitRequested_) close();
+}
+
+void TForm1::Stop() {
+  if (!state_.jobRunning && !state_.searchRunning) return;
+  RequestStop(state_);
+  statusBar()->showMessage(kStopping);
 }
 
 void TForm1::ShowCompletion(const std::string& completion) {
   form2_->ShowCompletion(completion);
   form3_->Refresh();
   QCoreApplication::processEvents();
-  if (quitRequested_) throw JobCancelled();
 }
 
 // The state's "Completion" field shows the stage outside the samplers.
@@ -284,19 +323,20 @@ void TForm1::ShowProgress(const ProgressReport& report) {
   form2_->ShowCompletion(state_.completion);
   form3_->Refresh();
   QCoreApplication::processEvents();
-  if (quitRequested_) throw JobCancelled();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (state_.jobRunning) {
-    // Not from inside the sampler's event processing: the job unwinds first
-    // (ShowCompletion throws), then Go closes the frame.
+  if (state_.jobRunning || state_.searchRunning) {
+    // Not from inside the sampler's event processing: the job stops at its
+    // next sample boundary with its files written, then the frame closes.
     quitRequested_ = true;
+    RequestStop(state_);
     statusBar()->showMessage("Ending the job...");
     event->ignore();
     return;
   }
   SaveWindow(this, "MainForm");
+  SaveGeometry(form5_, "About");
   form5_->hide();
   event->accept();
 }

@@ -166,4 +166,37 @@ void WriteSiblingGroupTable(const StringArray& labels, const std::vector<Integer
 // Writes content to path through a temporary file renamed over it.
 void WriteFileAtomically(const std::string& path, std::string_view content);
 
+// ---- what the Results window shows ------------------------------------------
+// The assigned pedigree laid out in generations: one rank per age, oldest
+// first, unknown ages in a last rank; within a rank the individuals ordered by
+// sweeps down and up that sort each rank by the mean position of the
+// relatives in other ranks (parents going down, offspring going up), which
+// reduces crossing links; each rank one slot per individual, centred. x in
+// units of one node slot, y the rank.
+struct DiagramLayout {
+  RealArray x, y;                              // 1..n
+  std::vector<std::vector<int32_t>> ranks;     // records of each rank, in increasing x
+  IntegerArray rankAges;                       // age of each rank (0-based), -1 for unknown
+  std::vector<std::vector<int32_t>> offspring; // 1..n: records whose assigned parents include it
+  double width = 0;                            // largest x + 1
+};
+DiagramLayout LayOutPedigree(const ResultTable& table);
+
+// Counts of the assigned pairs' frequencies in `bins` equal bins of 0..1
+// (0-based; a frequency of 1 in the last bin).
+IntegerArray FrequencyHistogram(const ResultTable& table, int bins);
+
+// The scores of a job's samples as its score file holds them: x the sample's
+// place (a chain: in thousands of transitions, from the end of the burn-in;
+// otherwise the sample number), y the score; a chain's optimal estimate apart.
+struct ScoreTrace {
+  RealArray x, y;  // 0-based
+  bool chain = false;
+  double burnIn = 0;       // thousands of transitions
+  bool hasOptimal = false;
+  double optimal = 0;
+};
+// Reads jobName + "_SCO.txt" at path. Throws EInOutError or EConvertError.
+ScoreTrace ReadScoreTrace(const std::string& path, const ResultTable& table);
+
 }  // namespace tav

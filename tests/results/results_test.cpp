@@ -189,3 +189,57 @@ TEST(WriteResultTables, NamesTheFilesAndQuotesTheDiagramLabels) {
 
 }  // namespace
 }  // namespace tav
+
+namespace tav {
+namespace {
+
+// Five records: 1 and 2 (age 4) parents of 3 and 4 (age 2), 5 of unknown age.
+ResultTable SmallFamily() {
+  ResultTable t;
+  t.names = {"", "a", "b", "c", "d", "e"};
+  t.ages = {0, 4, 4, 2, 2, -1};
+  t.rows.resize(6);
+  t.rows[3].assigned = {1, 2};
+  t.rows[4].assigned = {2, 0};
+  const double f[] = {0, 1, 1, 0.25, 0.5, 1};
+  for (int i = 1; i <= 5; ++i) t.rows[static_cast<size_t>(i)].pairFrequency = f[i];
+  return t;
+}
+
+TEST(LayOutPedigree, RanksByAgeOldestFirstUnknownLast) {
+  const DiagramLayout d = LayOutPedigree(SmallFamily());
+  EXPECT_EQ(d.rankAges, (IntegerArray{4, 2, -1}));
+  ASSERT_EQ(d.ranks.size(), 3u);
+  EXPECT_EQ(d.ranks[2], (std::vector<int32_t>{5}));
+  EXPECT_EQ(d.offspring[2], (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(d.offspring[1], (std::vector<int32_t>{3}));
+  EXPECT_EQ(d.width, 2);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(d.y[static_cast<size_t>(i)], i <= 2 ? 0 : i <= 4 ? 1 : 2);
+  // The child of 1 and 2 stands left of the child of 2 alone.
+  EXPECT_LT(d.x[3], d.x[4]);
+}
+
+TEST(FrequencyHistogram, EqualBinsWithOneInTheLast) {
+  EXPECT_EQ(FrequencyHistogram(SmallFamily(), 4), (IntegerArray{0, 1, 1, 3}));
+}
+
+TEST(ReadScoreTrace, ChainSamplesFromTheBurnInAndTheOptimalApart) {
+  const std::string path = std::filesystem::temp_directory_path() / ("tavolin-sco-" + std::to_string(::getpid()));
+  WriteFileAtomically(path, "10\r\n9.5\r\n8\r\n");
+  ResultTable t;
+  t.chain = true;
+  t.totalBlocks = 10;
+  t.burnInBlocks = 2;
+  t.chainSamples = 2;
+  t.samples = 3;
+  const ScoreTrace trace = ReadScoreTrace(path, t);
+  EXPECT_EQ(trace.x, (RealArray{6, 10}));
+  EXPECT_EQ(trace.y, (RealArray{10, 9.5}));
+  EXPECT_TRUE(trace.hasOptimal);
+  EXPECT_EQ(trace.optimal, 8);
+  EXPECT_EQ(trace.burnIn, 2);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace tav
