@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "formats/source_lines.h"
-#include "data/data.h"
 
 namespace tav::formats {
 
@@ -122,7 +121,6 @@ bool AllNumbers(const StringArray& fields) {
 }  // namespace
 
 SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>& lines, char delimiter) {
-  long long cells = 0;  // against kMaxReadCells: the table must fit in memory
   SourceTable table;
   table.path = path;
   table.format = ImportFormat::Delimited;
@@ -141,6 +139,7 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
     FailAtLine(path, headerLine,
                "the first line holds no column names; a table without a header is read by \"Open Data File\"");
   StringArray fields;
+  long long cells = 0;
   while (i < lines.size()) {
     if (IsBlankLine(lines[i].text)) {
       ++i;
@@ -154,7 +153,7 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
                                  IntToStr(headerLine) + " has " +
                                  IntToStr(static_cast<long long>(table.header.size())) + " (" +
                                  DelimiterName(table.delimiter) + " separated)");
-    CountReadCells(cells, fields.size());
+    CountCells(path, line, fields.size(), cells);
     table.rows.push_back(std::move(fields));
     table.lines.push_back(line);
     fields = StringArray();

@@ -2,7 +2,6 @@
 // populations, each opened by a line "Pop", of lines "NAME , 120122 118118 ...":
 // two alleles of two or three digits run together, 0000 or 000000 missing.
 #include "formats/source_lines.h"
-#include "data/data.h"
 
 namespace tav::formats {
 
@@ -36,7 +35,6 @@ bool LooksLikeGenepop(const std::vector<SourceLine>& lines) {
 }
 
 SourceTable ReadGenepop(const std::string& path, const std::vector<SourceLine>& lines) {
-  long long cells = 0;  // against kMaxReadCells: the table must fit in memory
   SourceTable table;
   table.path = path;
   table.format = ImportFormat::Genepop;
@@ -51,6 +49,7 @@ SourceTable ReadGenepop(const std::string& path, const std::vector<SourceLine>& 
   }
   const size_t loci = table.locusNames.size();
   int population = 0;
+  long long cells = 0;
   for (; i < lines.size(); ++i) {
     const SourceLine& line = lines[i];
     if (TrimBlanks(line.text).empty()) continue;
@@ -76,7 +75,7 @@ SourceTable ReadGenepop(const std::string& path, const std::vector<SourceLine>& 
       row.push_back(IntToStr(StrToInt(g.substr(0, half))));
       row.push_back(IntToStr(StrToInt(g.substr(half))));
     }
-    CountReadCells(cells, row.size());
+    CountCells(path, line.number, row.size(), cells);
     table.rows.push_back(std::move(row));
     table.lines.push_back(line.number);
   }

@@ -35,13 +35,9 @@ SourceTable ReadSourceTable(const std::string& path, const ImportOptions& option
   const std::vector<SourceLine> lines = formats::ReadSourceLines(path);
   const ImportFormat format = options.format == ImportFormat::Auto ? DetectFormat(lines) : options.format;
   SourceTable table;
-  try {
-    if (format == ImportFormat::Franz) table = formats::ReadFranz(path, lines);
-    else if (format == ImportFormat::Genepop) table = formats::ReadGenepop(path, lines);
-    else table = formats::ReadDelimited(path, lines, options.delimiter);
-  } catch (const ELimitExceeded& e) {
-    ThrowLimitError(path, e);
-  }
+  if (format == ImportFormat::Franz) table = formats::ReadFranz(path, lines);
+  else if (format == ImportFormat::Genepop) table = formats::ReadGenepop(path, lines);
+  else table = formats::ReadDelimited(path, lines, options.delimiter);
   for (const auto& [column, roleName] : options.roles) {
     const std::optional<ColumnRole> role = ParseColumnRole(roleName);
     if (!role) throw EInvalidInt("Unknown column role '" + roleName + "'");
