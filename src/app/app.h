@@ -29,6 +29,8 @@ class QTableView;
 
 namespace tav {
 
+// Said in the status bar from Stop until the job has ended.
+inline constexpr const char* kStopping = "Stopping at the next sample...";
 // Said in Go's tooltip and the status bar while a job runs.
 inline constexpr const char* kGoRefused = "A job is running: Go is refused until it has ended.";
 
@@ -180,7 +182,7 @@ class TForm2 : public QWidget {
  private:
   QWidget* MakeJobPage();
   QWidget* MakeSiblingPage();
-  void RefreshGo();  // disabled while the state's job runs
+  void RefreshGo();  // Go disabled, Stop enabled while the state's job or search runs
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
 };
@@ -343,6 +345,9 @@ class TForm1 : public QMainWindow {
   // Data finds a problem ("Run anyway") and when the job would replace the
   // result files of an earlier job of its name ("Replace").
   void Go();
+  // "Stop" (and Esc): the running job or sibling search ends at its next
+  // sample boundary; nothing while none runs.
+  void Stop();
   // "Check Data": what it found in a message box.
   void CheckData();
   // "Change..." beside "Current Directory": the folder for the results.

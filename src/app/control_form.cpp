@@ -76,6 +76,7 @@ QGroupBox* DemographicGroup() {
   AddField(grid, 1, "Label9", "GE", "Edit5");
   AddField(grid, 2, "Label10", "LE", "Edit6");
   grid->addWidget(CheckBox("CheckBox17", "Use available sex data"), 3, 0, 1, 2);
+  AddField(grid, 4, "UnsampledLabel", "Unsampled parent prior", "UnsampledEdit");
   return box;
 }
 
@@ -138,6 +139,7 @@ QWidget* JobLine() {
   grid->setColumnStretch(3, 1);
   auto* progress = new QHBoxLayout;
   progress->addWidget(Button("Button1", "Go", true));
+  progress->addWidget(Button("StopButton", "Stop"));
   progress->addSpacing(16);
   progress->addWidget(Label("Label13", "Completion", true));
   QLineEdit* completion = Edit("Edit11", true);
@@ -225,7 +227,11 @@ QWidget* TForm2::MakeSiblingPage() {
   outputLayout->addWidget(CheckBox("CheckBox26", "Punctuate cohorts"));
   outputLayout->addWidget(CheckBox("CheckBox27", "Ouput group labels to Memo Form"));
   layout->addWidget(output);
-  layout->addWidget(Button("Button2", "Go"), 0, Qt::AlignLeft);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button("Button2", "Go"));
+  buttons->addWidget(Button("SiblingStopButton", "Stop"));
+  buttons->addStretch();
+  layout->addLayout(buttons);
   layout->addStretch();
   auto* tab = Scrolled(page);
   tab->setObjectName("TabSheet2");
@@ -243,6 +249,12 @@ void TForm2::RefreshGo() {
   auto* go = findChild<QPushButton*>("Button1");
   go->setEnabled(!state_.jobRunning);
   go->setToolTip(state_.jobRunning ? QString(kGoRefused) : "");
+  const bool running = state_.jobRunning || state_.searchRunning;
+  for (const char* name : {"StopButton", "SiblingStopButton"}) {
+    auto* stop = findChild<QPushButton*>(name);
+    stop->setEnabled(running);
+    stop->setToolTip("Ends the running job at its next sample, the files as they stand (Esc)");
+  }
 }
 
 void TForm2::ShowCompletion(const std::string& completion) {

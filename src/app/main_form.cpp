@@ -27,14 +27,6 @@ namespace {
 
 const char* kApplicationTitle = "Tavolin";
 
-// Thrown from the completion hook when the frame was closed during a job: it
-// unwinds the sampler and the job like any failure, so every file is closed
-// as it stands, and the frame then closes.
-class JobCancelled : public std::runtime_error {
- public:
-  JobCancelled() : std::runtime_error("The job was ended because the program is closing.") {}
-};
-
 }  // namespace
 
 TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
@@ -68,6 +60,7 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   WireButtons();
   resize(902, 633);
   RestoreWindow(this, "MainForm");
+  RestoreGeometry(form5_, "About");
   // Start-up: the data table's designed shape, the job control window in
   // front, the current directory and the enabling rules.
   state_.data.Resize(5, 2);
@@ -127,6 +120,7 @@ void TForm1::BuildMenu() {
        {}},
       {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); },
        {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+      {"&Job", "&Stop", "Stop1", [](TForm1& f) { f.Stop(); }, {QKeySequence(Qt::Key_Escape)}},
       {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
       {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
       {"&Help", "&About", "About1",
@@ -187,6 +181,8 @@ void TForm1::WireButtons() {
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
             [this, run = b.run, kind = b.openKind] { RunCommand(run, kind); });
   connect(form2_->findChild<QPushButton*>("Button1"), &QPushButton::clicked, this, [this] { Go(); });
+  for (const char* stop : {"StopButton", "SiblingStopButton"})
+    connect(form2_->findChild<QPushButton*>(stop), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
   connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,
           [this] { ChangeDirectory(); });
@@ -202,8 +198,17 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
     RefreshAll();
     if (!quitRequested_) dialogs_.showMessage(this, title, text, detail);
   };
+  // A stop request older than this command is not for it.
+  ClearStopRequest(state_);
   try {
     command(state_, frontEnd);
+  } catch (const EJobStopped& e) {
+    // Stopped as asked: the memo has the line, the status bar repeats it.
+    RefreshAll();
+    statusBar()->showMessage(QString::fromStdString(e.what()), 10000);
+    ClearStopRequest(state_);
+    RefreshAll();
+    return;
   } catch (const JobError& e) {
     fail("Error", e.what(), e.cause());
   } catch (const std::exception& e) {
@@ -298,11 +303,16 @@ void TForm1::Go() {
   if (quitRequested_) close();
 }
 
+void TForm1::Stop() {
+  if (!state_.jobRunning && !state_.searchRunning) return;
+  RequestStop(state_);
+  statusBar()->showMessage(kStopping);
+}
+
 void TForm1::ShowCompletion(const std::string& completion) {
   form2_->ShowCompletion(completion);
   form3_->Refresh();
   QCoreApplication::processEvents();
-  if (quitRequested_) throw JobCancelled();
 }
 
 // The state's "Completion" field shows the stage outside the samplers.
@@ -313,19 +323,20 @@ void TForm1::ShowProgress(const ProgressReport& report) {
   form2_->ShowCompletion(state_.completion);
   form3_->Refresh();
   QCoreApplication::processEvents();
-  if (quitRequested_) throw JobCancelled();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (state_.jobRunning) {
-    // Not from inside the sampler's event processing: the job unwinds first
-    // (ShowCompletion throws), then Go closes the frame.
+  if (state_.jobRunning || state_.searchRunning) {
+    // Not from inside the sampler's event processing: the job stops at its
+    // next sample boundary with its files written, then the frame closes.
     quitRequested_ = true;
+    RequestStop(state_);
     statusBar()->showMessage("Ending the job...");
     event->ignore();
     return;
   }
   SaveWindow(this, "MainForm");
+  SaveGeometry(form5_, "About");
   form5_->hide();
   event->accept();
 }

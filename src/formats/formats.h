@@ -12,7 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/records.h"
+#include "core/text.h"
 #include "data/data.h"
 
 namespace tav {
@@ -89,7 +93,9 @@ struct ImportedData {
 // EInvalidInt naming the line and column of a value that does not convert, a
 // role given twice, an allele column without its partner, or a file without
 // genotype columns.
-ImportedData ConvertSourceTable(const SourceTable& table, const ImportOptions& options);
+// The table's cells are moved into the result (pass it with std::move when it
+// is not needed afterwards).
+ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options);
 
 // ---- export -------------------------------------------------------------------
 // The data table as CSV lines (header first) by its layout: ID, parents, age,

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/threads.h"
 #include "data/frequencies.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
@@ -59,6 +60,9 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
   in.frequencyTable = state.frequencies;
   in.frequencyLayout = state.frequencyLayout;
   in.seed = state.seed.empty() ? 0u : ReadSeed(state.seed);
+  const std::string threads = Trim(state.job.threads);
+  if (!threads.empty() && !ParseThreadCount(threads, in.threads))
+    throw EInvalidInt("Threads should be empty or a whole number of 1 or more");
   in.reference = ReferencePedigree(state);
   if (state.frequencyLayout.format == FrequencyTableFormat::None)
     throw EInvalidInt("Study: no allele frequencies: open or add an Allele Frequency Table and select its format");
@@ -88,6 +92,24 @@ void NoteWritten(AppState& state, const std::vector<std::string>& written) {
   for (const std::string& path : written) state.wroteFiles.push_back(FullPath(path));
 }
 
+// The data table's genotype columns, else the allele frequency table's loci.
+int LociForSuggestion(const AppState& state) {
+  const DataLayout& layout = state.layout;
+  int loci = 0;
+  if (layout.useGenotypes) {
+    loci = (StrToInt(layout.lastGenotypeColumn) - StrToInt(layout.firstGenotypeColumn) + 1) / 2;
+  } else if (state.frequencyLayout.format != FrequencyTableFormat::None) {
+    RealMatrix frequencies;
+    IntegerMatrix labels;
+    ReadFrequencyTable(state.frequencies, state.frequencyLayout, frequencies, labels);
+    loci = Count(frequencies);
+  }
+  if (loci < 1)
+    throw EInvalidInt(
+        "Suggest needs the number of loci: tick Genetic Data in the Data Table or open an Allele Frequency Table");
+  return loci;
+}
+
 void KeepCalibration(AppState& state, const StudyResult& study) {
   state.lastStudy = AppState::StudyCalibration{CalibrationKey(study.fingerprint), IsotonicCalibration(study.scores)};
 }
@@ -100,11 +122,7 @@ void ApplySeed(AppState& state) {
 }
 
 std::string SuggestErrorTolerance(AppState& state) {
-  const DataLayout& layout = state.layout;
-  if (!layout.useGenotypes)
-    throw EInvalidInt("Suggest needs the number of loci: tick Genetic Data in the Data Table");
-  const int loci = (StrToInt(layout.lastGenotypeColumn) - StrToInt(layout.firstGenotypeColumn) + 1) / 2;
-  if (loci < 1) throw EInvalidInt("Suggest needs the number of loci: the genotype columns hold no locus");
+  const int loci = LociForSuggestion(state);
   const double dropout = ReadRate("Dropout rate", state.job.dropoutRate);
   const double miscall = ReadRate("Miscall rate", state.job.miscallRate);
   const ToleranceSuggestion s = SuggestTolerance(loci, dropout, miscall);

@@ -41,7 +41,7 @@ TEST_F(Conventions, EachKindOfFileHasItsFiltersAndItsOwnLastFolder) {
   const struct {
     FileKind kind;
     const char* first;
-  } kinds[] = {{FileKind::DataTable, "Data tables (*.dat *.txt *.csv)"},
+  } kinds[] = {{FileKind::DataTable, "Data tables (*.dat *.txt *.csv *.tsv *.gen)"},
                {FileKind::FrequencyTable, "Frequency tables (*.txt *.frq *.dat)"},
                {FileKind::Text, "Text files (*.txt)"},
                {FileKind::Csv, "CSV files (*.csv)"}};
@@ -78,11 +78,13 @@ TEST_F(Conventions, TheFrameFitsTheScreenAndGoStaysInView) {
 TEST_F(Conventions, TheFrameComesBackWhereItWasClosed) {
   form1_->resize(640, 420);
   form1_->move(30, 40);
+  form1_->Form5()->resize(300, 150);
   form1_->close();
   const QRect closed = form1_->geometry();
   form1_.reset();
   form1_ = std::make_unique<TForm1>(*state_, dialogs_.Make());
   EXPECT_EQ(form1_->size(), closed.size());
+  EXPECT_EQ(form1_->Form5()->size(), QSize(300, 150));
   form1_->show();
   EXPECT_EQ(form1_->geometry(), closed);
   // The job control window is in front as designed, whatever was kept.
@@ -132,7 +134,9 @@ TEST_F(Conventions, ProgressInTheStatusBarFromAFreshCompletion) {
     f.ShowProgress({kSamplingStage, 1});
     s.jobRunning = false;
   });
-  Action("Go1")->trigger();
+  form1_->activateWindow();
+  QApplication::setActiveWindow(form1_.get());
+  QTest::keySequence(form1_.get(), QKeySequence(Qt::Key_F5));  // Go's shortcut
   EXPECT_EQ(atStart, "0");
   EXPECT_EQ(shownText, "Candidate lists 50%");
   EXPECT_EQ(shownValue, 50);
