@@ -155,8 +155,8 @@ QWidget* TForm4::MakeDataPage() {
   auto* files = new QHBoxLayout;
   files->addWidget(Button("ImportButton", "Import Data..."));
   files->addWidget(Button("ExportButton", "Export Data..."));
-  first->insertLayout(1, files);
-  first->insertWidget(2, Button("CheckButton", "Check Data"));
+  first->insertLayout(2, files);
+  first->insertWidget(3, Button("CheckButton", "Check Data"));
   first->addWidget(CountsGroup("GroupBox3", "Edit3", "Edit4"));
   first->addStretch();
   row->addLayout(first);
