@@ -1,17 +1,28 @@
-// A population for the benchmarks: five yearly cohorts, the oldest founders,
-// every later individual the offspring of two older individuals 1 to 4 years
-// older, genotypes dropped through that pedigree; all draws from the program's
-// generator so every run sees the same population.
+// A population for the benchmarks, made by the program's own simulation:
+// yearly cohorts, the oldest one founders; every later individual has a
+// mother and a father 1 to 4 years older (full siblings in families of two on
+// average), each parent left unknown with probability 0.2 as if it had not been
+// sampled; genotypes dropped through that pedigree from Zipf allele
+// frequencies (SimulateGenotypes), then 1% dropouts and 1% miscalls
+// (SimulateGenotypingErrors); frequencies estimated from the data and alleles
+// recoded as a job does. Every draw comes from the program's generator, so
+// each run sees the same population.
 #pragma once
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "candidates/candidates.h"
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/records.h"
+#include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
+#include "inputs/inputs.h"
 
 namespace tav::bench {
 
@@ -25,43 +36,66 @@ struct Population {
 
 inline int Pick(UniformGenerator& g, int count) { return static_cast<int>(g.Draw() * count); }
 
-inline Population MakePopulation(int n = 2000, int loci = 10, int alleles = 10, int cohorts = 5) {
-  Population p;
-  UniformGenerator g;
-  const int perCohort = n / cohorts;
-  p.recoded.individuals = n;
-  p.recoded.loci = loci;
-  p.recoded.genotypes.assign(static_cast<size_t>(n) + 1, IntegerArray(2 * static_cast<size_t>(loci) + 1, 0));
-  p.demographic.ages = NewArray<IntegerArray>(n);
-  p.demographic.sexes = NewArray<IntegerArray>(n);
-  p.demographic.ids = NewArray<IntegerArray>(n);
-  p.demographic.ageDifferenceMin = 1;
-  p.demographic.ageDifferenceMax = 4;
-  p.reference = NewArray<PedigreeType>(n);
+constexpr int kOldestParent = 4;     // the age window is 1..4 years
+constexpr double kUnsampled = 0.2;   // chance that a parent is unknown
+constexpr double kSibling = 0.5;     // chance that an individual has its predecessor's parents
+
+// The reference pedigree of n individuals in `cohorts` yearly cohorts (record
+// order oldest first); ages and sexes (odd records female) into demographic.
+inline PedigreeType MakeCohortPedigree(int n, int cohorts, DemographicObj& d, UniformGenerator& g) {
+  const int perCohort = std::max(1, n / cohorts);
+  auto cohortOf = [&](int i) { return std::min((i - 1) / perCohort, cohorts - 1); };
+  d.hasAges = d.hasSexes = d.hasIds = true;
+  d.ages = NewArray<IntegerArray>(n);
+  d.sexes = NewArray<IntegerArray>(n);
+  d.ids = NewArray<IntegerArray>(n);
+  d.ageDifferenceMin = 1;
+  d.ageDifferenceMax = kOldestParent;
+  PedigreeType pedigree = NewArray<PedigreeType>(n);
   for (int i = 1; i <= n; ++i) {
-    const int cohort = (i - 1) / perCohort;  // 0 oldest
-    p.demographic.ages[i] = cohorts - 1 - cohort;
-    p.demographic.ids[i] = 1000 + i;
-    p.demographic.sexes[i] = 1 + (i % 2);
-    IntegerArray& row = p.recoded.genotypes[i];
-    if (cohort == 0) {
-      for (int c = 1; c <= 2 * loci; ++c) row[c] = 1 + Pick(g, alleles);
+    const int cohort = cohortOf(i);
+    d.ages[i] = cohorts - 1 - cohort;
+    d.ids[i] = 1000 + i;
+    d.sexes[i] = 1 + (i % 2 == 0);
+    if (cohort == 0) continue;
+    if (i > 1 && cohortOf(i - 1) == cohort && g.Draw() < kSibling) {
+      pedigree[i] = pedigree[i - 1];
       continue;
     }
-    const int older = cohort * perCohort;  // records 1..older are older
-    const int a = 1 + Pick(g, older);
-    int b = 1 + Pick(g, older);
-    while (b == a) b = 1 + Pick(g, older);
-    p.reference[i] = ParentPair{std::min(a, b), std::max(a, b)};
-    for (int l = 1; l <= loci; ++l) {
-      row[2 * l - 1] = p.recoded.genotypes[a][2 * l - 1 + Pick(g, 2)];
-      row[2 * l] = p.recoded.genotypes[b][2 * l - 1 + Pick(g, 2)];
-    }
+    // Parents from the cohorts 1..4 years older: records first..last.
+    const int first = std::max(0, cohort - kOldestParent) * perCohort + 1;
+    const int last = cohort * perCohort;
+    auto parentOfSex = [&](int sex) {
+      int p = first + Pick(g, last - first + 1);
+      if (d.sexes[p] != sex) p = p < last ? p + 1 : p - 1;
+      return g.Draw() < kUnsampled ? 0 : p;
+    };
+    pedigree[i].parent1 = parentOfSex(1);
+    pedigree[i].parent2 = parentOfSex(2);
   }
-  p.freq.assign(static_cast<size_t>(loci) + 1, RealArray(static_cast<size_t>(alleles) + 1, 0.0));
-  for (int i = 1; i <= n; ++i)
-    for (int c = 1; c <= 2 * loci; ++c) p.freq[(c + 1) / 2][p.recoded.genotypes[i][c]] += 1;
-  NormaliseFrequencies(p.freq);
+  return pedigree;
+}
+
+inline Population MakePopulation(int n = 2000, int loci = 10, int alleles = 10, int cohorts = 8) {
+  Population p;
+  UniformGenerator g;
+  p.reference = MakeCohortPedigree(n, cohorts, p.demographic, g);
+  RealMatrix frequencies(static_cast<size_t>(loci) + 1);
+  IntegerMatrix labels(static_cast<size_t>(loci) + 1);
+  for (int l = 1; l <= loci; ++l) {
+    frequencies[l] = SyntheticFrequencies(alleles, SyntheticDistribution::Zipf);
+    labels[l] = NewArray<IntegerArray>(alleles);
+    for (int a = 1; a <= alleles; ++a) labels[l][a] = 100 + 2 * a;
+  }
+  dna_type raw;
+  SimulateGenotypes(p.reference, frequencies, labels, raw, g);
+  SimulationSettings errors;
+  errors.simulateErrors = true;
+  SimulatedErrorList changes;
+  SimulateGenotypingErrors(frequencies, labels, raw, changes, errors, DataLayout{}, g);
+  IntegerArrayList estimatedLabels;
+  EstimateAlleleFrequencies(p.freq, estimatedLabels, raw, p.demographic, FrequencyAgeRange{});
+  p.recoded = RecodeAlleles(estimatedLabels, raw, p.demographic.missingAlleleCode);
   BuildFrequencyLists(p.freq, p.transmission, p.recoded);
   return p;
 }
@@ -72,6 +106,22 @@ inline CandidateOptions OneMiscall(int threads) {
   o.errors.maxCombined = 1;
   o.threads = threads;
   return o;
+}
+
+// One tolerated error of either kind per individual.
+inline CandidateOptions OneError(int threads) {
+  CandidateOptions o = OneMiscall(threads);
+  o.errors.maxDropout = 1;
+  return o;
+}
+
+// The candidate lists a job makes of the population with sex data and one
+// tolerated error, sorted as for a prior other than Uniform (byAdjusted).
+inline LikListList JobLists(const Population& p, bool byAdjusted = true, int threads = 0) {
+  LikListList lists;
+  BuildCandidateLists(lists, p.transmission, p.recoded, p.demographic, true, p.freq, OneError(threads));
+  for (int i = 1; i <= Count(lists); ++i) SortCandidateList(lists[i], byAdjusted);
+  return lists;
 }
 
 inline double PeakMemoryMiB() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "bench_population.h"
+#include "core/files.h"
 #include "sampling/sampling.h"
 
 namespace {

@@ -1,19 +1,19 @@
 // The pedigree sampler at the designed options (10,000 blocks = ten million
-// transitions, 100 burn-in blocks, 1,000 samples) on 500 individuals at 10
-// loci, for each model/prior combination the sampler serves. Candidate lists
-// are made here, random but the same every run: five cohorts of 100, each
-// individual of cohorts 2..5 with 8 candidate parents from the cohort before
-// and every pair of them. The "allocations" counter counts heap allocations
-// during a run; it does not grow with the number of blocks.
+// transitions, 100 burn-in blocks, 1,000 samples) on the lists a job makes of
+// a simulated population (bench_population.h: 10 loci, ages 1..4 years apart,
+// sex data, one tolerated error), for each model/prior combination the
+// sampler serves, at 500 and 20,000 individuals. The chain runs on one core.
+// Counters: transitions per second, the share of accepted proposals, heap
+// allocations during a run (they do not grow with the number of blocks), the
+// samples recorded, and the process's peak memory.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <new>
-#include <vector>
 
+#include "bench_population.h"
 #include "sampling/mcmc.h"
 
 namespace {
@@ -34,85 +34,29 @@ namespace {
 
 using namespace tav;
 
-constexpr int32_t kIndividuals = 500;
-constexpr int32_t kCohort = 100;
-constexpr int32_t kLoci = 10;
-constexpr int32_t kAlleles = 10;
-constexpr int32_t kCandidates = 8;
-
 struct Problem {
+  bench::Population population;
   LikListList lists;
-  dna_type genotypes;
-  frequency_list frequencies;
 };
 
-void AddEntry(LikList& list, ParentPair pair, double logLik, double logChoices, double codeLength) {
-  Append(list.pairs, pair);
-  Append(list.logLik, logLik);
-  Append(list.adjustedLogLik, logLik - logChoices);
-  Append(list.logChoices, logChoices);
-  Append(list.codeLength, codeLength);
-}
-
-// Entries sorted by adjustedLogLik, largest first, as the job hands them over.
-void SortByAdjusted(LikList& list) {
-  std::vector<int> order(list.pairs.size() - 1);
-  for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k) + 1;
-  std::stable_sort(order.begin(), order.end(),
-                   [&list](int a, int b) { return list.adjustedLogLik[a] > list.adjustedLogLik[b]; });
-  LikList sorted;
-  for (int k : order) {
-    AddEntry(sorted, list.pairs[k], list.logLik[k], list.logChoices[k], list.codeLength[k]);
+// One problem per size, made on first use and kept for every benchmark.
+const Problem& SharedProblem(int n) {
+  static std::map<int, Problem> problems;
+  auto at = problems.find(n);
+  if (at == problems.end()) {
+    Problem p{bench::MakePopulation(n), {}};
+    p.lists = bench::JobLists(p.population, true, 4);
+    at = problems.emplace(n, std::move(p)).first;
   }
-  list = sorted;
-}
-
-Problem MakeProblem() {
-  Problem p;
-  UniformGenerator g{12345};
-  auto draw = [&g](int32_t k) { return static_cast<int32_t>(g.Draw() * k); };
-  p.frequencies = NewArray<frequency_list>(kLoci);
-  for (int32_t l = 1; l <= kLoci; ++l) p.frequencies[l] = RealArray(kAlleles + 1, 1.0 / kAlleles);
-  p.genotypes = {kIndividuals, kLoci, dna_table(kIndividuals + 1, IntegerArray(2 * kLoci + 1))};
-  for (int32_t i = 1; i <= kIndividuals; ++i) {
-    for (int32_t a = 1; a <= 2 * kLoci; ++a) p.genotypes.genotypes[i][a] = 1 + draw(kAlleles);
-  }
-  p.lists = NewArray<LikListList>(kIndividuals);
-  const double singleChoices = std::log2(static_cast<double>(kCohort));
-  const double pairChoices = std::log2(kCohort * (kCohort - 1) / 2.0);
-  for (int32_t i = 1; i <= kIndividuals; ++i) {
-    LikList& list = p.lists[i];
-    AddEntry(list, {0, 0}, -40 - 10 * g.Draw(), 0, 0);
-    const int32_t cohort = (i - 1) / kCohort;
-    if (cohort == 0) continue;
-    std::vector<int32_t> parents;
-    while (static_cast<int32_t>(parents.size()) < kCandidates) {
-      const int32_t u = (cohort - 1) * kCohort + 1 + draw(kCohort);
-      if (std::find(parents.begin(), parents.end(), u) == parents.end()) parents.push_back(u);
-    }
-    std::sort(parents.begin(), parents.end());
-    for (int32_t u : parents) AddEntry(list, {u, 0}, -30 - 10 * g.Draw(), singleChoices, 20 + 10 * g.Draw());
-    for (size_t a = 0; a < parents.size(); ++a) {
-      for (size_t b = a + 1; b < parents.size(); ++b) {
-        AddEntry(list, {parents[a], parents[b]}, -20 - 10 * g.Draw(), pairChoices, 30 + 10 * g.Draw());
-      }
-    }
-    SortByAdjusted(list);
-  }
-  return p;
-}
-
-const Problem& SharedProblem() {
-  static const Problem problem = MakeProblem();
-  return problem;
+  return at->second;
 }
 
 void BM_PedigreeMCMC(benchmark::State& state, ModelType model, PriorType prior) {
-  const Problem& p = SharedProblem();
+  const Problem& p = SharedProblem(static_cast<int>(state.range(0)));
   MCMCSettings settings;
   settings.model = model;
   settings.prior = prior;
-  settings.totalBlocks = static_cast<int32_t>(state.range(0));
+  settings.totalBlocks = static_cast<int32_t>(state.range(1));
   settings.burnInBlocks = 100;
   settings.sampleCount = 1000;
   long long transitions = 0;
@@ -123,7 +67,7 @@ void BM_PedigreeMCMC(benchmark::State& state, ModelType model, PriorType prior) 
     UniformGenerator generator;
     const long long before = g_allocations.load();
     const MCMCResult result = RunPedigreeMCMC(
-        p.lists, p.genotypes, p.frequencies, settings, generator,
+        p.lists, p.population.recoded, p.population.freq, settings, generator,
         [&recorded](const PedigreeType&, double) { ++recorded; }, {});
     allocations = g_allocations.load() - before;
     transitions += result.transitions;
@@ -135,16 +79,18 @@ void BM_PedigreeMCMC(benchmark::State& state, ModelType model, PriorType prior) 
   state.counters["accepted"] = static_cast<double>(accepted) / static_cast<double>(transitions);
   state.counters["allocations"] = static_cast<double>(allocations);
   state.counters["samples"] = static_cast<double>(recorded) / static_cast<double>(state.iterations());
+  state.counters["peakMiB"] = bench::PeakMemoryMiB();
 }
 
-BENCHMARK_CAPTURE(BM_PedigreeMCMC, LikelihoodBlockCode, ModelType::Likelihood, PriorType::BlockCode)
-    ->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLUniform, ModelType::MDL, PriorType::Uniform)
-    ->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLEdgeCode, ModelType::MDL, PriorType::EdgeCode)
-    ->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLBlockCode, ModelType::MDL, PriorType::BlockCode)
-    ->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({500, 1000})->Args({500, 10000})->Args({20000, 10000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PedigreeMCMC, LikelihoodBlockCode, ModelType::Likelihood, PriorType::BlockCode)
+    ->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLUniform, ModelType::MDL, PriorType::Uniform)
+    ->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLEdgeCode, ModelType::MDL, PriorType::EdgeCode)
+    ->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // parents), alleles drawn uniformly from 8 labels per locus.
 #include <benchmark/benchmark.h>
 
+#include "core/generator.h"
 #include "siblings/siblings.h"
 
 namespace {

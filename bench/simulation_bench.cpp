@@ -2,6 +2,7 @@
 // dropouts, miscalls and missing values, writing the genotypes into the table.
 #include <benchmark/benchmark.h>
 
+#include "core/text.h"
 #include "state/state.h"
 
 namespace {

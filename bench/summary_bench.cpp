@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "bench_population.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "job/job.h"
 
 namespace {

@@ -24,22 +24,47 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMessageBox;
 class QPlainTextEdit;
+class QProgressBar;
 class QTableView;
 
 namespace tav {
 
+// Said in the status bar from Stop until the job has ended.
+inline constexpr const char* kStopping = "Stopping at the next sample...";
 // Said in Go's tooltip and the status bar while a job runs.
 inline constexpr const char* kGoRefused = "A job is running: Go is refused until it has ended.";
 
 // A command of state/state.h as the windows run it.
 using Command = std::function<void(AppState&, FrontEnd&)>;
 
+// ---- desktop conventions -------------------------------------------------------
+// The kinds of file the dialogs offer; each has its filters and its own last folder.
+enum class FileKind { DataTable, FrequencyTable, Text, Csv };
+// The kind's filters, then "All Files (*)".
+QStringList FileFilters(FileKind kind);
+// The kind of a save dialog from its default extension ("dat", "txt", "csv").
+FileKind SaveFileKind(const std::string& defaultExtension);
+// The folder of the file last chosen in a dialog of KIND (QSettings), or empty.
+QString LastFolder(FileKind kind);
+void RememberFolder(FileKind kind, const QString& chosenFile);
+// Shrinks WINDOW to the available geometry of its screen and moves it inside,
+// whatever the scale factor; its pages scroll for the rest.
+void FitToScreen(QWidget* window);
+// The frame's geometry and state (and a plain window's geometry) kept under
+// NAME between runs in QSettings; restoring also fits the window to the screen.
+void RestoreWindow(QMainWindow* window, const QString& name);
+void SaveWindow(const QMainWindow* window, const QString& name);
+void RestoreGeometry(QWidget* window, const QString& name);
+void SaveGeometry(const QWidget* window, const QString& name);
+// The setting's meaning, unit and values for its control and its label.
+QString SettingToolTip(const std::string& key);
+
 // ---- dialogs ------------------------------------------------------------------
 // What the windows ask the user. The defaults show QFileDialog / QMessageBox;
 // tests answer them instead.
 struct Dialogs {
   // nullopt when cancelled.
-  std::function<std::optional<std::string>(QWidget* parent)> openFile;
+  std::function<std::optional<std::string>(QWidget* parent, FileKind kind)> openFile;
   std::function<std::optional<std::string>(QWidget* parent, const std::string& title,
                                            const std::string& defaultExtension)>
       saveFile;
@@ -47,25 +72,47 @@ struct Dialogs {
   // application title for every other failure (DETAIL empty).
   std::function<void(QWidget* parent, const std::string& title, const std::string& text, const std::string& detail)>
       showMessage;
+  // A question answered by ACCEPT or "Cancel"; true for ACCEPT. Left empty,
+  // every question counts as accepted.
+  std::function<bool(QWidget* parent, const std::string& title, const std::string& text, const std::string& detail,
+                     const std::string& accept)>
+      confirm;
+  // The folder for the results ("Change..."); nullopt when cancelled.
+  std::function<std::optional<std::string>(QWidget* parent)> chooseFolder;
+  // The preview of an import, whose roles and options the user may change;
+  // false when cancelled. Left empty, the import goes on as read.
+  std::function<bool(QWidget* parent, SourceTable& table, ImportOptions& options)> reviewImport;
 };
 Dialogs DefaultDialogs();
+// The preview dialog of an import: the first rows with a role picker per
+// column, the delimiter (which reads the file again), the reference year and
+// the extra missing allele codes.
+bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options);
 // The box DefaultDialogs shows: TITLE, TEXT, DETAIL as detailed text, one OK button.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
                                             const std::string& detail);
 
-// The FrontEnd of the commands: the dialogs, and the completion hook the frame
-// supplies (show the text, let pending events run).
+// The FrontEnd of the commands: the dialogs, and the completion and progress
+// hooks the frame supplies (show the text, let pending events run).
 class QtFrontEnd : public FrontEnd {
  public:
-  QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion);
+  QtFrontEnd(QWidget* parent, const Dialogs& dialogs, FileKind openKind,
+             std::function<void(const std::string&)> onCompletion,
+             std::function<void(const ProgressReport&)> onProgress = {});
   std::optional<std::string> ChooseOpenFile() override;
   std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) override;
   void ShowCompletion(const std::string& completion) override;
+  void ShowStatus(const std::string& text) override;
+  std::function<void(const std::string&)> onStatus;  // the frame's status bar
+  void ShowProgress(const ProgressReport& report) override;
+  bool ReviewImport(SourceTable& table, ImportOptions& options) override;
 
  private:
   QWidget* parent_;
   const Dialogs& dialogs_;
+  FileKind openKind_;
   std::function<void(const std::string&)> onCompletion_;
+  std::function<void(const ProgressReport&)> onProgress_;
 };
 
 // ---- building blocks ----------------------------------------------------------
@@ -126,16 +173,18 @@ class TForm2 : public QWidget {
  public:
   TForm2(AppState& state, QWidget* parent = nullptr);
   void Refresh();  // fields, enabled states, the Go button
-  // Shows the running sampler's completion at once.
+  // Shows the running sampler's completion and the Go button at once.
   void ShowCompletion(const std::string& completion);
-  void SetJobActive(bool active);  // Go refused while true
+  // Shows the "Single Cohort Sibling Groups" tab (hidden until asked for) and
+  // brings it to the front.
+  void ShowSiblingPage();
 
  private:
   QWidget* MakeJobPage();
   QWidget* MakeSiblingPage();
+  void RefreshGo();  // Go disabled, Stop enabled while the state's job or search runs
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
-  bool jobActive_ = false;
 };
 
 // "MemoForm": the memo, append-only.
@@ -175,6 +224,103 @@ class TForm5 : public QDialog {
   explicit TForm5(QWidget* parent = nullptr);
 };
 
+// ---- the Results window --------------------------------------------------------
+// The pedigree table of a job as a model: one row per individual, the table's
+// columns (PedigreeTableHeader) as text, cached once per Load so that sorting
+// and filtering 20,000 rows stay instant. Qt::UserRole gives the cell as a
+// number (NaN for text and empty cells); kFrequencyRole the bar length (0..1)
+// of a frequency column, invalid elsewhere.
+class ResultsTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int kFrequencyRole = Qt::UserRole + 1;
+  explicit ResultsTableModel(QObject* parent = nullptr);
+  void Load(std::shared_ptr<const ResultTable> table);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  double Number(int row, int column) const;  // NaN when not a number
+  bool IsFrequencyColumn(int column) const;
+
+ private:
+  std::shared_ptr<const ResultTable> table_;
+  QStringList header_;
+  std::vector<QString> cells_;   // row-major
+  std::vector<double> numbers_;  // row-major, NaN when not a number
+  std::vector<uint8_t> frequencyColumn_;
+};
+
+// The assigned pedigree drawn in generations (LayOutPedigree): wheel zooms
+// about the cursor, dragging pans, a click selects an individual and
+// highlights its parents and offspring. Draws only what is in view.
+class PedigreeDiagramView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PedigreeDiagramView(QWidget* parent = nullptr);
+  void Load(std::shared_ptr<const ResultTable> table);
+  void Select(int record);  // 0 clears
+  void ShowRecord(int record);  // selects it and brings it to the middle, readable
+  int Selected() const { return selected_; }
+  void ZoomBy(double factor);
+  void FitAll();
+  // The record drawn at a point of the widget, 0 for none.
+  int RecordAt(const QPointF& point) const;
+  // The whole diagram as a PNG (at most maxSide pixels on its longer side) or SVG.
+  bool ExportPng(const QString& path, int maxSide = 8192) const;
+  bool ExportSvg(const QString& path) const;
+  QSizeF SceneSize() const;
+
+ signals:
+  void selected(int record);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void Draw(QPainter& painter, const QRectF& sceneRect) const;
+  QPointF NodeCentre(int record) const;
+  std::shared_ptr<const ResultTable> table_;
+  std::shared_ptr<const DiagramLayout> layout_;
+  double scale_ = 1.0;
+  QPointF offset_;  // widget position of the scene origin
+  QPointF pressAt_, pressOffset_;
+  bool dragged_ = false;
+  int selected_ = 0;
+};
+
+// "ResultsForm": the latest job's pedigree table (sortable, filterable, with
+// frequency bars), its pedigree diagram, and plots: the distribution of the
+// assigned pairs' frequencies, the score trace of the job's score file (a
+// chain's burn-in marked) and the mismatches per locus.
+class ResultsForm : public QWidget {
+  Q_OBJECT
+ public:
+  // saveFile asks where an export goes (nullopt when cancelled).
+  ResultsForm(std::function<std::optional<std::string>(const std::string& title, const std::string& extension)> saveFile,
+              QWidget* parent = nullptr);
+  // Shows a job's results; directory holds its files (for the score file).
+  void Load(std::shared_ptr<const ResultTable> table, const std::string& directory);
+  std::shared_ptr<const ResultTable> Table() const { return table_; }
+
+ private:
+  QWidget* MakeTablePage();
+  QWidget* MakeDiagramPage();
+  QWidget* MakePlotsPage();
+  void LoadPlots(const std::string& directory);
+  void Export(bool svg);
+  std::function<std::optional<std::string>(const std::string&, const std::string&)> saveFile_;
+  std::shared_ptr<const ResultTable> table_;
+  ResultsTableModel* model_;
+  PedigreeDiagramView* diagram_;
+  QLabel* diagramInfo_;
+  QWidget* plots_;
+};
+
 // "MainForm": the frame, its menu and the command boundary.
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -185,15 +331,27 @@ class TForm1 : public QMainWindow {
   TForm3* Form3() const { return form3_; }
   TForm4* Form4() const { return form4_; }
   TForm5* Form5() const { return form5_; }
+  ResultsForm* Results() const { return results_; }
   QMdiArea* MdiArea() const { return mdi_; }
   QMdiSubWindow* SubWindowOf(QWidget* form) const;
   // True once a close arrived during a job: the job is being ended and the
   // frame closes when it has returned.
   bool QuitRequested() const { return quitRequested_; }
   // Runs one command at the command boundary: failures go to a message box,
-  // then every window redraws from the state.
-  void RunCommand(const Command& command);
-  void Go();  // Button1 of ControlForm: refused while a job runs
+  // then every window redraws from the state. An open dialog of the command
+  // offers files of OPENKIND.
+  void RunCommand(const Command& command, FileKind openKind = FileKind::DataTable);
+  // Button1 of ControlForm: refused while a job runs; asks first when Check
+  // Data finds a problem ("Run anyway") and when the job would replace the
+  // result files of an earlier job of its name ("Replace").
+  void Go();
+  // "Stop" (and Esc): the running job or sibling search ends at its next
+  // sample boundary; nothing while none runs.
+  void Stop();
+  // "Check Data": what it found in a message box.
+  void CheckData();
+  // "Change..." beside "Current Directory": the folder for the results.
+  void ChangeDirectory();
   // The command behind Go, Button1Click; tests put a scripted job here.
   void SetJobCommand(Command job) { jobCommand_ = std::move(job); }
 
@@ -205,11 +363,18 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildMenu();
+  void BuildStatusBar();
   void WireButtons();
   void RefreshAll();
   void RefreshFields();
   void ShowCompletion(const std::string& completion);
+  void ShowProgress(const ProgressReport& report);
   void Maximise(QWidget* form);
+  // After a command: the files it added in the status bar, and a job's new
+  // results in the Results window, which comes to the front.
+  void ShowWrittenFiles();
+  void ShowNewResults();
+  bool ConfirmGo();
 
   AppState& state_;
   Dialogs dialogs_;
@@ -218,8 +383,11 @@ class TForm1 : public QMainWindow {
   TForm3* form3_;
   TForm4* form4_;
   TForm5* form5_;
+  ResultsForm* results_;
+  QLabel* progressText_;
+  QProgressBar* progressBar_;
+  ProgressClock progressClock_;
   Command jobCommand_ = Button1Click;
-  bool jobActive_ = false;
   bool quitRequested_ = false;
 };
 

@@ -38,11 +38,9 @@ const RuledControl kRuledControls[] = {
 QGroupBox* ModelGroup() {
   QGroupBox* box = GroupBox("", "Model and Inference Type");
   auto* layout = new QGridLayout(box);
-  layout->addWidget(new RadioGroup("RadioGroup2", "Model Type", {"Likelihood ", "MDL"}), 0, 0);
-  layout->addWidget(new RadioGroup("RadioGroup4", "Structural Pedigree Prior ", {"Uniform", "Edge Code", "Block Code"}),
-                    0, 1);
-  layout->addWidget(
-      new RadioGroup("RadioGroup6", "Inference Type", {"Single estimate", "Sample from posterior density"}), 1, 0, 1, 2);
+  layout->addWidget(new RadioGroup("RadioGroup2", "Model Type", RadioCaptions("model")), 0, 0);
+  layout->addWidget(new RadioGroup("RadioGroup4", "Structural Pedigree Prior ", RadioCaptions("prior")), 0, 1);
+  layout->addWidget(new RadioGroup("RadioGroup6", "Inference Type", RadioCaptions("inference")), 1, 0, 1, 2);
   return box;
 }
 
@@ -57,7 +55,11 @@ QGroupBox* FrequencyEstimationGroup() {
 
 void AddSamplingGroups(QVBoxLayout* column) {
   QGroupBox* posterior = GroupBox("", "Posterior Sampling Options");
-  AddField(new QGridLayout(posterior), 0, "Label2", "Sample Size for Posterior", "Edit2");
+  auto* posteriorGrid = new QGridLayout(posterior);
+  AddField(posteriorGrid, 0, "Label2", "Sample Size for Posterior", "Edit2");
+  AddField(posteriorGrid, 1, "SeedLabel", "Random seed", "SeedEdit")
+      ->setToolTip("Empty: the designed random sequence. An integer from 0 to 4294967295: the generator's state "
+                   "at the next job or simulation");
   column->addWidget(posterior);
   QGroupBox* mcmc = GroupBox("", "MCMC Options");
   auto* grid = new QGridLayout(mcmc);
@@ -85,6 +87,9 @@ QGroupBox* ErrorToleranceGroup() {
   AddField(grid, 2, "Label18", "Max combined per individual", "Edit16");
   AddField(grid, 3, "Label19", "Droupout rate", "Edit17");
   AddField(grid, 4, "Label20", "Miscall rate", "Edit18");
+  QPushButton* suggest = Button("SuggestButton", "Suggest");
+  suggest->setToolTip("Set the three maxima from the number of loci and the two rates");
+  grid->addWidget(suggest, 5, 1, Qt::AlignRight);
   return box;
 }
 
@@ -105,10 +110,14 @@ QGroupBox* StatisticsGroup() {
   layout->addWidget(CheckBox("CheckBox15", "Score"));
   layout->addWidget(CheckBox("CheckBox5", "Memo Summary"));
   layout->addWidget(CheckBox("CheckBox9", "Optimal Block Estimate"));
+  QCheckBox* tables = CheckBox("CheckBox28", "Result tables by ID");
+  tables->setToolTip("Also write JOBNAME_pedigree.csv, JOBNAME_assignments.csv and JOBNAME_pedigree.dot");
+  layout->addWidget(tables);
   layout->addWidget(
-      new RadioGroup("RadioGroup3", "Individual Statistics Range", {"Use output flag", "Output all individuals"}));
+      new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");
+  AddField(buffer, 1, "Label30", "Threads", "Edit20");
   layout->addLayout(buffer);
   layout->addStretch();
   return box;
@@ -125,9 +134,11 @@ QWidget* JobLine() {
   directory->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
   grid->addWidget(directoryLabel, 0, 2);
   grid->addWidget(directory, 0, 3);
+  grid->addWidget(Button("ChangeDirectoryButton", "Change..."), 0, 4);
   grid->setColumnStretch(3, 1);
   auto* progress = new QHBoxLayout;
   progress->addWidget(Button("Button1", "Go", true));
+  progress->addWidget(Button("StopButton", "Stop"));
   progress->addSpacing(16);
   progress->addWidget(Label("Label13", "Completion", true));
   QLineEdit* completion = Edit("Edit11", true);
@@ -166,8 +177,7 @@ QWidget* TForm2::MakeJobPage() {
   auto* columns = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   left->addWidget(ModelGroup());
-  left->addWidget(new RadioGroup("RadioGroup5", "Allele Frequency Source",
-                                 {"Estimate from data", "Use frequencies from table"}));
+  left->addWidget(new RadioGroup("RadioGroup5", "Allele Frequency Source", RadioCaptions("frequencySource")));
   left->addWidget(FrequencyEstimationGroup());
   left->addStretch();
   auto* middle = new QVBoxLayout;
@@ -183,9 +193,13 @@ QWidget* TForm2::MakeJobPage() {
   columns->addLayout(right);
   auto* layout = new QVBoxLayout(page);
   layout->addLayout(columns, 1);
-  layout->addWidget(JobLine());
-  auto* tab = Scrolled(page);
+  // The options scroll; the job line with "Go" stays in view below them.
+  auto* tab = new QWidget;
   tab->setObjectName("TabSheet1");
+  auto* tabLayout = new QVBoxLayout(tab);
+  tabLayout->setContentsMargins(0, 0, 0, 0);
+  tabLayout->addWidget(Scrolled(page), 1);
+  tabLayout->addWidget(JobLine());
   return tab;
 }
 
@@ -195,8 +209,7 @@ QWidget* TForm2::MakeSiblingPage() {
   QGroupBox* group = GroupBox("GroupBox9", "Group Variable");
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->addWidget(CheckBox("CheckBox18", "By group variable"));
-  groupLayout->addWidget(new RadioGroup("RadioGroup1", "Missing Gene Options",
-                                        {"Permit missing genes", "Remove subjects with missing genes"}));
+  groupLayout->addWidget(new RadioGroup("RadioGroup1", "Missing Gene Options", RadioCaptions("siblingsMissingGenes")));
   layout->addWidget(group);
   QGroupBox* threshold = GroupBox("GroupBox10", "Threshold");
   auto* thresholdGrid = new QGridLayout(threshold);
@@ -213,7 +226,11 @@ QWidget* TForm2::MakeSiblingPage() {
   outputLayout->addWidget(CheckBox("CheckBox26", "Punctuate cohorts"));
   outputLayout->addWidget(CheckBox("CheckBox27", "Ouput group labels to Memo Form"));
   layout->addWidget(output);
-  layout->addWidget(Button("Button2", "Go"), 0, Qt::AlignLeft);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button("Button2", "Go"));
+  buttons->addWidget(Button("SiblingStopButton", "Stop"));
+  buttons->addStretch();
+  layout->addLayout(buttons);
   layout->addStretch();
   auto* tab = Scrolled(page);
   tab->setObjectName("TabSheet2");
@@ -224,19 +241,30 @@ void TForm2::Refresh() {
   binder_->Refresh();
   for (const RuledControl& c : kRuledControls)
     if (QWidget* w = findChild<QWidget*>(c.name)) w->setEnabled(state_.controls.*c.enabled);
+  RefreshGo();
+}
+
+void TForm2::RefreshGo() {
   auto* go = findChild<QPushButton*>("Button1");
-  const bool running = jobActive_ || state_.jobRunning;
-  go->setEnabled(!running);
-  go->setToolTip(running ? QString(kGoRefused) : "");
+  go->setEnabled(!state_.jobRunning);
+  go->setToolTip(state_.jobRunning ? QString(kGoRefused) : "");
+  const bool running = state_.jobRunning || state_.searchRunning;
+  for (const char* name : {"StopButton", "SiblingStopButton"}) {
+    auto* stop = findChild<QPushButton*>(name);
+    stop->setEnabled(running);
+    stop->setToolTip("Ends the running job at its next sample, the files as they stand (Esc)");
+  }
 }
 
 void TForm2::ShowCompletion(const std::string& completion) {
   findChild<QLineEdit*>("Edit11")->setText(QString::fromStdString(completion));
+  RefreshGo();
 }
 
-void TForm2::SetJobActive(bool active) {
-  jobActive_ = active;
-  Refresh();
+void TForm2::ShowSiblingPage() {
+  auto* pages = findChild<QTabWidget*>("PageControl1");
+  pages->setTabVisible(1, true);
+  pages->setCurrentIndex(1);
 }
 
 }  // namespace tav

@@ -118,7 +118,7 @@ QGroupBox* SyntheticGroup() {
   auto* grid = new QGridLayout(box);
   AddField(grid, 0, "", "Number of Loci", "Edit1");
   AddField(grid, 1, "", "Number of Alleles", "Edit2");
-  grid->addWidget(new RadioGroup("RadioGroup1", "Distribution", {"Uniform", "Zipf"}), 2, 0, 1, 2);
+  grid->addWidget(new RadioGroup("RadioGroup1", "Distribution", RadioCaptions("syntheticDistribution")), 2, 0, 1, 2);
   grid->addWidget(Button("Button6", "Add to Table"), 3, 0, 1, 2);
   return box;
 }
@@ -151,6 +151,12 @@ QWidget* TForm4::MakeDataPage() {
   auto* controls = new QWidget;
   auto* row = new QHBoxLayout(controls);
   auto* first = FileColumn("Button1", "Open Data File", "Edit5");
+  // The files users have: a table with a header, FRANz input, Genepop.
+  auto* files = new QHBoxLayout;
+  files->addWidget(Button("ImportButton", "Import Data..."));
+  files->addWidget(Button("ExportButton", "Export Data..."));
+  first->insertLayout(1, files);
+  first->insertWidget(2, Button("CheckButton", "Check Data"));
   first->addWidget(CountsGroup("GroupBox3", "Edit3", "Edit4"));
   first->addStretch();
   row->addLayout(first);
@@ -168,12 +174,11 @@ QWidget* TForm4::MakeFrequencyPage() {
   auto* row = new QHBoxLayout(controls);
   auto* first = FileColumn("Button3", "Open Data File", "Edit21");
   first->addWidget(Button("Button5", "Relabel"));
+  first->addWidget(Button("EstimateButton", "Estimate Frequencies"));
   first->addStretch();
   row->addLayout(first);
-  row->addWidget(new RadioGroup("RadioGroup2", "Frequency Distribution Format",
-                                {"Labels below frequencies", "Labels above frequencies",
-                                 "No labels (for simulations only)"}),
-                 0, Qt::AlignTop);
+  row->addWidget(new RadioGroup("RadioGroup2", "Frequency Distribution Format", RadioCaptions("frequencyFormat")), 0,
+                 Qt::AlignTop);
   row->addWidget(CountsGroup("GroupBox7", "Edit24", "Edit25"), 0, Qt::AlignTop);
   row->addWidget(SyntheticGroup(), 0, Qt::AlignTop);
   row->addStretch();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QGridLayout;
@@ -19,6 +20,8 @@ QLabel* Label(const QString& name, const QString& caption, bool bold = false);
 QCheckBox* CheckBox(const QString& name, const QString& caption);
 QPushButton* Button(const QString& name, const QString& caption, bool bold = false);
 QGroupBox* GroupBox(const QString& name, const QString& caption);
+// The item captions of the radio group of a settings key, from the registry.
+QStringList RadioCaptions(const char* key);
 // One row of GRID: the label (named LABELNAME, may be empty) and the field.
 QLineEdit* AddField(QGridLayout* grid, int row, const QString& labelName, const QString& caption,
                     const QString& editName, bool readOnly = false);

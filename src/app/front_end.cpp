@@ -1,7 +1,10 @@
 // The dialogs of the desktop program and the FrontEnd the commands receive.
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/app.h"
 
@@ -9,18 +12,51 @@ namespace tav {
 
 namespace {
 
+// A chosen file's folder becomes the process's current directory, as common
+// file dialogs do, so the results of the next job land beside the data.
 std::optional<std::string> LocalPath(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
-  return QFile::encodeName(path).toStdString();
+  QDir::setCurrent(QFileInfo(path).absolutePath());
+  return QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
 }
 
-std::optional<std::string> AskOpenFile(QWidget* parent) { return LocalPath(QFileDialog::getOpenFileName(parent)); }
+bool AskToConfirm(QWidget* parent, const std::string& title, const std::string& text, const std::string& detail,
+                  const std::string& accept) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromStdString(title));
+  box.setText(QString::fromStdString(text));
+  box.setInformativeText(QString::fromStdString(detail));
+  box.setIcon(QMessageBox::Question);
+  QPushButton* yes = box.addButton(QString::fromStdString(accept), QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(yes);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+std::optional<std::string> AskFolder(QWidget* parent) {
+  const QString folder = QFileDialog::getExistingDirectory(parent, "Results Folder", QDir::currentPath());
+  if (folder.isEmpty()) return std::nullopt;
+  return QFile::encodeName(folder).toStdString();
+}
+
+// Both dialogs start in the folder last used for the kind of file and offer
+// its filters first.
+std::optional<std::string> AskOpenFile(QWidget* parent, FileKind kind) {
+  const QString path =
+      QFileDialog::getOpenFileName(parent, QString(), LastFolder(kind), FileFilters(kind).join(";;"));
+  RememberFolder(kind, path);
+  return LocalPath(path);
+}
 
 std::optional<std::string> AskSaveFile(QWidget* parent, const std::string& title, const std::string& extension) {
-  QFileDialog dialog(parent, QString::fromStdString(title));
+  const FileKind kind = SaveFileKind(extension);
+  QFileDialog dialog(parent, QString::fromStdString(title), LastFolder(kind));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(FileFilters(kind));
   dialog.setDefaultSuffix(QString::fromStdString(extension));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  RememberFolder(kind, dialog.selectedFiles().first());
   return LocalPath(dialog.selectedFiles().first());
 }
 
@@ -30,7 +66,9 @@ void ShowBox(QWidget* parent, const std::string& title, const std::string& text,
 
 }  // namespace
 
-Dialogs DefaultDialogs() { return Dialogs{AskOpenFile, AskSaveFile, ShowBox}; }
+Dialogs DefaultDialogs() {
+  return Dialogs{AskOpenFile, AskSaveFile, ShowBox, AskToConfirm, AskFolder, ShowImportPreview};
+}
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
                                             const std::string& detail) {
@@ -43,10 +81,16 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& 
   return box;
 }
 
-QtFrontEnd::QtFrontEnd(QWidget* parent, const Dialogs& dialogs, std::function<void(const std::string&)> onCompletion)
-    : parent_(parent), dialogs_(dialogs), onCompletion_(std::move(onCompletion)) {}
+QtFrontEnd::QtFrontEnd(QWidget* parent, const Dialogs& dialogs, FileKind openKind,
+                       std::function<void(const std::string&)> onCompletion,
+                       std::function<void(const ProgressReport&)> onProgress)
+    : parent_(parent),
+      dialogs_(dialogs),
+      openKind_(openKind),
+      onCompletion_(std::move(onCompletion)),
+      onProgress_(std::move(onProgress)) {}
 
-std::optional<std::string> QtFrontEnd::ChooseOpenFile() { return dialogs_.openFile(parent_); }
+std::optional<std::string> QtFrontEnd::ChooseOpenFile() { return dialogs_.openFile(parent_, openKind_); }
 
 std::optional<std::string> QtFrontEnd::ChooseSaveFile(const std::string& title, const std::string& defaultExtension) {
   return dialogs_.saveFile(parent_, title, defaultExtension);
@@ -54,6 +98,18 @@ std::optional<std::string> QtFrontEnd::ChooseSaveFile(const std::string& title, 
 
 void QtFrontEnd::ShowCompletion(const std::string& completion) {
   if (onCompletion_) onCompletion_(completion);
+}
+
+bool QtFrontEnd::ReviewImport(SourceTable& table, ImportOptions& options) {
+  return !dialogs_.reviewImport || dialogs_.reviewImport(parent_, table, options);
+}
+
+void QtFrontEnd::ShowStatus(const std::string& text) {
+  if (onStatus) onStatus(text);
+}
+
+void QtFrontEnd::ShowProgress(const ProgressReport& report) {
+  if (onProgress_) onProgress_(report);
 }
 
 }  // namespace tav

@@ -5,26 +5,27 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/app.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace tav {
 
 namespace {
 
 const char* kApplicationTitle = "Tavolin";
-
-// Thrown from the completion hook when the frame was closed during a job: it
-// unwinds the sampler and the job like any failure, so every file is closed
-// as it stands, and the frame then closes.
-class JobCancelled : public std::runtime_error {
- public:
-  JobCancelled() : std::runtime_error("The job was ended because the program is closing.") {}
-};
 
 }  // namespace
 
@@ -38,6 +39,9 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   form3_ = new TForm3(state_.memo);
   form4_ = new TForm4(state_);
   form5_ = new TForm5(this);
+  results_ = new ResultsForm([this](const std::string& title, const std::string& extension) {
+    return dialogs_.saveFile(this, title, extension);
+  });
   for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -45,10 +49,17 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
     sub->resize(form->size());
     sub->show();
   }
+  // The Results window waits, hidden, for the first job with result tables.
+  QMdiSubWindow* resultsSub = mdi_->addSubWindow(results_);
+  resultsSub->setAttribute(Qt::WA_DeleteOnClose, false);
+  resultsSub->installEventFilter(this);
+  resultsSub->resize(results_->size());
+  resultsSub->hide();
   BuildMenu();
+  BuildStatusBar();
   WireButtons();
-  statusBar();
   resize(902, 633);
+  RestoreWindow(this, "MainForm");
   // Start-up: the data table's designed shape, the job control window in
   // front, the current directory and the enabling rules.
   state_.data.Resize(5, 2);
@@ -72,35 +83,77 @@ void TForm1::Maximise(QWidget* form) {
 }
 
 void TForm1::BuildMenu() {
+  // Captions carry their mnemonic ("&"); without it they are the designed texts.
   struct MenuAction {
     const char* menu;
     const char* caption;
     const char* name;
     std::function<void(TForm1&)> run;
+    QList<QKeySequence> keys;
   };
   const MenuAction actions[] = {
-      {"File", "Save Data Grid", "SaveDataGrid1", [](TForm1& f) { f.RunCommand(SaveDataGrid); }},
-      {"File", "Save Memo Form", "SaveMemoForm1", [](TForm1& f) { f.RunCommand(SaveMemoForm); }},
-      {"File", "Exit", "Exit1", [](TForm1& f) { f.close(); }},
-      {"View", "Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }},
-      {"View", "Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }},
-      {"View", "Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }},
-      {"View", "Cascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }},
-      {"View", "Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }},
-      {"Help", "About", "About1", [](TForm1& f) {
-         if (!f.form5_->isVisible()) f.form5_->show();
-       }},
+      {"&File", "&Open Data File...", "OpenDataFile1", [](TForm1& f) { f.RunCommand(LoadDataTableFile); },
+       {QKeySequence::Open}},
+      {"&File", "Open &Frequency File...", "OpenFrequencyFile1",
+       [](TForm1& f) { f.RunCommand(LoadFrequencyTableFile, FileKind::FrequencyTable); }, {}},
+      {"&File", "&Import Data...", "ImportData1",
+       [](TForm1& f) { f.RunCommand([](AppState& s, FrontEnd& e) { ImportDataFile(s, e, {}); }); },
+       {QKeySequence(Qt::CTRL | Qt::Key_I)}},
+      {"&File", "&Export Data...", "ExportData1", [](TForm1& f) { f.RunCommand(ExportDataFile, FileKind::Csv); },
+       {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+      {"&File", "Save &Data Grid", "SaveDataGrid1", [](TForm1& f) { f.RunCommand(SaveDataGrid); }, {}},
+      {"&File", "Save &Memo Form", "SaveMemoForm1", [](TForm1& f) { f.RunCommand(SaveMemoForm); },
+       {QKeySequence::Save}},
+      {"&File", "E&xit", "Exit1", [](TForm1& f) { f.close(); }, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+      {"&View", "&Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }, {}},
+      {"&View", "&Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }, {}},
+      {"&View", "&Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }, {}},
+      {"&View", "&Results", "Results1", [](TForm1& f) { f.Maximise(f.results_); }, {}},
+      {"&View", "C&ascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }, {}},
+      {"&View", "&Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }, {}},
+      {"&View", "&Single Cohort Sibling Groups", "SiblingGroups1",
+       [](TForm1& f) {
+         f.form2_->ShowSiblingPage();
+         f.Maximise(f.form2_);
+       },
+       {}},
+      {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); },
+       {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+      {"&Job", "&Stop", "Stop1", [](TForm1& f) { f.Stop(); }, {QKeySequence(Qt::Key_Escape)}},
+      {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
+      {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
+      {"&Help", "&About", "About1",
+       [](TForm1& f) {
+         if (f.form5_->isVisible()) return;
+         FitToScreen(f.form5_);
+         f.form5_->show();
+       },
+       {QKeySequence(Qt::Key_F1)}},
   };
   QMenu* menu = nullptr;
   for (const MenuAction& a : actions) {
     if (!menu || menu->title() != a.menu) {
       menu = menuBar()->addMenu(a.menu);
-      menu->setObjectName(a.menu);
+      menu->setObjectName(QString(a.menu).remove('&'));
     }
     QAction* action = menu->addAction(a.caption);
     action->setObjectName(a.name);
+    action->setShortcuts(a.keys);
     connect(action, &QAction::triggered, this, [this, run = a.run] { run(*this); });
   }
+}
+
+// A job's stage, percentage and time left beside the status bar's messages.
+void TForm1::BuildStatusBar() {
+  progressText_ = new QLabel;
+  progressText_->setObjectName("ProgressText");
+  progressBar_ = new QProgressBar;
+  progressBar_->setObjectName("ProgressBar");
+  progressBar_->setRange(0, 100);
+  progressBar_->setMaximumWidth(160);
+  progressBar_->setVisible(false);
+  statusBar()->addPermanentWidget(progressText_);
+  statusBar()->addPermanentWidget(progressBar_);
 }
 
 void TForm1::WireButtons() {
@@ -108,31 +161,53 @@ void TForm1::WireButtons() {
     QWidget* form;
     const char* button;
     Command run;
+    FileKind openKind = FileKind::DataTable;
   };
   const ButtonCommand buttons[] = {
       {form4_, "Button1", LoadDataTableFile},
       {form4_, "Button2", [](AppState& s, FrontEnd&) { RelabelDataColumns(s); }},
       {form4_, "Button4", [](AppState& s, FrontEnd&) { SimulateGeneticData(s); }},
-      {form4_, "Button3", LoadFrequencyTableFile},
+      {form4_, "Button3", LoadFrequencyTableFile, FileKind::FrequencyTable},
       {form4_, "Button5", [](AppState& s, FrontEnd&) { RelabelFrequencyTable(s); }},
       {form4_, "Button6", [](AppState& s, FrontEnd&) { AddSyntheticFrequencies(s); }},
       {form2_, "Button2", Button2Click},
+      {form4_, "ImportButton", [](AppState& s, FrontEnd& f) { ImportDataFile(s, f, {}); }},
+      {form4_, "ExportButton", ExportDataFile, FileKind::Csv},
+      {form4_, "EstimateButton", [](AppState& s, FrontEnd&) { EstimateFrequencies(s); }},
+      {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
-            [this, run = b.run] { RunCommand(run); });
+            [this, run = b.run, kind = b.openKind] { RunCommand(run, kind); });
   connect(form2_->findChild<QPushButton*>("Button1"), &QPushButton::clicked, this, [this] { Go(); });
+  for (const char* stop : {"StopButton", "SiblingStopButton"})
+    connect(form2_->findChild<QPushButton*>(stop), &QPushButton::clicked, this, [this] { Stop(); });
+  connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
+  connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,
+          [this] { ChangeDirectory(); });
 }
 
-void TForm1::RunCommand(const Command& command) {
-  QtFrontEnd frontEnd(this, dialogs_, [this](const std::string& completion) { ShowCompletion(completion); });
+void TForm1::RunCommand(const Command& command, FileKind openKind) {
+  QtFrontEnd frontEnd(
+      this, dialogs_, openKind, [this](const std::string& completion) { ShowCompletion(completion); },
+      [this](const ProgressReport& report) { ShowProgress(report); });
+  frontEnd.onStatus = [this](const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); };
   // After a close during a job the failure is the job being ended: no box.
   auto fail = [this](const std::string& title, const std::string& text, const std::string& detail) {
     RefreshAll();
     if (!quitRequested_) dialogs_.showMessage(this, title, text, detail);
   };
+  // A stop request older than this command is not for it.
+  ClearStopRequest(state_);
   try {
     command(state_, frontEnd);
+  } catch (const EJobStopped& e) {
+    // Stopped as asked: the memo has the line, the status bar repeats it.
+    RefreshAll();
+    statusBar()->showMessage(QString::fromStdString(e.what()), 10000);
+    ClearStopRequest(state_);
+    RefreshAll();
+    return;
   } catch (const JobError& e) {
     fail("Error", e.what(), e.cause());
   } catch (const std::exception& e) {
@@ -141,39 +216,125 @@ void TForm1::RunCommand(const Command& command) {
     fail(kApplicationTitle, "Unknown failure", "");
   }
   RefreshAll();
+  ShowWrittenFiles();
+}
+
+void TForm1::ShowWrittenFiles() {
+  if (state_.wroteFiles.empty()) return;
+  QStringList names;
+  for (const std::string& path : state_.wroteFiles) names << QString::fromStdString(path);
+  state_.wroteFiles.clear();
+  statusBar()->showMessage("Wrote " + names.join(", "), 15000);
+}
+
+void TForm1::ShowNewResults() {
+  if (!state_.results || state_.results == results_->Table()) return;
+  const std::string directory =
+      state_.resultFiles.empty() ? CurrentDirectory() : std::filesystem::path(state_.resultFiles[0]).parent_path().string();
+  results_->Load(state_.results, directory);
+  if (!quitRequested_) Maximise(results_);
+}
+
+namespace {
+
+std::string Lines(const StringArray& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::string ProblemCount(size_t n) { return n == 1 ? "1 problem" : IntToStr(static_cast<long long>(n)) + " problems"; }
+
+}  // namespace
+
+bool TForm1::ConfirmGo() {
+  if (!dialogs_.confirm) return true;
+  const StringArray problems = CheckDataTable(state_);
+  if (!problems.empty() &&
+      !dialogs_.confirm(this, "Check Data", "Check Data found " + ProblemCount(problems.size()) + " in the data:",
+                        Lines(problems), "Run anyway"))
+    return false;
+  const StringArray existing = ExistingResultFiles(state_);
+  return existing.empty() ||
+         dialogs_.confirm(this, "Replace Results",
+                          "The job replaces the result files of an earlier job named " + Trim(state_.job.jobName) +
+                              " in " + CurrentDirectory() + ":",
+                          Lines(existing), "Replace");
+}
+
+void TForm1::CheckData() {
+  const StringArray problems = CheckDataTable(state_);
+  dialogs_.showMessage(this, "Check Data",
+                       problems.empty() ? "Check Data found no problem in the data."
+                                        : "Check Data found " + ProblemCount(problems.size()) + " in the data:\n\n" +
+                                              Lines(problems),
+                       "");
+}
+
+void TForm1::ChangeDirectory() {
+  if (!dialogs_.chooseFolder) return;
+  RunCommand([this](AppState& s, FrontEnd&) {
+    const std::optional<std::string> folder = dialogs_.chooseFolder(this);
+    if (!folder) return;
+    if (::chdir(folder->c_str()) != 0) ThrowFileError("Cannot change directory to", *folder, errno);
+    RefreshCurrentDirectory(s);
+  });
 }
 
 void TForm1::Go() {
-  if (jobActive_ || state_.jobRunning) {
+  if (state_.jobRunning) {
     statusBar()->showMessage(kGoRefused, 5000);
     return;
   }
-  jobActive_ = true;
-  form2_->SetJobActive(true);
+  if (!ConfirmGo()) return;
+  // A new job starts from nothing: no "100%" of the last one.
+  state_.completion = "0";
+  progressClock_ = ProgressClock();
+  progressText_->clear();
+  progressBar_->setValue(0);
+  progressBar_->setVisible(true);
+  form2_->Refresh();
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
-  jobActive_ = false;
-  form2_->SetJobActive(false);
-  statusBar()->clearMessage();
+  progressBar_->setVisible(false);
+  if (statusBar()->currentMessage() == kGoRefused) statusBar()->clearMessage();  // kept: the files written
+  ShowNewResults();
   if (quitRequested_) close();
+}
+
+void TForm1::Stop() {
+  if (!state_.jobRunning && !state_.searchRunning) return;
+  RequestStop(state_);
+  statusBar()->showMessage(kStopping);
 }
 
 void TForm1::ShowCompletion(const std::string& completion) {
   form2_->ShowCompletion(completion);
   form3_->Refresh();
   QCoreApplication::processEvents();
-  if (quitRequested_) throw JobCancelled();
+}
+
+// The state's "Completion" field shows the stage outside the samplers.
+void TForm1::ShowProgress(const ProgressReport& report) {
+  progressClock_.Step(report.stage, report.fraction);
+  progressText_->setText(QString::fromStdString(progressClock_.Text()));
+  progressBar_->setValue(progressClock_.Percent());
+  form2_->ShowCompletion(state_.completion);
+  form3_->Refresh();
+  QCoreApplication::processEvents();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (jobActive_) {
-    // Not from inside the sampler's event processing: the job unwinds first
-    // (ShowCompletion throws), then Go closes the frame.
+  if (state_.jobRunning || state_.searchRunning) {
+    // Not from inside the sampler's event processing: the job stops at its
+    // next sample boundary with its files written, then the frame closes.
     quitRequested_ = true;
+    RequestStop(state_);
     statusBar()->showMessage("Ending the job...");
     event->ignore();
     return;
   }
+  SaveWindow(this, "MainForm");
   form5_->hide();
   event->accept();
 }

@@ -85,9 +85,15 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   QFont font("Arial");
   font.setPixelSize(13);
   title->setFont(font);
+  // The build's version, the same that tavolin-batch --version prints.
+  auto* version = new QLabel(QString("Version ") + ProgramVersion());
+  version->setObjectName("Version");
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(title);
+  texts->addWidget(version);
   auto* row = new QHBoxLayout(panel);
   row->addWidget(picture);
-  row->addWidget(title, 1);
+  row->addLayout(texts, 1);
   auto* ok = new QPushButton("OK");
   ok->setObjectName("Button1");
   connect(ok, &QPushButton::clicked, this, &QWidget::hide);

@@ -126,7 +126,7 @@ SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& 
         if (!b->edit) throw std::logic_error("no edit field " + where);
         if (key.kind == SettingKind::Text)
           QObject::connect(b->edit, &QLineEdit::textEdited, form, [this, b, changed](const QString& text) {
-            *TextField(state_, b->key) = text.toStdString();
+            TypeText(state_, b->key, text.toStdString());
             changed();
           });
         break;
@@ -141,13 +141,19 @@ SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& 
       case SettingKind::Radio:
         b->radio = qobject_cast<RadioGroup*>(widget);
         if (!b->radio) throw std::logic_error("no radio group " + where);
-        b->offset = static_cast<int>(key.items.size()) - static_cast<int>(b->radio->Items().size());
+        b->offset = static_cast<int>(key.items.size() - key.captions.size());
         QObject::connect(b->radio, &RadioGroup::itemClicked, form, [this, b, changed](int index) {
           SelectRadio(state_, b->key, index + b->offset);
           changed();
         });
         break;
     }
+    // The meaning on the control and on the label beside it; a read-only
+    // field's own tooltip shows its value.
+    const QString tip = SettingToolTip(key.key);
+    if (key.kind != SettingKind::ReadOnly) widget->setToolTip(tip);
+    for (QLabel* label : form->findChildren<QLabel*>())
+      if (label->buddy() == widget) label->setToolTip(tip);
     bound_.push_back(std::move(b));
   }
 }
@@ -172,8 +178,21 @@ void SettingBinder::Refresh() {
   }
 }
 
+QString SettingToolTip(const std::string& key) {
+  const SettingHelp* help = FindSettingHelp(key);
+  return help ? QString::fromStdString(SettingHelpText(*help)) : QString();
+}
+
 // ---- control builders -----------------------------------------------------------
 namespace parts {
+
+QStringList RadioCaptions(const char* key) {
+  const SettingKey* setting = FindSetting(key);
+  if (!setting) throw std::logic_error(std::string("no setting ") + key);
+  QStringList captions;
+  for (const std::string& caption : setting->captions) captions << QString::fromStdString(caption);
+  return captions;
+}
 
 QLineEdit* Edit(const QString& name, bool readOnly) {
   auto* edit = new QLineEdit;

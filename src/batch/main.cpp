@@ -1,34 +1,79 @@
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdio>
 #include <iostream>
 
 #include "batch/batch.h"
+#include "core/files.h"
+#include "core/text.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunBatch(int argc, char** argv) {
   using namespace tav;
   std::ios::sync_with_stdio(false);
-  std::vector<std::string> lines;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  const ArgumentsResult parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::cerr << "tavolin-batch: " << parsed.error << "\n" << ArgumentsHint();
+    return kExitWrongUsage;
+  }
+  const BatchOptions& options = parsed.options;
+  if (options.action == BatchOptions::Action::Help) {
     std::cout << BatchHelp();
-    return 0;
+    return kExitSuccess;
   }
-  if (argc == 3 && std::strcmp(argv[1], "-c") == 0) {
-    lines = SplitCommandText(argv[2]);
-  } else if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "-") == 0)) {
-    std::string content((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    lines = SplitTextLines(content);
-  } else if (argc == 2) {
-    try {
-      lines = ReadTextFileLines(argv[1]);
-    } catch (const std::exception& e) {
-      std::cerr << "Error: " << e.what() << "\n";
-      return 2;
+  if (options.action == BatchOptions::Action::Version) {
+    std::cout << BatchVersion();
+    return kExitSuccess;
+  }
+  std::vector<std::string> lines;
+  switch (options.source) {
+    case BatchOptions::Source::Commands:
+      lines = SplitCommandText(options.sourceText);
+      break;
+    case BatchOptions::Source::StandardInput: {
+      try {
+        lines = FileLines(ReadWholeStream(stdin, "standard input", kMaxScriptBytes), "standard input");
+      } catch (const std::exception& e) {
+        std::cerr << "Error: " << EscapeControlCharacters(e.what()) << "\n";
+        return kExitWrongUsage;
+      }
+      break;
     }
-  } else {
-    std::cerr << BatchHelp();
-    return 2;
+    case BatchOptions::Source::File:
+      try {
+        lines = ReadTextFileLines(options.sourceText, kMaxScriptBytes);
+      } catch (const std::exception& e) {
+        std::cerr << "Error: " << EscapeControlCharacters(e.what()) << "\n";
+        return kExitWrongUsage;
+      }
+      break;
   }
-  BatchRunner runner(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
-  return runner.Run(lines);
+  RunnerOptions runner;
+  runner.keepGoing = options.keepGoing;
+  runner.threads = options.threads;
+  runner.warningsAsErrors = options.warningsAsErrors;
+  runner.progress = options.progress                 ? ProgressDisplay::Lines
+                    : isatty(STDERR_FILENO) == 1 ? ProgressDisplay::Bar
+                                                 : ProgressDisplay::None;
+  BatchRunner batch(std::cout, std::cerr, runner);
+  StopOnSignals(&batch.State());
+  const int status = batch.Run(lines);
+  StopOnSignals(nullptr);
+  return status;
+}
+
+}  // namespace
+
+// No failure leaves main as an exception: memory running out outside any
+// command's own handling still ends with a message and a status.
+int main(int argc, char** argv) {
+  try {
+    return RunBatch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Error: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: %s\n", tav::EscapeControlCharacters(e.what()).c_str());
+  }
+  return 1;
 }

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -8,48 +9,90 @@
 #include <sstream>
 
 #include "batch/batch.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav {
 
 namespace {
 
 // The dialogs answered by the script: the path given with the command, or a
-// cancelled dialog when there is none.
+// cancelled dialog when there is none. Progress goes to standard error as the
+// options say.
 class ScriptFrontEnd : public FrontEnd {
  public:
-  ScriptFrontEnd(std::optional<std::string> path, std::ostream& err, bool progressBar)
-      : path_(std::move(path)), err_(err), progressBar_(progressBar) {}
+  ScriptFrontEnd(std::optional<std::string> path, std::ostream& err, ProgressDisplay progress)
+      : path_(std::move(path)), err_(err), progress_(progress) {}
   ~ScriptFrontEnd() override {
     if (barShown_) err_ << "\n" << std::flush;
   }
   std::optional<std::string> ChooseOpenFile() override { return path_; }
   std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return path_; }
-  void ShowCompletion(const std::string& completion) override {
-    if (!progressBar_) return;
-    // The field shows "N%": the digits before the sign are the percentage.
-    int percent = 0;
-    TryStrToInt(completion.substr(0, completion.find('%')), percent);
-    percent = std::max(0, std::min(100, percent));
+  // Every change of stage or percentage comes here (the samplers' Completion
+  // texts too), so the bar and the lines follow the stages.
+  void ShowProgress(const ProgressReport& report) override {
+    if (progress_ == ProgressDisplay::None) return;
+    const auto now = ProgressClock::Clock::now();
+    const std::string before = clock_.Stage();
+    const int percentBefore = clock_.Percent();
+    clock_.Step(report.stage, report.fraction, now);
+    if (progress_ == ProgressDisplay::Lines) {
+      // A line for a new stage, its end, and at most one a second between:
+      // enough for a log, never a flood.
+      const bool changed = clock_.Stage() != before || clock_.Percent() != percentBefore;
+      if (lineShown_ && !(clock_.Stage() != before ||
+                          (changed && (clock_.Percent() == 100 || now - lastLine_ >= std::chrono::seconds(1)))))
+        return;
+      err_ << "Progress: " << clock_.Text() << "\n" << std::flush;
+      lineShown_ = true;
+      lastLine_ = now;
+      return;
+    }
+    const int percent = clock_.Percent();
     err_ << "\r[" << std::string(static_cast<size_t>(percent / 2), '#')
-         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << completion << std::flush;
+         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << clock_.Text() << "\033[K"
+         << std::flush;
     barShown_ = true;
+  }
+  void ShowStatus(const std::string& text) override {
+    if (barShown_) err_ << "\n";
+    barShown_ = false;
+    err_ << text << "\n" << std::flush;
   }
 
  private:
   std::optional<std::string> path_;
   std::ostream& err_;
-  bool progressBar_;
+  ProgressDisplay progress_;
+  ProgressClock clock_;
   bool barShown_ = false;
+  bool lineShown_ = false;
+  ProgressClock::Clock::time_point lastLine_{};
 };
 
+using CommandRun =
+    std::function<void(AppState&, const std::vector<std::string>& args, FrontEnd& frontEnd, std::ostream& out)>;
+
 struct CommandSpec {
+  CommandSpec(int minArgs_, int maxArgs_, const char* usage_, CommandRun run_, bool takesPath_,
+              const char* help_ = nullptr)
+      : minArgs(minArgs_), maxArgs(maxArgs_), usage(usage_), run(std::move(run_)), takesPath(takesPath_),
+        help(help_) {}
   int minArgs;
   int maxArgs;
   const char* usage;
-  // Runs the command; throws on failure.
-  std::function<void(AppState&, const std::vector<std::string>& args, FrontEnd& frontEnd, std::ostream& out)> run;
-  bool takesPath;  // the first argument answers the command's dialog
+  CommandRun run;   // throws on failure; a ScriptRefusal is reported with the line number
+  bool takesPath;   // the first argument answers the command's dialog
+  const char* help;  // the line of --help, when more than the usage
 };
+
+// A line refused before anything ran: a bad key, value or argument.
+class ScriptRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+
 
 const TextGrid* TableByName(const AppState& state, const std::string& name) {
   if (name == "data") return &state.data;
@@ -57,32 +100,162 @@ const TextGrid* TableByName(const AppState& state, const std::string& name) {
   return nullptr;
 }
 
-const std::map<std::string, CommandSpec>& Commands() {
+// study K [PATH] [--replicates A..B]: the words after K in any order.
+StudyRequest ReadStudyArguments(const std::vector<std::string>& args) {
+  StudyRequest request;
+  request.replicates = args[0];
+  for (size_t k = 1; k < args.size(); ++k) {
+    if (args[k] == "--replicates" && k + 1 < args.size())
+      request.range = args[++k];
+    else if (args[k].rfind("--replicates=", 0) == 0)
+      request.range = args[k].substr(13);
+    else if (request.folder.empty() && args[k].rfind("--", 0) != 0)
+      request.folder = args[k];
+    else
+      throw std::invalid_argument("usage: study K [PATH] [--replicates A..B]");
+  }
+  return request;
+}
+
+void ReportStudy(const StudyOutcome& outcome, FrontEnd& frontEnd) { frontEnd.ShowStatus(outcome.summary); }
+
+// The options of import-data after its PATH: --format F, --delimiter D,
+// --role COLUMN=ROLE, --reference-year YEAR, --missing CODE.
+ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
+  ImportOptions options;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    const std::string& option = args[i];
+    if (i + 1 >= args.size()) throw std::invalid_argument("import-data: " + option + " needs a value");
+    const std::string& value = args[i + 1];
+    if (option == "--format") {
+      const std::map<std::string, ImportFormat> formats = {{"auto", ImportFormat::Auto},
+                                                           {"delimited", ImportFormat::Delimited},
+                                                           {"franz", ImportFormat::Franz},
+                                                           {"genepop", ImportFormat::Genepop}};
+      auto it = formats.find(value);
+      if (it == formats.end()) throw std::invalid_argument("import-data: unknown format '" + value + "'");
+      options.format = it->second;
+    } else if (option == "--delimiter") {
+      const std::optional<char> d = ParseDelimiter(value);
+      if (!d) throw std::invalid_argument("import-data: unknown delimiter '" + value + "'");
+      options.delimiter = *d;
+    } else if (option == "--role") {
+      const size_t eq = value.rfind('=');
+      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("import-data: --role takes COLUMN=ROLE");
+      options.roles.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else if (option == "--reference-year") {
+      int32_t year = 0;
+      if (!TryStrToInt(value, year)) throw std::invalid_argument("import-data: '" + value + "' is not a year");
+      options.referenceYear = year;
+    } else if (option == "--missing") {
+      options.missingCodes.push_back(value);
+    } else {
+      throw std::invalid_argument("import-data: unknown option '" + option + "'");
+    }
+  }
+  return options;
+}
+
+const SettingKey& KnownSetting(const std::string& name) {
+  const SettingKey* key = FindSetting(name);
+  if (!key) throw ScriptRefusal("unknown key '" + name + "'");
+  return *key;
+}
+
+void SetCommand(AppState& s, const std::vector<std::string>& a) {
+  const SettingKey& key = KnownSetting(a[0]);
+  try {
+    SetSetting(s, key, a[1]);
+  } catch (const std::invalid_argument& e) {
+    throw ScriptRefusal(e.what());
+  }
+}
+
+void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::ostream& out) {
+  int col = 0, row = 0;
+  const TextGrid* table = TableByName(s, a[0]);
+  if (!table || !TryStrToInt(a[1], col) || !TryStrToInt(a[2], row))
+    throw ScriptRefusal("usage: show-cell data|frequencies COL ROW");
+  out << table->Cell(col, row) << "\n" << std::flush;
+}
+
+// Every command of a script, in the order of --help: the settings and cell
+// commands first, then the others by name.
+const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
   using Args = const std::vector<std::string>&;
-  static const std::map<std::string, CommandSpec> commands = {
-      {"open-data", {1, 1, "open-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadDataTableFile(s, f); }, true}},
-      {"relabel-data", {0, 0, "relabel-data", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelDataColumns(s); }, false}},
-      {"open-frequencies", {1, 1, "open-frequencies PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadFrequencyTableFile(s, f); }, true}},
-      {"relabel-frequencies", {0, 0, "relabel-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelFrequencyTable(s); }, false}},
+  static const std::vector<std::pair<std::string, CommandSpec>> commands = {
+      {"set", {2, 2, "set KEY VALUE", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SetCommand(s, a); }, false,
+               "set KEY VALUE            set a field, box (true/false) or radio group (item name)"}},
+      {"show", {1, 1, "show KEY", [](AppState& s, Args a, FrontEnd&, std::ostream& out) {
+         out << SettingValue(s, KnownSetting(a[0])) << "\n" << std::flush;
+       }, false, "show KEY                 print the value of a setting or read-only field"}},
+      {"show-cell", {3, 3, "show-cell data|frequencies COL ROW",
+                     [](AppState& s, Args a, FrontEnd&, std::ostream& out) { ShowCellCommand(s, a, out); }, false,
+                     "show-cell TABLE COL ROW  print one cell of data or frequencies"}},
       {"add-synthetic", {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
-      {"simulate", {0, 0, "simulate", [](AppState& s, Args, FrontEnd&, std::ostream&) { SimulateGeneticData(s); }, false}},
-      {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
-      {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
-      {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
-      {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
       {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
        }, false}},
+      {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
+      {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
+      {"export-data", {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
+      {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
+      {"import-data", {1, 99, "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+                       [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
+      {"merge-study", {2, 1 << 20, "merge-study OUT PATH...", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+         ReportStudy(MergeStudyFolders(s, a[0], {a.begin() + 1, a.end()}), f);
+       }, false}},
+      {"open-data", {1, 1, "open-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadDataTableFile(s, f); }, true}},
+      {"open-frequencies", {1, 1, "open-frequencies PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadFrequencyTableFile(s, f); }, true}},
+      {"relabel-data", {0, 0, "relabel-data", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelDataColumns(s); }, false}},
+      {"relabel-frequencies", {0, 0, "relabel-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelFrequencyTable(s); }, false}},
+      {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
+      {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
+      {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
+      {"simulate", {0, 0, "simulate", [](AppState& s, Args, FrontEnd&, std::ostream&) { SimulateGeneticData(s); }, false}},
+      {"study", {1, 4, "study K [PATH] [--replicates A..B]", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+         ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f);
+       }, false}},
+      {"suggest-tolerance", {0, 0, "suggest-tolerance", [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
   };
   return commands;
 }
 
+// What each command does, for --help: the window's button or menu item.
+const char* CommandMeaning(const std::string& name) {
+  static const std::map<std::string, const char*> meanings = {
+      {"open-data", "read a data table file (\"Open Data File\")"},
+      {"relabel-data", "label the data table's columns (\"Relabel Columns\")"},
+      {"open-frequencies", "read an allele frequency file"},
+      {"relabel-frequencies", "label the allele frequency table (\"Relabel\")"},
+      {"add-synthetic", "fill the allele frequency table with synthetic frequencies (\"Add to Table\")"},
+      {"simulate", "simulate genotypes through the reference pedigree"},
+      {"go", "run one reconstruction job (\"Go\")"},
+      {"siblings", "search single cohorts for full-sibling groups; PATH receives them"},
+      {"save-data", "save the data table (\".dat\" added to a name without extension)"},
+      {"save-memo", "save the memo (\".txt\" added to a name without extension)"},
+      {"save-results", "write the last job's result tables into DIR"},
+      {"cd", "change the current directory, where result files go"},
+      {"import-data", "read delimited text with a header, FRANz input or Genepop into the data table"},
+      {"export-data", "write the data table in the format of PATH's extension"},
+      {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
+      {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
+      {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
+      {"study", "a simulation study of K replicates against the reference pedigree"},
+      {"merge-study", "join replicate ranges of one study into OUT"},
+  };
+  auto it = meanings.find(name);
+  return it == meanings.end() ? nullptr : it->second;
+}
+
 }  // namespace
 
-BatchRunner::BatchRunner(std::ostream& out, std::ostream& err, bool progressBar)
-    : out_(out), err_(err), progressBar_(progressBar) {
+BatchRunner::BatchRunner(std::ostream& out, std::ostream& err, RunnerOptions options)
+    : out_(out), err_(err), options_(options) {
   state_.memo.SetListener([this](const std::string& line) { out_ << line << "\n" << std::flush; });
   StartUp(state_);
+  if (!options_.threads.empty()) state_.job.threads = options_.threads;
 }
 
 void BatchRunner::Refuse(int lineNumber, const std::string& reason) {
@@ -90,8 +263,8 @@ void BatchRunner::Refuse(int lineNumber, const std::string& reason) {
 }
 
 void BatchRunner::Fail(const std::string& message, const std::string& cause) {
-  err_ << "Error: " << message << "\n";
-  if (!cause.empty()) err_ << "  Cause: " << cause << "\n";
+  err_ << "Error: " << EscapeControlCharacters(message) << "\n";
+  if (!cause.empty()) err_ << "  Cause: " << EscapeControlCharacters(cause) << "\n";
   err_ << std::flush;
   failed_ = true;
 }
@@ -99,40 +272,8 @@ void BatchRunner::Fail(const std::string& message, const std::string& cause) {
 bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber) {
   const std::string& name = words[0];
   const std::vector<std::string> args(words.begin() + 1, words.end());
-  if (name == "set" || name == "show") {
-    const size_t want = name == "set" ? 2 : 1;
-    if (args.size() != want) {
-      Refuse(lineNumber, name == "set" ? "usage: set KEY VALUE" : "usage: show KEY");
-      return false;
-    }
-    const SettingKey* key = FindSetting(args[0]);
-    if (!key) {
-      Refuse(lineNumber, "unknown key '" + args[0] + "'");
-      return false;
-    }
-    if (name == "show") {
-      out_ << SettingValue(state_, *key) << "\n" << std::flush;
-      return true;
-    }
-    try {
-      SetSetting(state_, *key, args[1]);
-    } catch (const std::invalid_argument& e) {
-      Refuse(lineNumber, e.what());
-      return false;
-    }
-    return true;
-  }
-  if (name == "show-cell") {
-    int col = 0, row = 0;
-    const TextGrid* table = args.size() == 3 ? TableByName(state_, args[0]) : nullptr;
-    if (!table || !TryStrToInt(args[1], col) || !TryStrToInt(args[2], row)) {
-      Refuse(lineNumber, "usage: show-cell data|frequencies COL ROW");
-      return false;
-    }
-    out_ << table->Cell(col, row) << "\n" << std::flush;
-    return true;
-  }
-  auto it = Commands().find(name);
+  const auto it = std::find_if(Commands().begin(), Commands().end(),
+                               [&name](const auto& command) { return command.first == name; });
   if (it == Commands().end()) {
     Refuse(lineNumber, "unknown command '" + name + "'");
     return false;
@@ -142,48 +283,146 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     Refuse(lineNumber, std::string("usage: ") + command.usage);
     return false;
   }
+  // go stays as designed; only --warnings-as-errors checks the data before the job.
+  if ((name == "check-data" || (name == "go" && options_.warningsAsErrors)) && !WarnAboutData()) return false;
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
-  ScriptFrontEnd frontEnd(path, err_, progressBar_);
-  try {
-    command.run(state_, args, frontEnd, out_);
-  } catch (const JobError& e) {
-    Fail(e.what(), e.cause());
-    return false;
-  } catch (const std::exception& e) {
-    Fail(e.what());
-    return false;
+  bool ok = true;
+  {
+    ScriptFrontEnd frontEnd(path, err_, options_.progress);
+    try {
+      command.run(state_, args, frontEnd, out_);
+    } catch (const EJobStopped&) {
+      // The memo has the line; Run ends the script on the stop request.
+    } catch (const ScriptRefusal& e) {
+      Refuse(lineNumber, e.what());
+      ok = false;
+    } catch (const JobError& e) {
+      Fail(e.what(), e.cause());
+      ok = false;
+    } catch (const std::bad_alloc&) {
+      Fail("Out of memory in the command " + name);
+      ok = false;
+    } catch (const std::exception& e) {
+      Fail(e.what());
+      ok = false;
+    }
   }
-  return true;
+  ReportWrittenFiles();
+  return ok;
+}
+
+void BatchRunner::ReportWrittenFiles() {
+  for (const std::string& path : state_.wroteFiles) err_ << "Wrote " << path << "\n";
+  if (!state_.wroteFiles.empty()) err_ << std::flush;
+  state_.wroteFiles.clear();
+}
+
+int BatchRunner::Interrupted(int lineNumber) {
+  const int signal = state_.stop.signal.load();
+  err_ << "Stopped: interrupted by " << SignalName(signal) << " at line " << lineNumber
+       << ", the rest of the script was not run.\n"
+       << std::flush;
+  return 128 + signal;
+}
+
+bool BatchRunner::WarnAboutData() {
+  const StringArray warnings = CheckDataTable(state_);
+  for (const std::string& w : warnings) err_ << "Warning: " << EscapeControlCharacters(w) << "\n";
+  err_ << std::flush;
+  if (warnings.empty() || !options_.warningsAsErrors) return true;
+  Fail(IntToStr(static_cast<long long>(warnings.size())) + " warnings about the data with --warnings-as-errors");
+  stopped_ = true;
+  return false;
 }
 
 int BatchRunner::Run(const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const int lineNumber = static_cast<int>(i) + 1;
+    if (state_.stop.requested.load()) return Interrupted(lineNumber);
     std::string trimmed = Trim(lines[i]);
     if (trimmed.empty() || trimmed[0] == '#') continue;
     std::vector<std::string> words;
     std::string error;
+    bool succeeded = true;
     if (!SplitWords(lines[i], words, error)) {
       Refuse(lineNumber, error);
-      continue;
+      succeeded = false;
+    } else if (!words.empty()) {
+      succeeded = Execute(words, lineNumber);
     }
-    if (!words.empty()) Execute(words, lineNumber);
+    if (state_.stop.requested.load()) return Interrupted(lineNumber);
+    if (!succeeded && (!options_.keepGoing || stopped_)) {
+      err_ << "Stopped: line " << lineNumber
+           << " failed, the rest of the script was not run (--keep-going runs every line).\n"
+           << std::flush;
+      break;
+    }
   }
-  return failed_ ? 1 : 0;
+  return failed_ ? kExitCommandFailed : kExitSuccess;
 }
 
 std::string BatchHelp() {
   std::ostringstream h;
-  h << "usage: tavolin-batch [SCRIPT]      commands from SCRIPT, or standard input when absent or \"-\"\n"
-       "       tavolin-batch -c 'CMD; CMD'  commands from the argument, separated by \";\"\n"
-       "       tavolin-batch --help         this text\n\n"
-       "commands:\n"
-       "  set KEY VALUE            set a field, box (true/false) or radio group (item name)\n"
-       "  show KEY                 print the value of a setting or read-only field\n"
-       "  show-cell TABLE COL ROW  print one cell of data or frequencies\n";
-  for (const auto& [name, command] : Commands()) h << "  " << command.usage << "\n";
-  h << "\nkeys (window control: default):\n";
+  h << "usage: tavolin-batch [FLAGS] [SCRIPT]      commands from SCRIPT, or standard input when absent or \"-\"\n"
+       "       tavolin-batch [FLAGS] -c 'CMD; CMD'  commands from the argument, separated by \";\"\n\n"
+       "flags:\n"
+       "  --keep-going  after a failed command go on with the next (by default the script ends there)\n"
+       "  --progress    plain progress lines (stage, percentage, time left) on standard error, also when it\n"
+       "                is not a terminal; without it a terminal shows a progress bar\n"
+       "  --threads N   use N threads for the work that draws nothing (the setting \"threads\"; by default\n"
+       "                every CPU the program may run on); results are the same for every N\n"
+       "  --warnings-as-errors  go checks the data first; a warning of check-data or go ends the script\n"
+       "                with status 1 before the job (without it, check-data only warns and go runs as designed)\n"
+       "  --version     print the version and exit\n"
+       "  --help        print this text and exit\n\n"
+       "exit status:\n"
+       "  0  every command succeeded\n"
+       "  1  a command failed (standard error says which line)\n"
+       "  2  the script could not be read, or the arguments are wrong\n\n"
+       "commands:\n";
+  for (const auto& [name, command] : Commands()) {
+    if (command.help) {
+      h << "  " << command.help << "\n";
+      continue;
+    }
+    const std::string usage = command.usage;
+    h << "  " << usage;
+    if (const char* meaning = CommandMeaning(name))
+      h << std::string(usage.size() < 23 ? 25 - usage.size() : 2, ' ') << meaning;
+    h << "\n";
+  }
+  h << "\nsimulation studies:\n"
+       "  suggest-tolerance        the three error-tolerance maxima from the number of loci and the two\n"
+       "                           rates (95th and 99th percentiles of a Poisson count); says why on stderr\n"
+       "  study K [PATH] [--replicates A..B]\n"
+       "                           K replicates (or A..B of them): genotypes simulated through the data\n"
+       "                           table's reference pedigree with the frequency table (and the simulated\n"
+       "                           errors when simulateErrors is true), the job run on each, the assigned\n"
+       "                           parents compared with the reference; replicate r draws from a stream\n"
+       "                           derived from the seed and r. PATH (created when missing) receives\n"
+       "                           replicates.csv, replicate_calibration.csv, calibration.csv,\n"
+       "                           summary.csv and settings.txt (the settings fingerprint)\n"
+       "  merge-study OUT PATH...  joins replicate ranges of one study into OUT, refusing different\n"
+       "                           settings, a replicate in two folders or a missing one; OUT's files equal\n"
+       "                           those of the study run in one process\n";
+  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error.\n"
+       "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
+       "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
+       "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
+       "  --delimiter comma|semicolon|tab|blanks  the delimiter of delimited text (default: detected)\n"
+       "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
+       "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
+       "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
+       "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
+  for (const auto& [role, names] : ColumnRoleTable()) {
+    h << "  " << ColumnRoleName(role) << ":";
+    for (const std::string& n : names) h << " " << n;
+    if (role == ColumnRole::Allele) h << " any other name; two columns a locus (L1_a/L1_b, L1.1/L1.2, L1a/L1b, one name twice)";
+    if (role == ColumnRole::Genotype) h << " one column a locus (120/122, 120-122, 120|122), detected from the cells";
+    h << "\n";
+  }
+  h << "\nkeys (window.control: default), then the window's caption and what the setting means:\n";
   const AppState defaults;
   for (const auto& key : SettingKeys()) {
     h << "  " << key.key << "  (" << key.window << "." << key.control;
@@ -199,8 +438,12 @@ std::string BatchHelp() {
       h << "]";
     }
     h << "\n";
+    if (const SettingHelp* help = FindSettingHelp(key.key))
+      h << "      \"" << help->caption << "\": " << SettingHelpText(*help) << "\n";
   }
   return h.str();
 }
+
+std::string BatchVersion() { return std::string("tavolin-batch ") + ProgramVersion() + "\n"; }
 
 }  // namespace tav

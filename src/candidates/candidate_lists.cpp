@@ -8,14 +8,14 @@
 #include <numeric>
 #include <thread>
 
+#include "candidates/candidate_screen.h"
 #include "candidates/candidates.h"
+#include "core/threads.h"
+#include "core/text.h"
 
 namespace tav {
 
 namespace {
-
-// Bytes of one entry over the ten columns.
-constexpr int64_t kEntryBytes = sizeof(ParentPair) + 4 * sizeof(double) + sizeof(uint8_t) + 4 * sizeof(int32_t);
 
 template <class Column>
 void Permute(Column& column, const std::vector<int>& order) {
@@ -25,30 +25,8 @@ void Permute(Column& column, const std::vector<int>& order) {
 }
 
 void AppendEntry(LikList& list, ParentPair pair, const CandidateScore& s, double logChoices) {
-  list.pairs.push_back(pair);
-  list.logLik.push_back(s.logLik);
-  list.adjustedLogLik.push_back(s.logLik - logChoices);
-  list.logChoices.push_back(logChoices);
-  list.codeLength.push_back(s.codeLength);
-  list.enabled.push_back(1);
-  list.missingOffspringLoci.push_back(s.missingOffspringLoci);
-  list.missingParentLoci.push_back(s.missingParentLoci);
-  list.dropouts.push_back(s.dropouts);
-  list.miscalls.push_back(s.miscalls);
-}
-
-void ResetList(LikList& list) {
-  list.pairs.assign(1, ParentPair{});
-  list.logLik.assign(1, 0.0);
-  list.adjustedLogLik.assign(1, 0.0);
-  list.logChoices.assign(1, 0.0);
-  list.codeLength.assign(1, 0.0);
-  list.enabled.assign(1, 0);
-  list.spareReal = 0;
-  list.missingOffspringLoci.assign(1, 0);
-  list.missingParentLoci.assign(1, 0);
-  list.dropouts.assign(1, 0);
-  list.miscalls.assign(1, 0);
+  list.AddEntry(pair, s.logLik, logChoices, s.codeLength, s.missingOffspringLoci, s.missingParentLoci, s.dropouts,
+                s.miscalls);
 }
 
 // A failure of one individual; the lowest individual's failure is reported.
@@ -69,7 +47,8 @@ class ListBuilder {
  public:
   ListBuilder(LikListList& lists, const ScoringInputs& in, const DemographicObj& demographic, bool useSex,
               int64_t entryLimit)
-      : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), entryLimit_(entryLimit) {}
+      : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), entryLimit_(entryLimit),
+        screen_(in, demographic, useSex) {}
 
   // Scores every founder entry before any list is built, so that a founder
   // of probability 0 is reported for the lowest such individual whatever the
@@ -87,25 +66,40 @@ class ListBuilder {
   }
 
   // Builds individuals handed out in increasing order until none is left or
-  // a lower individual has failed.
-  void Work(FirstFailure& failure) {
+  // a lower individual has failed. The thread given the meter updates it
+  // after each individual; a failure of the meter (a stop request) stops
+  // every thread and is the failure reported.
+  void Work(FirstFailure& failure, ProgressMeter* meter) {
     LikList scratch;
-    std::vector<int> singles;
+    Scratch singles;
+    const int n = in_.recoded.individuals;
     for (;;) {
       const int i = next_.fetch_add(1);
-      if (i > in_.recoded.individuals || i >= failure.stopAt.load()) return;
+      if (i > n || i >= failure.stopAt.load()) return;
       try {
-        BuildOne(i, scratch, singles);
+        BuildOne(i, scratch, singles, meter);
       } catch (...) {
         failure.Record(i, std::current_exception());
+      }
+      done_.fetch_add(1, std::memory_order_relaxed);
+      if (!meter) continue;
+      try {
+        meter->Update(static_cast<double>(done_.load(std::memory_order_relaxed)) / n);
+      } catch (...) {
+        failure.Record(0, std::current_exception());
+        return;
       }
     }
   }
 
  private:
-  bool Compatible(int i, int j) const {
-    return j != i && AgeCompatible(demo_.ages[i], demo_.ages[j], demo_.ageDifferenceMin, demo_.ageDifferenceMax);
-  }
+  // What one thread reuses from individual to individual.
+  struct Scratch {
+    std::vector<int32_t> candidates;
+    std::vector<uint64_t> counters;
+    std::vector<int> singles;
+    CandidateScreen::PairScreen pairs;
+  };
 
   void CountEntry() {
     if (entries_.fetch_add(1, std::memory_order_relaxed) + 1 > entryLimit_)
@@ -115,35 +109,37 @@ class ListBuilder {
                             "combined per individual)");
   }
 
-  void BuildOne(int i, LikList& list, std::vector<int>& singles) {
-    const int n = in_.recoded.individuals;
-    int64_t d = 0, f = 0, m = 0;
-    for (int j = 1; j <= n; ++j) {
-      if (!Compatible(i, j)) continue;
-      ++d;
-      if (useSex_ && demo_.sexes[j] == 1) ++f;
-      if (useSex_ && demo_.sexes[j] == 2) ++m;
-    }
+  // The candidates the screen cannot reject are scored in the order of a
+  // scan over every individual and every pair, so the list is that scan's.
+  void BuildOne(int i, LikList& list, Scratch& scratch, ProgressMeter* meter) {
+    const CandidateScreen::Window window = screen_.Count(i);
+    const int64_t d = window.compatible, f = window.females, m = window.males;
     const int64_t g = d * (d - 1) / 2 - f * (f - 1) / 2 - m * (m - 1) / 2;
     const double logSingle = std::log2(static_cast<double>(d > 0 ? d : 1));
     const double logPair = std::log2(static_cast<double>(g > 0 ? g : 1));
 
-    ResetList(list);
+    list.Reset();
     CountEntry();
     AppendEntry(list, ParentPair{0, 0}, founders_[static_cast<size_t>(i)], 0.0);
+    std::vector<int>& singles = scratch.singles;
     singles.clear();
-    for (int u = 1; u <= n; ++u) {
-      if (!Compatible(i, u)) continue;
+    screen_.Singles(i, scratch.candidates, scratch.counters);
+    screen_.PreparePairs(i, scratch.pairs);
+    for (const int u : scratch.candidates) {
       const CandidateScore s = ScoreCandidate(in_, i, u, 0);
       if (!s.accepted) continue;
       CountEntry();
       AppendEntry(list, ParentPair{u, 0}, s, logSingle);
       singles.push_back(u);
+      screen_.AddPairCandidate(i, u, scratch.pairs);
     }
+    uint32_t visited = 0;
     for (size_t a = 0; a < singles.size(); ++a) {
       for (size_t b = a + 1; b < singles.size(); ++b) {
+        if (meter && ++visited % 65536 == 0) meter->Poll();
         const int u = singles[a], v = singles[b];
         if (!SexCompatible(demo_.sexes[u], demo_.sexes[v], useSex_)) continue;
+        if (scratch.pairs.Rejects(a, b)) continue;
         const CandidateScore s = ScoreCandidate(in_, i, u, v);
         if (!s.accepted) continue;
         CountEntry();
@@ -159,8 +155,10 @@ class ListBuilder {
   const DemographicObj& demo_;
   const bool useSex_;
   const int64_t entryLimit_;
+  const CandidateScreen screen_;
   std::vector<CandidateScore> founders_;
   std::atomic<int> next_{1};
+  std::atomic<int> done_{0};
   std::atomic<int64_t> entries_{0};
 };
 
@@ -175,22 +173,13 @@ void SortCandidateList(LikList& list, bool byAdjusted) {
   bool unchanged = true;
   for (int k = 1; k <= m && unchanged; ++k) unchanged = order[k] == k;
   if (unchanged) return;
-  Permute(list.pairs, order);
-  Permute(list.logLik, order);
-  Permute(list.adjustedLogLik, order);
-  Permute(list.logChoices, order);
-  Permute(list.codeLength, order);
-  Permute(list.enabled, order);
-  Permute(list.missingOffspringLoci, order);
-  Permute(list.missingParentLoci, order);
-  Permute(list.dropouts, order);
-  Permute(list.miscalls, order);
+  list.ForEachColumn([&order](auto& column) { Permute(column, order); });
 }
 
 int64_t CandidateEntryLimit() {
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
   const int64_t physical = pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : (int64_t{1} << 32);
-  return physical / 2 / kEntryBytes;
+  return physical / 2 / LikList::EntryBytes();
 }
 
 void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
@@ -205,15 +194,11 @@ void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const
   lists.assign(static_cast<size_t>(n) + 1, LikList());
   FirstFailure failure;
   failure.stopAt.store(n + 1);
-  int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::max(1, std::min(threads, n));
-  if (threads == 1) {
-    builder.Work(failure);
-  } else {
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure); });
-    for (auto& th : pool) th.join();
-  }
+  const int threads = ThreadCount(options.threads, n);
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure, nullptr); });
+  builder.Work(failure, options.meter);
+  for (auto& th : pool) th.join();
   if (failure.error) {
     lists.clear();
     std::rethrow_exception(failure.error);

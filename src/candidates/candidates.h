@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include "core/errors.h"
+#include "core/progress.h"
+#include "core/records.h"
 
 namespace tav {
 
@@ -18,7 +19,7 @@ class ECandidateError : public EInvalidInt {
   using EInvalidInt::EInvalidInt;
 };
 
-// The error tolerance and rates of a job, converted once.
+// The error tolerance and rates of a job, converted once by the job.
 struct ErrorSettings {
   int32_t maxDropout = 0;
   int32_t maxMiscall = 0;
@@ -26,10 +27,6 @@ struct ErrorSettings {
   double dropoutRate = 0.01;
   double miscallRate = 0.01;
 };
-// Converts the five "Error Tolerance" texts (no text test). Throws
-// EConvertError for a text that does not convert and ECandidateError for a
-// negative value.
-ErrorSettings ReadErrorSettings(const JobSettings& job);
 
 // T[l][k][a] for loci 1..L, rows 0..n+1: row k the probability that individual
 // k transmits allele a (0.5 per copy, a missing allele spread 0.5 over all),
@@ -78,8 +75,9 @@ void SortCandidateList(LikList& list, bool byAdjusted);
 struct CandidateOptions {
   ErrorSettings errors;
   bool useMissingAlleleCode = false;
-  int threads = 0;              // 0: every core of the machine
+  int threads = 0;              // 0: every CPU the process may use
   int64_t entryLimit = 0;       // 0: derived from the machine's memory
+  ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
 };
 
 // The largest number of candidate entries the lists may hold on this machine:

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "candidates/candidates.h"
+#include "core/text.h"
 
 namespace tav {
 
@@ -10,18 +11,6 @@ namespace {
 enum class EntryKind { Founder, Single, Pair };
 // How a locus enters the log-likelihood once the mean of the fitting loci is known.
 enum class LocusKind : uint8_t { OffspringMissing, ParentMissing, Scored };
-
-int32_t NonNegativeInt(const std::string& text, const char* caption) {
-  const int32_t v = StrToInt(text);
-  if (v < 0) throw ECandidateError(std::string(caption) + " must not be negative");
-  return v;
-}
-
-double NonNegativeReal(const std::string& text, const char* caption) {
-  const double v = StrToFloat(text);
-  if (v < 0) throw ECandidateError(std::string(caption) + " must not be negative");
-  return v;
-}
 
 bool WithinTolerance(EntryKind kind, const CandidateScore& s, const ErrorSettings& e) {
   if (kind == EntryKind::Single) return s.miscalls <= e.maxMiscall && s.miscalls <= e.maxCombined;
@@ -70,16 +59,6 @@ double PairError(const RealArray& tu, const RealArray& tv, const IntegerArray& g
 }
 
 }  // namespace
-
-ErrorSettings ReadErrorSettings(const JobSettings& job) {
-  ErrorSettings e;
-  e.maxDropout = NonNegativeInt(job.maxDropout, "Max dropout per individual");
-  e.maxMiscall = NonNegativeInt(job.maxMiscall, "Max miscall per individual");
-  e.maxCombined = NonNegativeInt(job.maxCombined, "Max combined per individual");
-  e.dropoutRate = NonNegativeReal(job.dropoutRate, "Droupout rate");
-  e.miscallRate = NonNegativeReal(job.miscallRate, "Miscall rate");
-  return e;
-}
 
 void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, const dna_type& recoded) {
   const int n = recoded.individuals, L = recoded.loci;

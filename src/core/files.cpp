@@ -1,9 +1,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace tav {
 
@@ -15,32 +19,54 @@ void ThrowFileError(const std::string& what, const std::string& path, int err) {
   throw EInOutError(what + " \"" + path + "\": " + std::strerror(err));
 }
 
-std::string ReadWholeFile(const std::string& path, const std::function<void()>& onOpened) {
+std::string ReadWholeStream(std::FILE* stream, const std::string& name, size_t limit) {
+  std::string content;
+  char chunk[1 << 16];
+  size_t got;
+  try {
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
+      if (content.size() + got > limit)
+        throw EInOutError("Cannot read file \"" + name + "\": it holds more than " + IntToStr(static_cast<long long>(limit)) +
+                          " bytes, the largest text file this program reads");
+      content.append(chunk, got);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EInOutError("Cannot read file \"" + name + "\": not enough memory to hold its content");
+  }
+  if (std::ferror(stream)) ThrowFileError("Cannot read file", name, errno ? errno : EIO);
+  return content;
+}
+
+std::string ReadWholeFile(const std::string& path, const std::function<void()>& onOpened, size_t limit) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) ThrowFileError("Cannot open file", path, errno);
   if (S_ISDIR(st.st_mode)) ThrowFileError("Cannot open file", path, EISDIR);
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) ThrowFileError("Cannot open file", path, errno);
-  if (onOpened) {
-    try {
-      onOpened();
-    } catch (...) {
-      std::fclose(f);
-      throw;
-    }
-  }
-  std::string content;
-  char chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
-  int err = std::ferror(f) ? (errno ? errno : EIO) : 0;
-  std::fclose(f);
-  if (err) ThrowFileError("Cannot read file", path, err);
-  return content;
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{f};
+  if (onOpened) onOpened();
+  return ReadWholeStream(f, path, limit);
 }
 
-std::vector<std::string> ReadTextFileLines(const std::string& path) {
-  return SplitTextLines(ReadWholeFile(path));
+void ThrowLimitError(const std::string& path, const ELimitExceeded& e) {
+  throw EInOutError("Cannot read file \"" + path + "\": " + e.what());
+}
+
+std::vector<std::string> FileLines(std::string_view content, const std::string& path) {
+  try {
+    return SplitTextLines(content, kMaxTextFileLines);
+  } catch (const ELimitExceeded& e) {
+    ThrowLimitError(path, e);
+  } catch (const std::bad_alloc&) {
+    throw EInOutError("Cannot read file \"" + path + "\": not enough memory to hold its lines");
+  }
+}
+
+std::vector<std::string> ReadTextFileLines(const std::string& path, size_t limit) {
+  return FileLines(ReadWholeFile(path, {}, limit), path);
 }
 
 std::string FullPath(const std::string& path) {
@@ -61,17 +87,69 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
   return path + "." + ext;
 }
 
+namespace {
+
+// The file a replacing save lands in: the target of a symbolic link, so the
+// link stays a link.
+std::string ReplacedFile(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(path, ec);
+  return ec ? path : target.string();
+}
+
+// The permissions of the replaced file. An existing file that may not be
+// written is refused, as an overwrite in place would be. A file that does not
+// exist yet is created empty at once, as a truncating open creates it, and
+// keeps the permissions it got.
+mode_t ReplacedMode(const std::string& target, const std::string& path) {
+  struct stat st{};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (::access(target.c_str(), W_OK) != 0) ThrowFileError("Cannot create file", path, errno);
+    return st.st_mode & 07777;
+  }
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (fd < 0 || ::fstat(fd, &st) != 0) ThrowFileError("Cannot create file", path, errno);
+  ::close(fd);
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
 TextFileWriter::TextFileWriter(const std::string& path, Mode mode) : path_(path) {
-  const char* what = mode == Mode::Truncate ? "Cannot create file" : "Cannot open file";
+  const char* what = mode == Mode::Append ? "Cannot open file" : "Cannot create file";
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ThrowFileError(what, path, EISDIR);
-  file_ = std::fopen(path.c_str(), mode == Mode::Truncate ? "wb" : "ab");
-  if (!file_) ThrowFileError(what, path, errno);
+  if (mode == Mode::Replace) {
+    target_ = ReplacedFile(path);
+    mode_ = ReplacedMode(target_, path);
+    const std::filesystem::path target(target_);
+    tempPath_ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tempPath_.data());
+    if (fd < 0) ThrowFileError(what, path, errno);
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+      const int err = errno;
+      ::close(fd);
+      Discard();
+      ThrowFileError(what, path, err);
+    }
+  } else {
+    file_ = std::fopen(path.c_str(), mode == Mode::Truncate ? "wb" : "ab");
+    if (!file_) ThrowFileError(what, path, errno);
+  }
   buffer_.reserve(kWriteBuffer);
 }
 
 TextFileWriter::~TextFileWriter() {
   if (file_) std::fclose(file_);
+  Discard();
+}
+
+void TextFileWriter::Discard() {
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
 }
 
 void TextFileWriter::FlushBuffer() {
@@ -99,10 +177,30 @@ void TextFileWriter::Close() {
   } catch (...) {
     std::fclose(f);
     file_ = nullptr;
+    Discard();
     throw;
   }
   file_ = nullptr;
+  if (!tempPath_.empty()) {
+    CloseReplacing(f);
+    return;
+  }
   if (std::fclose(f) != 0) ThrowFileError("Cannot close file", path_, errno);
+}
+
+// The new content reaches the disk under the temporary name before it takes
+// the old file's name, so a failure at any step leaves the old file whole.
+void TextFileWriter::CloseReplacing(std::FILE* f) {
+  int err = 0;
+  if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0) err = errno ? errno : EIO;
+  if (std::fclose(f) != 0 && !err) err = errno ? errno : EIO;
+  if (!err && ::chmod(tempPath_.c_str(), mode_) != 0) err = errno;
+  if (!err && ::rename(tempPath_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err) {
+    Discard();
+    ThrowFileError("Cannot write file", path_, err);
+  }
+  tempPath_.clear();
 }
 
 }  // namespace tav

@@ -1,4 +1,5 @@
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/memo.h"
 
 namespace tav {
 

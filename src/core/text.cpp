@@ -6,7 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav {
 
@@ -146,13 +147,41 @@ LineStep NextTextLine(std::string_view text, size_t& pos, char terminator, bool 
   return LineStep::Line;
 }
 
-std::vector<std::string> SplitTextLines(std::string_view content) {
+std::string EscapeControlCharacters(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u != 127) {
+      out += c;
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitTextLines(std::string_view content, size_t maxLines) {
   content = content.substr(0, content.find('\x1a'));
   const char terminator = content.find('\r') == std::string_view::npos ? '\n' : '\r';
   std::vector<std::string> lines;
   size_t pos = 0;
   std::string_view line;
-  while (NextTextLine(content, pos, terminator, true, line) == LineStep::Line) lines.emplace_back(line);
+  while (NextTextLine(content, pos, terminator, true, line) == LineStep::Line) {
+    if (lines.size() == maxLines)
+      throw ELimitExceeded("it has more than " + IntToStr(static_cast<long long>(maxLines)) +
+                           " lines, the most this program reads from one file");
+    lines.emplace_back(line);
+  }
   return lines;
 }
 

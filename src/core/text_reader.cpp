@@ -1,8 +1,11 @@
 #include "core/text_reader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav {
 
@@ -22,18 +25,34 @@ bool HasCarriageReturn(std::FILE* file, const std::string& path) {
   if (std::ferror(file)) ThrowFileError("Cannot read file", path, errno ? errno : EIO);
   return false;
 }
+
+bool IsRegularFile(std::FILE* file) {
+  struct stat st{};
+  return ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+}
 }  // namespace
 
-TextLineReader::TextLineReader(const std::string& path) : path_(path) {
+TextLineReader::TextLineReader(const std::string& path, size_t maxLine) : path_(path), maxLine_(maxLine) {
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) ThrowFileError("Cannot open file", path, errno);
   try {
-    terminator_ = HasCarriageReturn(file_, path) ? '\r' : '\n';
+    PickTerminator();
   } catch (...) {
     Close();
     throw;
   }
-  std::rewind(file_);
+}
+
+void TextLineReader::PickTerminator() {
+  if (IsRegularFile(file_)) {
+    terminator_ = HasCarriageReturn(file_, path_) ? '\r' : '\n';
+    std::rewind(file_);
+    return;
+  }
+  // No rewinding a device or a pipe: what the search read stays in the buffer.
+  while (buffer_.size() <= maxLine_ && buffer_.find('\r') == std::string::npos && Fill()) {
+  }
+  terminator_ = buffer_.find('\r') == std::string::npos ? '\n' : '\r';
 }
 
 TextLineReader::~TextLineReader() {
@@ -68,14 +87,21 @@ bool TextLineReader::ReadLine(std::string& line) {
   for (;;) {
     switch (NextTextLine(buffer_, pos_, terminator_, ended_, view)) {
       case LineStep::Line:
+        if (view.size() > maxLine_) break;
+        ++lineNumber_;
         line.assign(view);
         return true;
       case LineStep::End:
         return false;
       case LineStep::NeedMore:
-        if (!Fill()) ended_ = true;
+        if (buffer_.size() - pos_ <= maxLine_ + 1) {
+          if (!Fill()) ended_ = true;
+          continue;
+        }
         break;
     }
+    throw EInOutError("Cannot read file \"" + path_ + "\": line " + IntToStr(lineNumber_ + 1) + " is longer than " +
+                      IntToStr(static_cast<long long>(maxLine_)) + " bytes, the longest line this program reads");
   }
 }
 

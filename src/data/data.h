@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/core.h"
+
 
 namespace tav {
 
@@ -108,6 +108,9 @@ std::vector<std::string> TokenizeLine(std::string_view line, bool (*isToken)(uns
 // r-th non-empty line, token k of it is cell (k, r); row count N + 1, column
 // count T + 1 (T the token count of the last record); label column 1..N.
 // Returns N and T.
+// Adds cells to the running count of a table being read; throws
+// ELimitExceeded past kMaxReadCells, before the table is built.
+void CountReadCells(long long& total, size_t cells);
 struct DataTableCounts {
   int records = 0;
   int columns = 0;

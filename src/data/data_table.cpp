@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/text.h"
 #include "data/data.h"
 
 namespace tav {
@@ -44,10 +45,13 @@ std::vector<std::string> TokenizeLine(std::string_view line, bool (*isToken)(uns
 DataTableCounts FillDataTable(TextGrid& grid, const std::vector<std::string>& lines) {
   // Each record becomes a row vector whose cell 0 is left for the record number.
   std::vector<std::vector<std::string>> records;
+  long long cells = 0;
   for (const auto& line : lines) {
     if (line.empty()) continue;
     std::vector<std::string> row(1);
-    for (auto& token : TokenizeLine(line, IsDataTokenChar)) row.push_back(std::move(token));
+    std::vector<std::string> tokens = TokenizeLine(line, IsDataTokenChar);
+    CountReadCells(cells, tokens.size() + 1);
+    for (auto& token : tokens) row.push_back(std::move(token));
     records.push_back(std::move(row));
   }
   DataTableCounts counts;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/records.h"
 #include "data/data.h"
 
 namespace tav {

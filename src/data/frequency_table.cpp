@@ -1,7 +1,8 @@
 #include <algorithm>
 
+#include "core/errors.h"
+#include "core/text.h"
 #include "data/frequencies.h"
-#include "inputs/inputs.h"
 
 namespace tav {
 
@@ -77,10 +78,12 @@ void ResetFrequencyTable(TextGrid& grid) {
 DataTableCounts FillFrequencyTable(TextGrid& grid, const std::vector<std::string>& lines) {
   std::vector<std::vector<std::string>> records;
   int columns = 2;
+  long long cells = 0;
   for (const auto& raw : lines) {
     std::string line = Trim(raw);
     if (line.empty()) continue;
     records.push_back(TokenizeLine(line, IsFrequencyTokenChar));
+    CountReadCells(cells, records.back().size() + 1);
     columns = std::max(columns, ColumnsNeeded(line, static_cast<int>(records.back().size())));
   }
   ResetFrequencyTable(grid);

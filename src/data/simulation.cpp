@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "core/errors.h"
+#include "core/text.h"
 #include "data/frequencies.h"
 
 namespace tav {

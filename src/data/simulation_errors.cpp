@@ -1,3 +1,5 @@
+#include "core/errors.h"
+#include "core/text.h"
 #include "data/frequencies.h"
 
 namespace tav {

@@ -1,7 +1,8 @@
 #include <cmath>
 
+#include "core/errors.h"
+#include "core/text.h"
 #include "data/frequencies.h"
-#include "inputs/inputs.h"
 
 namespace tav {
 

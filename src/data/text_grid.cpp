@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "data/data.h"
 
 namespace tav {
@@ -12,6 +15,13 @@ void TextGrid::CheckSize(long long cols, long long rows) {
   if (cols > kMaxColumns || cols * rows > kMaxCells)
     throw EInvalidInt("A table of " + IntToStr(cols - 1) + " data columns and " + IntToStr(rows - 1) +
                       " data rows is too large to hold.");
+}
+
+void CountReadCells(long long& total, size_t cells) {
+  total += static_cast<long long>(cells);
+  if (total > kMaxReadCells)
+    throw ELimitExceeded("it holds more than " + IntToStr(kMaxReadCells) +
+                         " table cells, the most this program reads from one file");
 }
 
 void TextGrid::Resize(int cols, int rows) {

@@ -32,13 +32,9 @@ void ListAllele(RealArray& freq, IntegerArray& labels, int32_t value) {
 }  // namespace
 
 void EstimateAlleleFrequencies(frequency_list& freq, IntegerArrayList& labels, const dna_type& raw,
-                               const DemographicObj& demographic, const JobSettings& job) {
-  const bool restricted = job.restrictFrequencyRange;
-  int32_t lo = 0, hi = 0;
-  if (restricted) {
-    lo = StrToInt(job.frequencyAgeMin);
-    hi = StrToInt(job.frequencyAgeMax);
-  }
+                               const DemographicObj& demographic, const FrequencyAgeRange& range) {
+  const bool restricted = range.restricted;
+  const int32_t lo = range.lo, hi = range.hi;
   auto inRange = [&](int k) { return !restricted || (lo <= demographic.ages[k] && demographic.ages[k] <= hi); };
   const int n = raw.individuals, L = raw.loci;
   freq.assign(static_cast<size_t>(L) + 1, RealArray(1, 0.0));

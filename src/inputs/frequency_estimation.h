@@ -1,20 +1,27 @@
 // Allele labels and frequencies estimated from the raw genotype table.
 #pragma once
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include <cstdint>
+
+#include "core/arrays.h"
+#include "core/records.h"
 
 namespace tav {
+
+// The ages whose individuals' alleles are counted: lo <= age <= hi when
+// restricted, every age otherwise.
+struct FrequencyAgeRange {
+  bool restricted = false;
+  int32_t lo = 0;
+  int32_t hi = 0;
+};
 
 // Fills freq and labels for loci 1..L of raw: labels in order of first
 // appearance (record order, first allele column first, individuals in the age
 // range before those outside it), frequencies the normalised counts of the
-// individuals in range; a label seen only outside the range counts once. The
-// range applies when job.restrictFrequencyRange is set: lo = frequencyAgeMin,
-// hi = frequencyAgeMax, k in range when lo <= ages[k] <= hi. Throws
-// EConvertError for an age limit that is not an integer.
+// individuals in range; a label seen only outside the range counts once.
 void EstimateAlleleFrequencies(frequency_list& freq, IntegerArrayList& labels, const dna_type& raw,
-                               const DemographicObj& demographic, const JobSettings& job);
+                               const DemographicObj& demographic, const FrequencyAgeRange& range);
 
 // Scales every locus' entries 1..K to sum 1; element 0 and empty loci untouched.
 void NormaliseFrequencies(frequency_list& freq);

@@ -1,21 +1,17 @@
-// Turning the data table into a job's arrays: text tests, column readers and
-// allele recoding. Readers read the grid and layout as they stand and never
-// change them; a cell that does not convert throws EConvertError.
+// Turning the data table into a job's arrays: column readers and allele
+// recoding (the text tests live in core/text.h). Readers read the grid and
+// layout as they stand and never change them; a cell that does not convert
+// throws EConvertError.
 #pragma once
 
 #include <string_view>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/records.h"
+#include "core/text.h"
 #include "data/data.h"
 
 namespace tav {
-
-// Trimmed, non-empty, decimal digits only (no sign).
-bool IsIntegerText(std::string_view s);
-// IsIntegerText and a value other than 0; throws EConvertError beyond 32 bits.
-bool IsPositiveIntegerText(std::string_view s);
-// Trimmed, non-empty, digits and at most one full stop.
-bool IsRealText(std::string_view s);
 
 // n from recordCount (integer conversion).
 int RecordCount(const DataLayout& layout);

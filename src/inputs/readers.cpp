@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/errors.h"
 #include "inputs/inputs.h"
 
 namespace tav {

@@ -1,3 +1,5 @@
+#include "core/files.h"
+#include "core/text.h"
 #include "core/text_reader.h"
 #include "job/job.h"
 
@@ -27,46 +29,47 @@ int32_t ReadInteger(TextLineReader& reader, std::string& line, const std::string
   return StrToInt(line);
 }
 
-std::vector<PairCounts> CountAssignments(const std::string& path, int N, int S,
-                                         const std::function<void()>& refreshCurrentDirectory) {
+// The counts of the pairs of every individual; opened is set once the file is open.
+std::vector<PairCounts> CountAssignments(const std::string& path, int N, int S, bool& opened, ProgressMeter* meter) {
   TextLineReader reader(path);
+  opened = true;
   std::vector<PairCounts> counts(static_cast<size_t>(N > 0 ? N : 0) + 1);
-  try {
-    std::string line;
-    for (int s = 1; s <= S; ++s) {
-      for (int k = 1; k <= N; ++k) {
-        const int32_t a = ReadInteger(reader, line, path);
-        const int32_t b = ReadInteger(reader, line, path);
-        counts[static_cast<size_t>(k)].Add(a, b);
-      }
+  std::string line;
+  for (int s = 1; s <= S; ++s) {
+    for (int k = 1; k <= N; ++k) {
+      const int32_t a = ReadInteger(reader, line, path);
+      const int32_t b = ReadInteger(reader, line, path);
+      counts[static_cast<size_t>(k)].Add(a, b);
     }
-  } catch (...) {
-    reader.Close();
-    if (refreshCurrentDirectory) refreshCurrentDirectory();
-    throw;
+    if (meter) meter->Update(static_cast<double>(s) / S);
   }
   reader.Close();
   return counts;
 }
 
-}  // namespace
-
-void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
-                                  const std::function<void()>& refreshCurrentDirectory) {
-  const std::vector<PairCounts> counts = CountAssignments(jobName + "_COM" + ".txt", N, S, refreshCurrentDirectory);
+void AppendSummary(const std::vector<PairCounts>& counts, int S, Memo& memo) {
   memo.Append("");
   memo.Append("Marginal probabilities of parent assignment:");
   memo.Append("");
   const std::string total = IntToStr(S);
-  for (int j = 1; j <= N; ++j) {
-    memo.Append("Offspring " + IntToStr(j) + " - ");
-    const PairCounts& c = counts[static_cast<size_t>(j)];
+  for (size_t j = 1; j < counts.size(); ++j) {
+    memo.Append("Offspring " + IntToStr(static_cast<long long>(j)) + " - ");
+    const PairCounts& c = counts[j];
     for (int k = 1; k <= Count(c.pairs); ++k)
       memo.Append("   " + IntToStr(c.pairs[k].first) + " - " + IntToStr(c.pairs[k].second) + " Freq " +
                   IntToStr(c.counts[k]) + "/" + total);
   }
   memo.Append("");
-  if (refreshCurrentDirectory) refreshCurrentDirectory();
+}
+
+}  // namespace
+
+void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
+                                  const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter) {
+  RefreshOnceOpened(refreshCurrentDirectory, [&](bool& opened) {
+    const std::vector<PairCounts> counts = CountAssignments(jobName + "_COM" + ".txt", N, S, opened, meter);
+    AppendSummary(counts, S, memo);
+  });
 }
 
 }  // namespace tav

@@ -2,10 +2,14 @@
 
 namespace tav {
 
+bool UsesIndependentSampler(const JobSettings& job) {
+  return job.model == ModelType::Likelihood && job.prior != PriorType::BlockCode;
+}
+
 void UpdateControlStates(JobSettings& job, ControlStates& controls) {
   const bool estimateFromData = job.frequencySource == FrequencySource::EstimateFromData;
   const bool likelihood = job.model == ModelType::Likelihood;
-  const bool independent = likelihood && job.prior != PriorType::BlockCode;
+  const bool independent = UsesIndependentSampler(job);
 
   if (!likelihood) job.frequencySource = FrequencySource::FrequencyTable;
   if (!independent) job.inference = InferenceType::SampleFromPosterior;

@@ -4,11 +4,18 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "core/core.h"
+#include "candidates/candidates.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/progress.h"
 #include "data/data.h"
+#include "inputs/frequency_estimation.h"
 #include "job/job_settings.h"
+#include "results/results.h"
 
 namespace tav {
 
@@ -33,15 +40,68 @@ struct JobContext {
   UniformGenerator& generator;
   std::function<void()> refreshCurrentDirectory;  // the process's directory into that field
   ProgressCallback progress;                      // "Completion" texts of a sampler
+  ProgressHook report;                            // the stage and its progress, every 40 ms or so
   std::function<JobClock::time_point()> now;      // empty: the system clock
-  int threads = 0;                                // candidate lists: 0 = every core
+  int threads = 0;                                // > 0: overrides the "threads" setting
   int64_t entryLimit = 0;                         // candidate entries: 0 = from the machine's memory
+
+  // Result tables by ID (the pedigree and assignment CSV, the DOT diagram),
+  // written after the report when job.resultTables is set, the job completed
+  // and interrupted (when given) does not say it was stopped.
+  const std::vector<std::string>* originalIds = nullptr;  // names by record 1..n; may be empty
+  std::vector<ExtraColumn> extraColumns;                  // added after the pedigree table's own
+  std::function<bool()> interrupted;
+  // Filled by a completed job with tables: the table and the files written.
+  std::shared_ptr<const ResultTable> resultTable;
+  std::vector<std::string> resultFiles;
 };
 
-// Runs one job. Every failure ends it through the catch-all: throws JobError
+// Runs one job. A progress hook that throws EJobStopped (at a report that
+// may be stopped) ends it at that sample boundary: the statistics files get
+// the buffered samples, so all hold the same count, no result table is
+// written, one memo line "Job REASON at T on D after N of M samples." is
+// appended, and EJobStopped is thrown again with that line.
+// Every failure ends it through the catch-all: throws JobError
 // whose what() is the job's message (a check message, or "Could not complete
 // job") and whose cause is the failure's own text when it differs.
 void RunJob(JobContext& context);
+
+// Runs a job's checks and computation as RunJob does, drawing from the
+// context's generator in the same order, but creates, writes and reads no
+// file: it returns the table of the pairs counted over the samples (null
+// when no sample was recorded). The memo receives the start line and whatever
+// the checks append; no listing, summary or completion lines. Throws JobError
+// as RunJob.
+std::shared_ptr<const ResultTable> CountJobResults(JobContext& context);
+
+// The error tolerance suggested for a number of loci and per-locus rates:
+// with lambda = loci x (dropout + 2 x miscall), the maxima of dropouts and of
+// miscalls are the 95th percentile of a Poisson(lambda) count and the combined
+// maximum its 99th percentile (all 0 for error-free data).
+struct ToleranceSuggestion {
+  double lambda = 0;
+  int maxDropout = 0;
+  int maxMiscall = 0;
+  int maxCombined = 0;
+};
+ToleranceSuggestion SuggestTolerance(int loci, double dropoutRate, double miscallRate);
+// The smallest k with P(X <= k) >= p for X ~ Poisson(lambda); 0 when lambda <= 0.
+int PoissonQuantile(double lambda, double p);
+// The settings as the algorithms take them, converted at the step of the job
+// that needs them. The five "Error Tolerance" texts (no text test): throws
+// EConvertError for a text that does not convert and ECandidateError for a
+// negative value.
+ErrorSettings ReadErrorSettings(const JobSettings& job);
+// The age range of frequency estimation (restrictFrequencyRange with
+// frequencyAgeMin..frequencyAgeMax). Throws EConvertError for an age limit
+// that is not an integer; reads no limit when the range is off.
+FrequencyAgeRange ReadFrequencyAgeRange(const JobSettings& job);
+
+// The names of records 1..n in the result tables: originalIds where given,
+// else the ID column's cells as typed (trimmed) when useId, else the record
+// numbers. Throws EConvertError for an ID column field that is not an integer.
+StringArray IndividualNamesOf(const DataLayout& layout, const TextGrid& data, int n,
+                              const std::vector<std::string>& originalIds);
 
 // The numbers of the set flags among 1..High, ascending; entry 0 unused.
 IntegerArray FlagsToIndexList(const BooleanArray& flags);
@@ -55,8 +115,10 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
 // with their counts to the memo. Nothing is appended when the file cannot be
 // read, is short or holds a line that is not an integer (EInOutError,
 // EInvalidInt, EConvertError). refreshCurrentDirectory runs once the file is closed.
+// meter (may be null) is updated while the file is read.
 void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
-                                  const std::function<void()>& refreshCurrentDirectory);
+                                  const std::function<void()>& refreshCurrentDirectory,
+                                  ProgressMeter* meter = nullptr);
 
 // "HH:MM:SS" and "YYYY-MM-DD" of a local time; the elapsed-time text.
 std::string JobTimeOfDay(JobClock::time_point t);

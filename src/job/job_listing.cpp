@@ -1,5 +1,6 @@
 #include <ctime>
 
+#include "core/text.h"
 #include "job/job.h"
 
 namespace tav {
@@ -16,18 +17,10 @@ std::string Indent(int level) {
 
 std::string State(bool checked) { return checked ? "True" : "False"; }
 
-const char* ModelItem(ModelType m) { return m == ModelType::Likelihood ? "Likelihood " : "MDL"; }
-const char* PriorItem(PriorType p) {
-  return p == PriorType::Uniform ? "Uniform" : p == PriorType::EdgeCode ? "Edge Code" : "Block Code";
-}
-const char* InferenceItem(InferenceType i) {
-  return i == InferenceType::SingleEstimate ? "Single estimate" : "Sample from posterior density";
-}
-const char* SourceItem(FrequencySource f) {
-  return f == FrequencySource::EstimateFromData ? "Estimate from data" : "Use frequencies from table";
-}
-const char* RangeItem(StatisticsRange r) {
-  return r == StatisticsRange::UseOutputFlag ? "Use output flag" : "Output all individuals";
+// The caption of the selected item of a radio group.
+template <size_t N, class Enum>
+std::string Item(const std::array<const char*, N>& captions, Enum selected) {
+  return captions[static_cast<size_t>(selected)];
 }
 
 std::tm LocalTime(JobClock::time_point t) {
@@ -54,7 +47,7 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
   auto line = [&](int level, const std::string& text) { lines.push_back(Indent(level) + text); };
   auto box = [&](int level, const char* caption, bool checked) { line(level, std::string(caption) + " = " + State(checked)); };
   auto field = [&](int level, const char* label, const std::string& text) { line(level, std::string(label) + " " + text); };
-  const bool independent = job.model == ModelType::Likelihood && job.prior != PriorType::BlockCode;
+  const bool independent = UsesIndependentSampler(job);
   const bool mcmc = !independent;
 
   line(0, "Start Job Definition");
@@ -62,13 +55,13 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
   field(1, "Job Name", job.jobName);
   field(2, "Current Directory", currentDirectory);
   line(1, "Model Type");
-  line(2, ModelItem(job.model));
+  line(2, Item(kModelCaptions, job.model));
   line(1, "Structural Pedigree Prior ");
-  line(2, PriorItem(job.prior));
+  line(2, Item(kPriorCaptions, job.prior));
   line(1, "Inference Type");
-  line(2, InferenceItem(job.inference));
+  line(2, Item(kInferenceCaptions, job.inference));
   line(1, "Allele Frequency Source");
-  line(2, SourceItem(job.frequencySource));
+  line(2, Item(kFrequencySourceCaptions, job.frequencySource));
   if (job.frequencySource == FrequencySource::EstimateFromData) {
     box(2, "Restrict Frequency Estimation Range", job.restrictFrequencyRange);
     if (job.restrictFrequencyRange) {
@@ -107,7 +100,7 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
   box(3, "Memo Summary", job.memoSummary);
   box(3, "Optimal Block Estimate", job.optimalBlockEstimate);
   line(2, "Individual Statistics Range");
-  line(3, RangeItem(job.statisticsRange));
+  line(3, Item(kStatisticsRangeCaptions, job.statisticsRange));
   field(2, "Buffer", job.bufferSize);
   line(1, "");
   line(0, "End Job Definition");

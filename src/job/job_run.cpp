@@ -1,11 +1,18 @@
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "candidates/candidates.h"
+#include "core/file_lock.h"
+#include "core/files.h"
+#include "core/threads.h"
 #include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
 #include "sampling/mcmc.h"
+#include "results/results.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -16,13 +23,17 @@ const char* kCouldNotComplete = "Could not complete job";
 
 // The job's own structures, created at "Go" and released when it ends.
 struct JobRun {
-  explicit JobRun(JobContext& c) : context(c) {}
+  explicit JobRun(JobContext& c) : context(c), meter(c.report) {}
   JobContext& context;
+  std::optional<FileLock> lock;  // the job's name in this folder, held to the end
+  ProgressMeter meter;
+  bool keepInMemory = false;  // counts the pairs only; no file is touched
   std::string message;  // the job's error message as it stands
   JobClock::time_point start;
   int n = 0;
   std::string jobName;
   int32_t missingAlleleCode = -1;
+  int threads = 0;  // 0: every CPU the process may use
   DemographicObj demographic;
   TraceObj trace;
   StringArray codes;
@@ -32,14 +43,19 @@ struct JobRun {
   dna_type recoded;
   frequency_list_list transmission;
   LikListList lists;
+  bool tables = false;  // result tables by ID wanted (read at "Go")
+  PairTally tally;
+  PedigreeType optimal;  // the chain's optimal estimate, when it recorded one
+  bool chain = false;
+  int32_t chainSamples = 0;
+  std::shared_ptr<ResultTable> resultTable;
+  bool filesCreated = false;   // the statistics files exist, empty or appended to
+  bool filesComplete = false;  // the last flush after the sampler has been written
 
   const JobSettings& job() const { return context.job; }
   const DataLayout& layout() const { return context.layout; }
   const TextGrid& data() const { return context.data; }
   JobClock::time_point Now() const { return context.now ? context.now() : JobClock::now(); }
-  void Refresh() const {
-    if (context.refreshCurrentDirectory) context.refreshCurrentDirectory();
-  }
   // A failed check: the job's message becomes the text, which is raised.
   [[noreturn]] void Check(const std::string& text) {
     message = text;
@@ -97,21 +113,71 @@ void FillDemographicRecord(JobRun& r) {
   }
 }
 
+// One job per name and folder: the lock is taken before any result file is
+// truncated and held until the job has ended.
+void LockResultFiles(JobRun& r) {
+  try {
+    r.lock.emplace(r.jobName + ".lock");
+  } catch (const EInOutError& e) {
+    r.Check(e.what());
+  }
+}
+
+// The "threads" setting: empty for every CPU, else a whole number >= 1.
+void ReadThreadCount(JobRun& r) {
+  if (r.context.threads > 0) {
+    r.threads = r.context.threads;
+    return;
+  }
+  const std::string text = Trim(r.job().threads);
+  if (text.empty()) return;
+  int count = 0;
+  if (!ParseThreadCount(text, count)) r.Check("Threads should be empty or a whole number of 1 or more");
+  r.threads = count;
+  r.message = kCouldNotComplete;
+}
+
 void CreateResultFiles(JobRun& r) {
+  LockResultFiles(r);
   r.trace.statistics = r.job().statistics;
   r.codes = StatisticCodes(r.trace.statistics);
   // The field follows each closed file, so a later file that cannot be
   // created still leaves it showing the directory of the earlier ones.
-  for (int c = 1; c <= Count(r.codes); ++c) {
-    TextFileWriter file(r.jobName + "_" + r.codes[c] + ".txt", TextFileWriter::Mode::Truncate);
-    file.Close();
-    r.Refresh();
-  }
+  for (int c = 1; c <= Count(r.codes); ++c)
+    RefreshOnceOpened(r.context.refreshCurrentDirectory, [&](bool& opened) {
+      TextFileWriter file(r.jobName + "_" + r.codes[c] + ".txt", TextFileWriter::Mode::Truncate);
+      opened = true;
+      file.Close();
+    });
   r.trace.bufferSize = StrToInt(r.job().bufferSize);
   r.trace.jobName = r.jobName;
   r.trace.recordedCount = 0;
   EmptyStatisticsBuffer(r.trace);
   r.trace.filesWritten = r.context.refreshCurrentDirectory;
+  r.trace.meter = &r.meter;
+  r.filesCreated = true;
+  r.tables = r.job().resultTables;
+  if (r.tables) {
+    // Like the statistics files, which start empty, the tables of an earlier
+    // run of this name go: a failed run must not leave them beside its files.
+    for (const std::string& name : ResultTableNames(r.jobName)) std::remove(name.c_str());
+    r.tally = PairTally(r.n);
+    r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
+  }
+}
+
+// No statistic is recorded, nothing flushes; only the pairs are counted.
+void CountPairsOnly(JobRun& r) {
+  r.trace.statistics = StatisticFlags{};
+  r.trace.statistics.completePedigree = false;
+  r.trace.statistics.score = false;
+  r.trace.bufferSize = 0;
+  r.trace.jobName = r.jobName;
+  EmptyStatisticsBuffer(r.trace);
+  r.trace.meter = &r.meter;
+  r.tables = true;
+  r.tally = PairTally(r.n);
+  r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
 }
 
 void FirstPhase(JobRun& r) {
@@ -120,7 +186,12 @@ void FirstPhase(JobRun& r) {
   r.jobName = Trim(r.job().jobName);
   CheckDataLayout(r);
   FillDemographicRecord(r);
-  CreateResultFiles(r);
+  ReadThreadCount(r);
+  r.trace.threads = r.threads;
+  if (r.keepInMemory)
+    CountPairsOnly(r);
+  else
+    CreateResultFiles(r);
 }
 
 // ---- the run: inputs, frequencies, candidate lists -------------------------------
@@ -131,20 +202,22 @@ void ReadJobInputs(JobRun& r) {
   r.trace.outputAll = r.job().statisticsRange == StatisticsRange::OutputAllIndividuals;
   if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
   if (r.job().frequencySource == FrequencySource::EstimateFromData)
-    EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, r.job());
+    EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, ReadFrequencyAgeRange(r.job()));
   else
     ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
   r.recoded = RecodeAlleles(r.labels, r.raw, r.missingAlleleCode);
 }
 
 void BuildCandidates(JobRun& r) {
+  r.meter.Begin("Candidate lists");
   BuildFrequencyLists(r.freq, r.transmission, r.recoded);
   const bool useSex = r.job().useSexData && r.demographic.hasSexes;
   CandidateOptions options;
   options.errors = ReadErrorSettings(r.job());
   options.useMissingAlleleCode = r.layout().useMissingAlleleCode;
-  options.threads = r.context.threads;
+  options.threads = r.threads;
   options.entryLimit = r.context.entryLimit;
+  options.meter = &r.meter;
   BuildCandidateLists(r.lists, r.transmission, r.recoded, r.demographic, useSex, r.freq, options);
   const bool byAdjusted = r.job().prior != PriorType::Uniform;
   for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
@@ -166,7 +239,7 @@ void CheckReferencePedigree(JobRun& r, const PedigreeType& reference) {
 }
 
 void ReadReferencePedigree(JobRun& r) {
-  if (!r.layout().usePedigree) return;
+  if (!r.layout().usePedigree || r.keepInMemory) return;
   r.trace.referencePedigree = ReadPedigreeColumns(r.data(), r.layout());
   CheckReferencePedigree(r, r.trace.referencePedigree);
   PrepareOffspringLists(r.trace.referenceOffspring, Count(r.trace.referencePedigree));
@@ -175,7 +248,19 @@ void ReadReferencePedigree(JobRun& r) {
 
 // ---- the computations -------------------------------------------------------------
 
+// A sampler's "Completion" texts ("N%"), each also reported as the fraction
+// of the sampling stage.
+ProgressCallback SamplerProgress(JobRun& r) {
+  return [&r](const std::string& completion) {
+    if (r.context.progress) r.context.progress(completion);
+    int percent = 0;
+    TryStrToInt(completion.substr(0, completion.find('%')), percent);
+    r.meter.Report(percent / 100.0);
+  };
+}
+
 void SingleEstimate(JobRun& r) {
+  r.meter.Begin("Single estimate");
   const bool edgeCode = r.job().prior == PriorType::EdgeCode;
   PedigreeType pedigree(r.lists.size());
   InversePedigreeType offspring;
@@ -187,7 +272,11 @@ void SingleEstimate(JobRun& r) {
   }
   BuildInversePedigree(pedigree, offspring);
   RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
-  WriteStatisticsFiles(r.trace, r.demographic);
+  if (!r.keepInMemory) {
+    r.meter.Begin("Writing files");
+    WriteStatisticsFiles(r.trace, r.demographic);
+    r.filesComplete = true;
+  }
   r.trace.sampleCount = 1;
 }
 
@@ -195,8 +284,10 @@ void IndependentPosterior(JobRun& r) {
   const std::string& size = r.job().posteriorSampleSize;
   if (!IsPositiveIntegerText(size)) r.Check("Sample Size for Posterior should be positive integer");
   r.trace.sampleCount = StrToInt(size);
+  ReserveStatisticsBuffer(r.trace, r.n);
+  r.meter.Begin(kSamplingStage);
   SampleIndependentPosterior(r.lists, r.trace, r.job().prior == PriorType::EdgeCode, r.demographic,
-                             r.context.generator, r.context.progress);
+                             r.context.generator, SamplerProgress(r));
 }
 
 void RunMarkovChain(JobRun& r);
@@ -211,6 +302,7 @@ void MarkovChainPosterior(JobRun& r) {
   r.trace.sampleCount = StrToInt(job.totalInSample);
   if (!(r.trace.totalBlocks >= r.trace.sampleCount / 1000.0 + r.trace.burnInBlocks))
     r.Check("Total transitions must exceed burnin transitions by total sample");
+  ReserveStatisticsBuffer(r.trace, r.n);
   RunMarkovChain(r);
 }
 
@@ -230,9 +322,13 @@ void RunMarkovChain(JobRun& r) {
     BuildInversePedigree(pedigree, offspring);
     RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
   };
+  r.meter.Begin(kSamplingStage);
   const MCMCResult result =
-      RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, r.context.progress);
+      RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, SamplerProgress(r));
   r.trace.sampleCount = result.sampleCount;  // the optimal estimate is one more sample
+  r.chain = true;
+  r.chainSamples = result.recordedSamples;
+  if (r.tables && result.sampleCount > settings.sampleCount) r.optimal = r.tally.Last();
 }
 
 void Compute(JobRun& r) {
@@ -240,12 +336,39 @@ void Compute(JobRun& r) {
     SingleEstimate(r);
     return;
   }
-  const bool independent = r.job().model == ModelType::Likelihood && r.job().prior != PriorType::BlockCode;
-  if (independent)
+  if (UsesIndependentSampler(r.job()))
     IndependentPosterior(r);
   else
     MarkovChainPosterior(r);
-  WriteStatisticsFiles(r.trace, r.demographic);
+  if (!r.keepInMemory) {
+    r.meter.Begin("Writing files");
+    WriteStatisticsFiles(r.trace, r.demographic);
+    r.filesComplete = true;
+  }
+}
+
+// ---- the result tables by ID -------------------------------------------------------
+
+void ComputeResults(JobRun& r) {
+  if (!r.tables || r.tally.Samples() < 1) return;
+  static const std::vector<std::string> kNoNames;
+  ResultInputs in{r.tally, r.lists, r.recoded, r.demographic, r.job().useSexData && r.demographic.hasSexes,
+                  IndividualNamesOf(r.layout(), r.data(), r.n, r.context.originalIds ? *r.context.originalIds : kNoNames),
+                  r.optimal.empty() ? nullptr : &r.optimal};
+  r.resultTable = std::make_shared<ResultTable>(ComputeResultTable(in));
+  ResultTable& t = *r.resultTable;
+  t.jobName = r.jobName;
+  t.chain = r.chain;
+  t.totalBlocks = r.trace.totalBlocks;
+  t.burnInBlocks = r.trace.burnInBlocks;
+  t.chainSamples = r.chainSamples;
+}
+
+void WriteResults(JobRun& r) {
+  if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
+  r.context.resultTable = r.resultTable;  // extra columns read it while the tables are written
+  r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName, r.context.extraColumns);
+  if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 
 // ---- the report ----------------------------------------------------------------------
@@ -254,25 +377,38 @@ void Report(JobRun& r) {
   StringArray listing;
   WriteJobDefinition(r.job(), r.context.currentDirectory, listing);
   for (int k = 1; k <= Count(listing); ++k) r.context.memo.Append(listing[k]);
-  if (r.job().statistics.completePedigree && r.job().memoSummary)
+  if (r.job().statistics.completePedigree && r.job().memoSummary) {
+    r.meter.Begin("Summary");
     WriteParentAssignmentSummary(r.jobName, r.recoded.individuals, r.trace.sampleCount, r.context.memo,
-                                 r.context.refreshCurrentDirectory);
+                                 r.context.refreshCurrentDirectory, &r.meter);
+  }
   const JobClock::time_point end = r.Now();
   r.context.memo.Append("Job completed at " + JobTimeOfDay(end) + " on " + JobDate(end) + ",");
   r.context.memo.Append(ElapsedTimeLine(ElapsedMilliseconds(r.start, end)));
 }
 
-}  // namespace
+// ---- a stop at a sample boundary --------------------------------------------------
 
-void RunJob(JobContext& context) {
-  JobRun run(context);
+// The files get what the buffer holds, so each holds the same samples, and
+// one memo line says how far the job came; returns that line.
+std::string FinishStopped(JobRun& r, const std::string& reason) {
+  r.trace.meter = nullptr;  // the stop request stands: no hook may end this flush
+  if (r.filesCreated && !r.filesComplete) WriteStatisticsFiles(r.trace, r.demographic);
+  const JobClock::time_point end = r.Now();
+  std::string line = "Job " + reason + " at " + JobTimeOfDay(end) + " on " + JobDate(end) + " after " +
+                     IntToStr(r.trace.recordedCount);
+  if (r.trace.sampleCount > 0) line += " of " + IntToStr(r.trace.sampleCount);
+  line += " samples.";
+  r.context.memo.Append(line);
+  return line;
+}
+
+// The catch-all: the failure being handled leaves as JobError with the job's message.
+[[noreturn]] void RethrowAsJobError(const JobRun& run) {
   try {
-    FirstPhase(run);
-    ReadJobInputs(run);
-    BuildCandidates(run);
-    ReadReferencePedigree(run);
-    Compute(run);
-    Report(run);
+    throw;
+  } catch (const EJobStopped&) {
+    throw;
   } catch (const ECandidateError& e) {
     throw JobError(e.what(), "");
   } catch (const std::bad_alloc&) {
@@ -281,6 +417,56 @@ void RunJob(JobContext& context) {
     const std::string cause = e.what();
     throw JobError(run.message, cause == run.message ? "" : cause);
   }
+}
+
+}  // namespace
+
+StringArray IndividualNamesOf(const DataLayout& layout, const TextGrid& data, int n,
+                              const std::vector<std::string>& originalIds) {
+  StringArray idTexts;
+  if (layout.useId) {
+    const int column = StrToInt(layout.idColumn);
+    idTexts = NewArray<StringArray>(n);
+    for (int i = 1; i <= n; ++i) idTexts[static_cast<size_t>(i)] = Trim(data.Cell(column, i));
+  }
+  return IndividualNames(n, originalIds, idTexts);
+}
+
+void RunJob(JobContext& context) {
+  JobRun run(context);
+  context.resultTable.reset();
+  context.resultFiles.clear();
+  try {
+    try {
+      FirstPhase(run);
+      ReadJobInputs(run);
+      BuildCandidates(run);
+      ReadReferencePedigree(run);
+      Compute(run);
+      ComputeResults(run);
+      Report(run);
+      WriteResults(run);
+    } catch (const EJobStopped& e) {
+      throw EJobStopped(FinishStopped(run, e.what()));
+    }
+  } catch (...) {
+    RethrowAsJobError(run);
+  }
+}
+
+std::shared_ptr<const ResultTable> CountJobResults(JobContext& context) {
+  JobRun run(context);
+  run.keepInMemory = true;
+  try {
+    FirstPhase(run);
+    ReadJobInputs(run);
+    BuildCandidates(run);
+    Compute(run);
+    ComputeResults(run);
+  } catch (...) {
+    RethrowAsJobError(run);
+  }
+  return run.resultTable;
 }
 
 }  // namespace tav

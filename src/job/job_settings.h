@@ -1,27 +1,25 @@
 // The job control window's first page as plain values, and its enabling rules.
 #pragma once
 
+#include <array>
 #include <string>
+
+#include "core/options.h"
 
 namespace tav {
 
-enum class ModelType { Likelihood, MDL };
-enum class PriorType { Uniform, EdgeCode, BlockCode };
 enum class InferenceType { SingleEstimate, SampleFromPosterior };
 enum class FrequencySource { EstimateFromData, FrequencyTable };
 enum class StatisticsRange { UseOutputFlag, OutputAllIndividuals };
 
-// The seven statistic selections, in the order of their codes
-// "FIT", "DES", "OFF", "PAR", "DIS", "COM", "SCO".
-struct StatisticFlags {
-  bool fitness = false;
-  bool descendants = false;
-  bool offspring = false;
-  bool parents = false;  // the hidden "Parents" box: never ticked by a user
-  bool distance = false;
-  bool completePedigree = true;
-  bool score = true;
-};
+// The captions of the radio items of the job page, in the order of their
+// enumeration: the windows show them and the job listing writes them.
+inline constexpr std::array<const char*, 2> kModelCaptions = {"Likelihood ", "MDL"};
+inline constexpr std::array<const char*, 3> kPriorCaptions = {"Uniform", "Edge Code", "Block Code"};
+inline constexpr std::array<const char*, 2> kInferenceCaptions = {"Single estimate", "Sample from posterior density"};
+inline constexpr std::array<const char*, 2> kFrequencySourceCaptions = {"Estimate from data",
+                                                                        "Use frequencies from table"};
+inline constexpr std::array<const char*, 2> kStatisticsRangeCaptions = {"Use output flag", "Output all individuals"};
 
 struct JobSettings {
   std::string jobName = "JOBNAME";
@@ -49,7 +47,13 @@ struct JobSettings {
   bool optimalBlockEstimate = true;
   StatisticsRange statisticsRange = StatisticsRange::OutputAllIndividuals;
   std::string bufferSize = "100";
+  bool resultTables = true;  // the pedigree and assignment tables and the diagram beside the statistics files
+  std::string threads;       // threads for the work that draws nothing; empty: every CPU the process may use
 };
+
+// The sampler a posterior run uses: the independent sampler for Likelihood
+// with a prior other than Block Code, the Markov chain otherwise.
+bool UsesIndependentSampler(const JobSettings& job);
 
 // Enabled states of the page's controls that the rules change. Edit fields are
 // never disabled; only the labels beside them.

@@ -1,4 +1,31 @@
 // Incremental MDL and Block Code lengths of a pedigree.
+//
+// Why the updates are exact changes of the closed forms (header):
+//
+// Allele code. Per locus the length is N log2 N - sum_a c_a log2 c_a, the
+// adaptive code of N alleles whose counts are c_a. Coding one more allele a
+// raises N and c_a by one, so the length changes by g(N) - g(c_a) with
+// g(x) = (x+1) log2(x+1) - x log2 x (AddCodeLengthGain; g(0) = 0 as
+// 0 log2 0 = 0). A founder entry codes both alleles, the second after the
+// first (its total is then N + 1, its count already raised when both alleles
+// are equal); a single-parent entry codes the one allele the parent does not
+// explain. Removal is the same with r(x) = (x-1) log2(x-1) - x log2 x.
+//
+// Block Code. Each term is log2 of a binomial, and
+//   log2 C(M, v+1) - log2 C(M, v) = log2((M - v) / (v + 1))   (grow)
+//   log2 C(M, v-1) - log2 C(M, v) = log2(v / (M - v + 1))     (shrink)
+// with M = n for single-parent links and M = n(n-1)/2 for pairs; log2 K!
+// grows by log2 K when K becomes K. A new link adds one link of its kind and
+// one block of size 1. An individual joining a link of s offspring moves one
+// block from size s to s + 1: with m = m_s, m' = m_{s+1}, B_s = C(n, s) and
+// R = 1 / B_s, the two binomial terms change by
+//   log2 C(B_s, m-1) - log2 C(B_s, m) = log2(m / (B_s - m + 1))
+//   log2 C(B_{s+1}, m'+1) - log2 C(B_{s+1}, m') = log2((B_{s+1} - m') / (m' + 1)),
+// and B_{s+1} = B_s (n - s) / (s + 1). Dividing numerator and denominator by
+// B_s gives the sum as
+//   log2( (m / (m' + 1)) ((n - s) / (s + 1) - m' R) / (1 - (m - 1) R) ),
+// one logarithm and no binomial larger than a double holds. Leaving a link of
+// s offspring is the same with B_{s-1} = B_s s / (n - s + 1).
 #include "sampling/code_lengths.h"
 
 #include <algorithm>
@@ -15,6 +42,8 @@ double XLog2X(int32_t x) {
   return v * std::log2(v);
 }
 
+double AddGainDirect(int32_t a) { return a == 0 ? 0.0 : XLog2X(a + 1) - XLog2X(a); }
+double RemoveGainDirect(int32_t a) { return a == 1 ? 0.0 : XLog2X(a - 1) - XLog2X(a); }
 double Log2Count(int32_t k) { return std::log2(static_cast<double>(k)); }
 
 // The change of log2 C(choices, v) when v grows by one, and when it falls from v.
@@ -28,30 +57,38 @@ double ShrinkTerm(double choices, int32_t v) {
   return std::log2(w / (choices - w + 1));
 }
 
+// A block of s offspring (m blocks of that size, m1 of size s + 1, r = 1 / C(n, s))
+// gains an offspring; and one (m1 blocks of size s - 1) loses one.
+double JoinTerm(double n, int32_t s, double m, double m1, double r) {
+  return std::log2((m / (m1 + 1)) * ((n - s) / (s + 1) - m1 * r) / (1 - (m - 1) * r));
+}
+
+double LeaveTerm(double n, int32_t s, double m, double m1, double r) {
+  return std::log2((m / (m1 + 1)) * (s / (n - s + 1) - m1 * r) / (1 - (m - 1) * r));
+}
+
 // The parent sets a link can be chosen from: n single parents or n(n-1)/2 pairs.
-inline double LinkChoices(int32_t lo, double n) { return lo == 0 ? n : n * (n - 1) / 2; }
+inline double LinkChoices(bool single, double n) { return single ? n : n * (n - 1) / 2; }
 
 template <class Direct>
 inline double Lookup(const RealArray& table, int32_t x, Direct direct) {
   return static_cast<size_t>(x) < table.size() ? table[static_cast<size_t>(x)] : direct(x);
 }
 
-inline double AddGain(const RealArray& table, int32_t a) {
-  return a == 0 ? 0.0 : Lookup(table, a + 1, XLog2X) - Lookup(table, a, XLog2X);
+// The change of a count's x log2 x term when it moves by Sign (+1 or -1).
+template <int Sign>
+inline double Gain(const CodeLengthLookups& t, int32_t a) {
+  return Sign > 0 ? Lookup(t.addGain, a, AddGainDirect) : Lookup(t.removeGain, a, RemoveGainDirect);
 }
 
-inline double RemoveGain(const RealArray& table, int32_t a) {
-  return a == 1 ? 0.0 : Lookup(table, a - 1, XLog2X) - Lookup(table, a, XLog2X);
+inline double Grow(const CodeLengthLookups& t, bool single, double n, int32_t v) {
+  return Lookup(single ? t.singleGrow : t.pairGrow, v,
+                [single, n](int32_t w) { return GrowTerm(LinkChoices(single, n), w); });
 }
 
-inline double Grow(const CodeLengthLookups& t, int32_t lo, double n, int32_t v) {
-  return Lookup(lo == 0 ? t.singleGrow : t.pairGrow, v,
-                [lo, n](int32_t w) { return GrowTerm(LinkChoices(lo, n), w); });
-}
-
-inline double Shrink(const CodeLengthLookups& t, int32_t lo, double n, int32_t v) {
-  return Lookup(lo == 0 ? t.singleShrink : t.pairShrink, v,
-                [lo, n](int32_t w) { return ShrinkTerm(LinkChoices(lo, n), w); });
+inline double Shrink(const CodeLengthLookups& t, bool single, double n, int32_t v) {
+  return Lookup(single ? t.singleShrink : t.pairShrink, v,
+                [single, n](int32_t w) { return ShrinkTerm(LinkChoices(single, n), w); });
 }
 
 RealArray Tabulate(int32_t last, const std::function<double(int32_t)>& term) {
@@ -60,13 +97,26 @@ RealArray Tabulate(int32_t last, const std::function<double(int32_t)>& term) {
   return table;
 }
 
+CodeLengthLookups NewLookups(int32_t n) {
+  CodeLengthLookups t;
+  const double nd = n;
+  t.addGain = Tabulate(2 * n + 1, AddGainDirect);
+  t.removeGain = Tabulate(2 * n + 1, RemoveGainDirect);
+  t.log2Count = Tabulate(n, Log2Count);
+  t.singleGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(true, nd), v); });
+  t.pairGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(false, nd), v); });
+  t.singleShrink = Tabulate(n, [nd](int32_t v) { return ShrinkTerm(LinkChoices(true, nd), v); });
+  t.pairShrink = Tabulate(n, [nd](int32_t v) { return ShrinkTerm(LinkChoices(false, nd), v); });
+  return t;
+}
+
 // The allele of individual i at locus l that its one known parent does not
 // explain: the larger allele when the smaller one is among the parent's.
 inline int32_t NonParentalAllele(const IntegerArray& child, const IntegerArray& parent, int32_t l) {
-  int32_t a1 = child[2 * l - 1];
-  int32_t a2 = child[2 * l];
+  int32_t a1 = child[static_cast<size_t>(2 * l - 1)];
+  int32_t a2 = child[static_cast<size_t>(2 * l)];
   if (a1 > a2) std::swap(a1, a2);
-  return (a1 == parent[2 * l - 1] || a1 == parent[2 * l]) ? a2 : a1;
+  return (a1 == parent[static_cast<size_t>(2 * l - 1)] || a1 == parent[static_cast<size_t>(2 * l)]) ? a2 : a1;
 }
 
 struct EntryParents {
@@ -79,182 +129,114 @@ inline EntryParents ParentsOf(const LikList& list, int32_t c) {
   return {std::min(p.parent1, p.parent2), std::max(p.parent1, p.parent2)};
 }
 
-// The change of a count's x log2 x term when it moves by Sign (+1 or -1).
+}  // namespace
+
+// The alleles an entry codes: perLocus slots (indices into the allele counts)
+// per locus, loci in order; none for a pair entry or no entry.
+struct CodeLengthState::EntryCode {
+  const int32_t* slots = nullptr;
+  int32_t perLocus = 0;
+
+  // How many of the entry's slots at locus l (from 0) are `slot`.
+  int32_t Matches(int32_t l, int32_t slot) const {
+    if (perLocus == 0) return 0;
+    const int32_t* s = slots + perLocus * l;
+    return perLocus == 1 ? (s[0] == slot) : (s[0] == slot) + (s[1] == slot);
+  }
+};
+
+namespace {
+
+using EntryCode = CodeLengthState::EntryCode;
+
+// One pass of additions (Sign +1) or removals (-1) of `code`'s alleles over
+// the loci, the terms added one by one as the sequential updates add them.
+// total is the coded-allele count when the pass starts. A count reads as it
+// stands after the earlier passes of the same move, which took out `removed`
+// and put in `added` (only slots of the same locus can coincide), and after
+// the pass's own first slot at the locus.
 template <int Sign>
-inline double Gain(const RealArray& table, int32_t a) {
-  return Sign > 0 ? AddGain(table, a) : RemoveGain(table, a);
-}
-
-// Codes (Sign +1) or uncodes (-1) both alleles of individual i at every locus.
-// The total's gains are the same at every locus and taken once.
-template <int Sign>
-void UpdateAllelesOfFounder(int32_t i, EntropyStateObj& state, const dna_type& genotypes,
-                            AlleleTableObj& alleleCounts) {
-  const IntegerArray& g = genotypes.genotypes[static_cast<size_t>(i)];
-  const RealArray& t = state.lookups.xLog2X;
-  const double firstTotalGain = Gain<Sign>(t, state.codedAlleleCount);
-  const double secondTotalGain = Gain<Sign>(t, state.codedAlleleCount + Sign);
-  double length = state.alleleCodeLength;
-  for (int32_t l = 1; l <= genotypes.loci; ++l) {
-    int32_t a1 = g[static_cast<size_t>(2 * l - 1)];
-    int32_t a2 = g[static_cast<size_t>(2 * l)];
-    if (a1 > a2) std::swap(a1, a2);
-    int32_t* counts = alleleCounts[static_cast<size_t>(l)].data();
-    length += firstTotalGain - Gain<Sign>(t, counts[a1]);
-    counts[a1] += Sign;
-    length += secondTotalGain - Gain<Sign>(t, counts[a2]);
-    counts[a2] += Sign;
+double AllelePass(double length, int32_t total, const EntryCode& code, const EntryCode& removed,
+                  const EntryCode& added, const int32_t* counts, const CodeLengthLookups& t, int32_t loci) {
+  if (code.perLocus == 0) return length;
+  const double first = Gain<Sign>(t, total);
+  const double second = Gain<Sign>(t, total + Sign);
+  for (int32_t l = 0; l < loci; ++l) {
+    const int32_t* s = code.slots + code.perLocus * l;
+    const int32_t a = s[0];
+    length += first - Gain<Sign>(t, counts[a] - removed.Matches(l, a) + added.Matches(l, a));
+    if (code.perLocus == 2) {
+      const int32_t b = s[1];
+      const int32_t seen = counts[b] - removed.Matches(l, b) + added.Matches(l, b) + (a == b ? Sign : 0);
+      length += second - Gain<Sign>(t, seen);
+    }
   }
-  state.alleleCodeLength = length;
-  state.codedAlleleCount += 2 * Sign;
+  return length;
 }
-
-// Codes (Sign +1) or uncodes (-1) the allele the one known parent does not
-// explain, at every locus.
-template <int Sign>
-void UpdateAllelesOfSingle(int32_t i, int32_t parent, EntropyStateObj& state,
-                           const dna_type& genotypes, AlleleTableObj& alleleCounts) {
-  const IntegerArray& g = genotypes.genotypes[static_cast<size_t>(i)];
-  const IntegerArray& p = genotypes.genotypes[static_cast<size_t>(parent)];
-  const RealArray& t = state.lookups.xLog2X;
-  const double totalGain = Gain<Sign>(t, state.codedAlleleCount);
-  double length = state.alleleCodeLength;
-  for (int32_t l = 1; l <= genotypes.loci; ++l) {
-    int32_t& count = alleleCounts[static_cast<size_t>(l)][static_cast<size_t>(NonParentalAllele(g, p, l))];
-    length += totalGain - Gain<Sign>(t, count);
-    count += Sign;
-  }
-  state.alleleCodeLength = length;
-  state.codedAlleleCount += Sign;
-}
-
-template <int Sign>
-void UpdateMDL(int32_t i, int32_t c, EntropyStateObj& state, const LikList& list,
-               const dna_type& genotypes, AlleleTableObj& alleleCounts) {
-  const EntryParents e = ParentsOf(list, c);
-  if (e.hi == 0) {
-    UpdateAllelesOfFounder<Sign>(i, state, genotypes, alleleCounts);
-    return;
-  }
-  if (e.lo == 0) UpdateAllelesOfSingle<Sign>(i, e.hi, state, genotypes, alleleCounts);
-  const double codeLength = list.codeLength[static_cast<size_t>(c)];
-  if (Sign > 0) {
-    state.transmissionCodeLength += codeLength;
-  } else {
-    state.transmissionCodeLength -= codeLength;
-  }
-}
-
-void AddBlock(EntryParents e, EntropyStateObj& state, ParentTableObj& parentTable,
-              const RealArray& inverseBinomials, double n) {
-  ParentRow& row = parentTable[static_cast<size_t>(e.lo)];
-  const int32_t k = FindParentLink(e.lo, e.hi, parentTable);
-  if (k == 0) {
-    const CodeLengthLookups& t = state.lookups;
-    state.linkCount += 1;
-    state.blockCodeLength += Lookup(t.log2Count, state.linkCount, Log2Count);
-    Append(row.partners, e.hi);
-    Append(row.offspringCounts, 1);
-    int32_t& kind = state.linkKindCounts[e.lo == 0 ? 1 : 2];
-    state.blockCodeLength += Grow(t, e.lo, n, kind);
-    kind += 1;
-    state.blockCodeLength += Grow(t, 0, n, state.blockSizeCounts[1]);
-    state.blockSizeCounts[1] += 1;
-    return;
-  }
-  const int32_t s = row.offspringCounts[static_cast<size_t>(k)];
-  const double m = state.blockSizeCounts[static_cast<size_t>(s)];
-  const double m1 = state.blockSizeCounts[static_cast<size_t>(s + 1)];
-  const double r = inverseBinomials[static_cast<size_t>(s)];
-  state.blockCodeLength +=
-      std::log2((m / (m1 + 1)) * ((n - s) / (s + 1) - m1 * r) / (1 - (m - 1) * r));
-  state.blockSizeCounts[static_cast<size_t>(s)] -= 1;
-  state.blockSizeCounts[static_cast<size_t>(s + 1)] += 1;
-  row.offspringCounts[static_cast<size_t>(k)] += 1;
-}
-
-void RemoveBlock(EntryParents e, EntropyStateObj& state, ParentTableObj& parentTable,
-                 const RealArray& inverseBinomials, double n) {
-  ParentRow& row = parentTable[static_cast<size_t>(e.lo)];
-  const int32_t k = FindParentLink(e.lo, e.hi, parentTable);
-  const int32_t s = row.offspringCounts[static_cast<size_t>(k)];
-  if (s == 1) {
-    const CodeLengthLookups& t = state.lookups;
-    state.blockCodeLength -= Lookup(t.log2Count, state.linkCount, Log2Count);
-    state.linkCount -= 1;
-    int32_t& kind = state.linkKindCounts[e.lo == 0 ? 1 : 2];
-    state.blockCodeLength += Shrink(t, e.lo, n, kind);
-    kind -= 1;
-    state.blockCodeLength += Shrink(t, 0, n, state.blockSizeCounts[1]);
-    state.blockSizeCounts[1] -= 1;
-    row.partners.erase(row.partners.begin() + k);
-    row.offspringCounts.erase(row.offspringCounts.begin() + k);
-    return;
-  }
-  const double m = state.blockSizeCounts[static_cast<size_t>(s)];
-  const double m1 = state.blockSizeCounts[static_cast<size_t>(s - 1)];
-  const double r = inverseBinomials[static_cast<size_t>(s)];
-  state.blockCodeLength +=
-      std::log2((m / (m1 + 1)) * (s / (n - s + 1) - m1 * r) / (1 - (m - 1) * r));
-  state.blockSizeCounts[static_cast<size_t>(s)] -= 1;
-  state.blockSizeCounts[static_cast<size_t>(s - 1)] += 1;
-  row.offspringCounts[static_cast<size_t>(k)] -= 1;
-}
-
-const RealArray kNoTable;
 
 }  // namespace
 
-double AddCodeLengthGain(int32_t a) { return AddGain(kNoTable, a); }
+// ---- BlockScratch -----------------------------------------------------------
 
-double RemoveCodeLengthGain(int32_t a) { return RemoveGain(kNoTable, a); }
-
-EntropyStateObj NewEntropyState(int32_t n) {
-  EntropyStateObj state;
-  state.blockSizeCounts = NewArray<IntegerArray>(n);
-  state.linkKindCounts = NewArray<IntegerArray>(2);
-  CodeLengthLookups& t = state.lookups;
-  const double nd = n;
-  t.xLog2X = Tabulate(2 * n + 1, XLog2X);
-  t.log2Count = Tabulate(n, Log2Count);
-  t.singleGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(0, nd), v); });
-  t.pairGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(1, nd), v); });
-  t.singleShrink = Tabulate(n, [nd](int32_t v) { return ShrinkTerm(LinkChoices(0, nd), v); });
-  t.pairShrink = Tabulate(n, [nd](int32_t v) { return ShrinkTerm(LinkChoices(1, nd), v); });
-  return state;
+void BlockScratch::Start(const EntropyStateObj& state, const ParentTableObj& links) {
+  state_ = &state;
+  links_ = &links;
+  linkCount = state.linkCount;
+  kinds[1] = state.linkKindCounts[1];
+  kinds[2] = state.linkKindCounts[2];
+  sizes_ = 0;
+  changedLinks_ = 0;
 }
 
-ParentTableObj NewParentTable(const LikListList& lists) {
-  const int32_t n = Count(lists);
-  IntegerArray entries = NewArray<IntegerArray>(n);
-  for (int32_t i = 1; i <= n; ++i) {
-    const LikList& list = lists[static_cast<size_t>(i)];
-    for (int32_t c = 1; c <= Count(list.pairs); ++c) {
-      const EntryParents e = ParentsOf(list, c);
-      if (e.hi > 0 && e.lo >= 0 && e.lo <= n) entries[static_cast<size_t>(e.lo)] += 1;
+int32_t BlockScratch::Size(int32_t s) const {
+  for (int k = 0; k < sizes_; ++k) {
+    if (sizeAt_[k] == s) return sizeValue_[k];
+  }
+  return state_->blockSizeCounts[static_cast<size_t>(s)];
+}
+
+void BlockScratch::SetSize(int32_t s, int32_t v) {
+  for (int k = 0; k < sizes_; ++k) {
+    if (sizeAt_[k] == s) {
+      sizeValue_[k] = v;
+      return;
     }
   }
-  ParentTableObj table(static_cast<size_t>(n) + 1);
-  for (int32_t lo = 0; lo <= n; ++lo) {
-    // Distinct links of row lo are bounded by its entries and by its partners above lo.
-    const size_t room = static_cast<size_t>(std::min(entries[static_cast<size_t>(lo)], n - lo)) + 1;
-    ParentRow& row = table[static_cast<size_t>(lo)];
-    row.partners.reserve(room);
-    row.offspringCounts.reserve(room);
-    row.partners.resize(1);
-    row.offspringCounts.resize(1);
-  }
-  return table;
+  sizeAt_[sizes_] = s;
+  sizeValue_[sizes_++] = v;
 }
 
-AlleleTableObj NewAlleleTable(const frequency_list& frequencies, int32_t loci) {
-  AlleleTableObj table = NewArray<AlleleTableObj>(loci);
-  for (int32_t l = 1; l <= loci; ++l) {
-    const int32_t alleles = l <= Count(frequencies) ? Count(frequencies[static_cast<size_t>(l)]) : 0;
-    table[static_cast<size_t>(l)] = NewArray<IntegerArray>(alleles);
+int32_t BlockScratch::Offspring(int32_t link) const {
+  for (int k = 0; k < changedLinks_; ++k) {
+    if (linkAt_[k] == link) return linkValue_[k];
   }
-  return table;
+  return links_->offspringCounts[static_cast<size_t>(link)];
 }
+
+void BlockScratch::SetOffspring(int32_t link, int32_t v) {
+  for (int k = 0; k < changedLinks_; ++k) {
+    if (linkAt_[k] == link) {
+      linkValue_[k] = v;
+      return;
+    }
+  }
+  linkAt_[changedLinks_] = link;
+  linkValue_[changedLinks_++] = v;
+}
+
+void BlockScratch::Commit(EntropyStateObj& state, ParentTableObj& links) const {
+  state.linkCount = linkCount;
+  state.linkKindCounts[1] = kinds[1];
+  state.linkKindCounts[2] = kinds[2];
+  for (int k = 0; k < sizes_; ++k) state.blockSizeCounts[static_cast<size_t>(sizeAt_[k])] = sizeValue_[k];
+  for (int k = 0; k < changedLinks_; ++k) links.offspringCounts[static_cast<size_t>(linkAt_[k])] = linkValue_[k];
+}
+
+// ---- free functions ---------------------------------------------------------
+
+double AddCodeLengthGain(int32_t a) { return AddGainDirect(a); }
+
+double RemoveCodeLengthGain(int32_t a) { return RemoveGainDirect(a); }
 
 RealArray BuildInverseBinomials(int32_t n) {
   RealArray r = NewArray<RealArray>(n);
@@ -265,34 +247,268 @@ RealArray BuildInverseBinomials(int32_t n) {
   return r;
 }
 
-int32_t FindParentLink(int32_t x, int32_t y, const ParentTableObj& parentTable) {
-  const IntegerArray& partners = parentTable[static_cast<size_t>(std::min(x, y))].partners;
-  const int32_t hi = std::max(x, y);
-  const int32_t count = Count(partners);
-  for (int32_t k = 1; k <= count; ++k) {
-    if (partners[static_cast<size_t>(k)] == hi) return k;
+// ---- CodeLengthState: set-up ------------------------------------------------
+
+namespace {
+
+// Numbers the distinct links of the entries in ascending key order.
+ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entryStart, int32_t entries) {
+  const int32_t n = Count(lists);
+  const int64_t width = static_cast<int64_t>(n) + 1;
+  ParentTableObj t;
+  t.entryLink.assign(static_cast<size_t>(entries), 0);
+  std::vector<int64_t> keys;
+  for (int32_t i = 1; i <= n; ++i) {
+    const LikList& list = lists[static_cast<size_t>(i)];
+    for (int32_t c = 1; c <= Count(list.pairs); ++c) {
+      const EntryParents e = ParentsOf(list, c);
+      if (e.hi > 0) keys.push_back(e.lo * width + e.hi);
+    }
   }
-  return 0;
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  keys.insert(keys.begin(), -1);
+  for (int32_t i = 1; i <= n; ++i) {
+    const LikList& list = lists[static_cast<size_t>(i)];
+    for (int32_t c = 1; c <= Count(list.pairs); ++c) {
+      const EntryParents e = ParentsOf(list, c);
+      if (e.hi == 0) continue;
+      const auto at = std::lower_bound(keys.begin() + 1, keys.end(), e.lo * width + e.hi);
+      t.entryLink[static_cast<size_t>(entryStart[static_cast<size_t>(i)] + c)] =
+          static_cast<int32_t>(at - keys.begin());
+    }
+  }
+  t.offspringCounts.assign(keys.size(), 0);
+  t.singleParent.assign(keys.size(), 0);
+  for (size_t k = 1; k < keys.size(); ++k) t.singleParent[k] = keys[k] < width ? 1 : 0;
+  t.keys = std::move(keys);
+  return t;
 }
 
-void AddAssignment(int32_t i, int32_t c, EntropyStateObj& state, const LikListList& lists,
-                   const dna_type& genotypes, AlleleTableObj& alleleCounts,
-                   ParentTableObj& parentTable, const RealArray& inverseBinomials, bool useMDL,
-                   bool useBlock) {
-  const LikList& list = lists[static_cast<size_t>(i)];
-  if (useMDL) UpdateMDL<+1>(i, c, state, list, genotypes, alleleCounts);
-  const EntryParents e = ParentsOf(list, c);
-  if (useBlock && e.hi > 0) AddBlock(e, state, parentTable, inverseBinomials, Count(lists));
+}  // namespace
+
+CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genotypes,
+                                 const frequency_list& frequencies, bool useMDL, bool useBlock)
+    : lists_(lists), genotypes_(genotypes), n_(Count(lists)), useMDL_(useMDL), useBlock_(useBlock) {
+  state_.blockSizeCounts = NewArray<IntegerArray>(n_);
+  state_.linkKindCounts = NewArray<IntegerArray>(2);
+  lookups_ = NewLookups(n_);
+  inverseBinomials_ = BuildInverseBinomials(n_);
+
+  entryStart_.assign(static_cast<size_t>(n_) + 2, 0);
+  for (int32_t i = 1; i <= n_; ++i) {
+    entryStart_[static_cast<size_t>(i) + 1] = entryStart_[static_cast<size_t>(i)] + Count(lists[static_cast<size_t>(i)].pairs);
+  }
+  const int32_t entries = entryStart_[static_cast<size_t>(n_) + 1] + 1;
+  links_ = NumberLinks(lists, entryStart_, entries);
+
+  const int32_t loci = genotypes.loci;
+  alleleStart_.assign(static_cast<size_t>(loci) + 1, 0);
+  int32_t alleleSlots = 0;
+  for (int32_t l = 1; l <= loci; ++l) {
+    alleleStart_[static_cast<size_t>(l)] = alleleSlots;
+    alleleSlots += (l <= Count(frequencies) ? Count(frequencies[static_cast<size_t>(l)]) : 0) + 1;
+  }
+  alleleCounts_.assign(static_cast<size_t>(alleleSlots), 0);
+
+  codedStart_.assign(static_cast<size_t>(entries), -1);
+  if (!useMDL) return;
+  for (int32_t i = 1; i <= n_; ++i) {
+    const LikList& list = lists[static_cast<size_t>(i)];
+    const IntegerArray& g = genotypes.genotypes[static_cast<size_t>(i)];
+    for (int32_t c = 1; c <= Count(list.pairs); ++c) {
+      const EntryParents e = ParentsOf(list, c);
+      if (e.lo > 0) continue;
+      codedStart_[static_cast<size_t>(EntryIndex(i, c))] = static_cast<int32_t>(codedSlots_.size());
+      for (int32_t l = 1; l <= loci; ++l) {
+        const int32_t base = alleleStart_[static_cast<size_t>(l)];
+        if (e.hi == 0) {
+          const int32_t a1 = g[static_cast<size_t>(2 * l - 1)];
+          const int32_t a2 = g[static_cast<size_t>(2 * l)];
+          codedSlots_.push_back(base + std::min(a1, a2));
+          codedSlots_.push_back(base + std::max(a1, a2));
+        } else {
+          codedSlots_.push_back(base + NonParentalAllele(g, genotypes.genotypes[static_cast<size_t>(e.hi)], l));
+        }
+      }
+    }
+  }
 }
 
-void RemoveAssignment(int32_t i, int32_t c, EntropyStateObj& state, const LikListList& lists,
-                      const dna_type& genotypes, AlleleTableObj& alleleCounts,
-                      ParentTableObj& parentTable, const RealArray& inverseBinomials,
-                      bool useMDL, bool useBlock) {
-  const LikList& list = lists[static_cast<size_t>(i)];
-  if (useMDL) UpdateMDL<-1>(i, c, state, list, genotypes, alleleCounts);
-  const EntryParents e = ParentsOf(list, c);
-  if (useBlock && e.hi > 0) RemoveBlock(e, state, parentTable, inverseBinomials, Count(lists));
+// ---- CodeLengthState: moves -------------------------------------------------
+
+CodeLengthState::EntryCode CodeLengthState::CodeOf(int32_t entry) const {
+  EntryCode code;
+  if (entry < 0 || !useMDL_) return code;
+  const int32_t start = codedStart_[static_cast<size_t>(entry)];
+  if (start < 0) return code;
+  const int32_t link = links_.entryLink[static_cast<size_t>(entry)];
+  code.slots = codedSlots_.data() + start;
+  code.perLocus = link == 0 ? 2 : 1;
+  return code;
+}
+
+void CodeLengthState::AddLink(BlockScratch& v, int32_t entry, double& block) const {
+  const int32_t link = links_.entryLink[static_cast<size_t>(entry)];
+  if (link == 0) return;
+  const bool single = links_.singleParent[static_cast<size_t>(link)] != 0;
+  const CodeLengthLookups& t = lookups_;
+  const double n = n_;
+  const int32_t s = v.Offspring(link);
+  if (s == 0) {
+    v.linkCount += 1;
+    block += Lookup(t.log2Count, v.linkCount, Log2Count);
+    int32_t& kind = v.kinds[single ? 1 : 2];
+    block += Grow(t, single, n, kind);
+    kind += 1;
+    const int32_t ones = v.Size(1);
+    block += Grow(t, true, n, ones);
+    v.SetSize(1, ones + 1);
+    v.SetOffspring(link, 1);
+    return;
+  }
+  const int32_t m = v.Size(s);
+  const int32_t m1 = v.Size(s + 1);
+  block += joinTerms_.Get(s, m, m1, [&] { return JoinTerm(n, s, m, m1, inverseBinomials_[static_cast<size_t>(s)]); });
+  v.SetSize(s, m - 1);
+  v.SetSize(s + 1, m1 + 1);
+  v.SetOffspring(link, s + 1);
+}
+
+void CodeLengthState::RemoveLink(BlockScratch& v, int32_t entry, double& block) const {
+  const int32_t link = links_.entryLink[static_cast<size_t>(entry)];
+  if (link == 0) return;
+  const bool single = links_.singleParent[static_cast<size_t>(link)] != 0;
+  const CodeLengthLookups& t = lookups_;
+  const double n = n_;
+  const int32_t s = v.Offspring(link);
+  if (s == 1) {
+    block -= Lookup(t.log2Count, v.linkCount, Log2Count);
+    v.linkCount -= 1;
+    int32_t& kind = v.kinds[single ? 1 : 2];
+    block += Shrink(t, single, n, kind);
+    kind -= 1;
+    const int32_t ones = v.Size(1);
+    block += Shrink(t, true, n, ones);
+    v.SetSize(1, ones - 1);
+    v.SetOffspring(link, 0);
+    return;
+  }
+  const int32_t m = v.Size(s);
+  const int32_t m1 = v.Size(s - 1);
+  block += leaveTerms_.Get(s, m, m1, [&] { return LeaveTerm(n, s, m, m1, inverseBinomials_[static_cast<size_t>(s)]); });
+  v.SetSize(s, m - 1);
+  v.SetSize(s - 1, m1 + 1);
+  v.SetOffspring(link, s - 1);
+}
+
+// The codeLength column of entry index `entry` of individual i's list.
+double CodeLengthState::TransmissionOf(int32_t i, int32_t entry) const {
+  return lists_[static_cast<size_t>(i)].codeLength[static_cast<size_t>(entry - entryStart_[static_cast<size_t>(i)])];
+}
+
+void CodeLengthState::Score(int32_t i, int32_t from, int32_t to, PendingMove& move) const {
+  move.individual = i;
+  move.from = from;
+  move.to = to;
+  move.after = Current();
+  if (useMDL_) {
+    const EntryCode removed = CodeOf(from), added = CodeOf(to), none;
+    const int32_t total = state_.codedAlleleCount;
+    double allele = AllelePass<-1>(state_.alleleCodeLength, total, removed, none, none,
+                                   alleleCounts_.data(), lookups_, genotypes_.loci);
+    allele = AllelePass<+1>(allele, total - removed.perLocus, added, removed, none, alleleCounts_.data(),
+                            lookups_, genotypes_.loci);
+    move.after.allele = allele;
+    double transmission = state_.transmissionCodeLength;
+    if (from >= 0 && links_.entryLink[static_cast<size_t>(from)] != 0) transmission -= TransmissionOf(i, from);
+    if (to >= 0 && links_.entryLink[static_cast<size_t>(to)] != 0) transmission += TransmissionOf(i, to);
+    move.after.transmission = transmission;
+  }
+  if (useBlock_) {
+    move.block.Start(state_, links_);
+    double block = state_.blockCodeLength;
+    if (from >= 0) RemoveLink(move.block, from, block);
+    if (to >= 0) AddLink(move.block, to, block);
+    move.after.block = block;
+  }
+}
+
+void CodeLengthState::ScoreMove(int32_t i, int32_t from, int32_t to, PendingMove& move) const {
+  Score(i, EntryIndex(i, from), EntryIndex(i, to), move);
+}
+
+void CodeLengthState::AcceptMove(const PendingMove& move) {
+  if (useMDL_) {
+    const EntryCode removed = CodeOf(move.from), added = CodeOf(move.to);
+    const int32_t loci = genotypes_.loci;
+    for (int32_t k = 0; k < removed.perLocus * loci; ++k) alleleCounts_[static_cast<size_t>(removed.slots[k])] -= 1;
+    for (int32_t k = 0; k < added.perLocus * loci; ++k) alleleCounts_[static_cast<size_t>(added.slots[k])] += 1;
+    state_.codedAlleleCount += added.perLocus - removed.perLocus;
+    state_.alleleCodeLength = move.after.allele;
+    state_.transmissionCodeLength = move.after.transmission;
+  }
+  if (useBlock_) {
+    move.block.Commit(state_, links_);
+    state_.blockCodeLength = move.after.block;
+  }
+}
+
+void CodeLengthState::RejectMove(PendingMove& move) {
+  if (useMDL_) {
+    const EntryCode removed = CodeOf(move.from), added = CodeOf(move.to), none;
+    const int32_t total = state_.codedAlleleCount - removed.perLocus + added.perLocus;
+    double allele = AllelePass<-1>(move.after.allele, total, added, removed, added, alleleCounts_.data(),
+                                   lookups_, genotypes_.loci);
+    allele = AllelePass<+1>(allele, total - added.perLocus, removed, removed, none, alleleCounts_.data(),
+                            lookups_, genotypes_.loci);
+    state_.alleleCodeLength = allele;
+    double transmission = move.after.transmission;
+    if (move.to >= 0 && links_.entryLink[static_cast<size_t>(move.to)] != 0) transmission -= TransmissionOf(move.individual, move.to);
+    if (move.from >= 0 && links_.entryLink[static_cast<size_t>(move.from)] != 0) transmission += TransmissionOf(move.individual, move.from);
+    state_.transmissionCodeLength = transmission;
+  }
+  if (useBlock_) {
+    double block = move.after.block;
+    if (move.to >= 0) RemoveLink(move.block, move.to, block);
+    if (move.from >= 0) AddLink(move.block, move.from, block);
+    state_.blockCodeLength = block;
+  }
+}
+
+void CodeLengthState::AddAssignment(int32_t i, int32_t c) {
+  PendingMove move;
+  Score(i, -1, EntryIndex(i, c), move);
+  AcceptMove(move);
+}
+
+void CodeLengthState::RemoveAssignment(int32_t i, int32_t c) {
+  PendingMove move;
+  Score(i, EntryIndex(i, c), -1, move);
+  AcceptMove(move);
+}
+
+// ---- CodeLengthState: reading -----------------------------------------------
+
+CodeLengths CodeLengthState::Current() const {
+  return {state_.alleleCodeLength, state_.transmissionCodeLength, state_.blockCodeLength};
+}
+
+int32_t CodeLengthState::AlleleCount(int32_t l, int32_t a) const {
+  return alleleCounts_[static_cast<size_t>(alleleStart_[static_cast<size_t>(l)] + a)];
+}
+
+int32_t CodeLengthState::FindParentLink(int32_t x, int32_t y) const {
+  const int64_t key = std::min(x, y) * (static_cast<int64_t>(n_) + 1) + std::max(x, y);
+  const auto at = std::lower_bound(links_.keys.begin() + 1, links_.keys.end(), key);
+  if (at == links_.keys.end() || *at != key) return 0;
+  const int32_t link = static_cast<int32_t>(at - links_.keys.begin());
+  return links_.offspringCounts[static_cast<size_t>(link)] > 0 ? link : 0;
+}
+
+int32_t CodeLengthState::LinkOffspring(int32_t x, int32_t y) const {
+  const int32_t link = FindParentLink(x, y);
+  return link == 0 ? 0 : links_.offspringCounts[static_cast<size_t>(link)];
 }
 
 }  // namespace tav

@@ -1,45 +1,24 @@
 // Code lengths of a whole pedigree, kept incrementally: the MDL data code
 // length (adaptive allele code plus the entries' transmission code lengths) and
 // the Block Code prior. All lengths are in bits. Each individual contributes
-// its current candidate entry; AddAssignment puts an entry into the state and
-// RemoveAssignment takes it out again, each adding the exact change of the
-// closed forms below, so nothing is ever recomputed from scratch.
+// its current candidate entry. CodeLengthState puts an entry into the state
+// (AddAssignment), takes it out again (RemoveAssignment), and scores a move of
+// one individual from one entry to another without changing anything
+// (ScoreMove), so that a chain writes the state only for the moves it takes.
+// Every update adds the exact change of the closed forms below; nothing is
+// recomputed from scratch.
 #pragma once
 
-#include "core/core.h"
+#include <cstdint>
+#include <vector>
+
+#include "core/arrays.h"
+#include "core/records.h"
 
 namespace tav {
 
-// One row of the parent table: the links filed under one smaller parent value,
-// in the order they were created (removed links closed up). Parallel columns 1..High.
-struct ParentRow {
-  IntegerArray partners;         // the larger parent value of each link
-  IntegerArray offspringCounts;  // individuals currently using the link
-};
-// Rows 0..n, row lo = the links whose smaller parent is lo (0 = one known parent).
-using ParentTableObj = std::vector<ParentRow>;
-// Per locus 1..L, how often each allele index 0..A_l occurs among the coded
-// alleles (index 0 counts missing alleles).
-using AlleleTableObj = std::vector<IntegerArray>;
-// Per locus, counts indexed by two allele indices. Declared with the others;
-// no energy needs genotype counts, so nothing here builds or reads one.
-using GenotypeTableObj = std::vector<IntegerMatrix>;
-
-// Terms of the updates tabulated for one n, each entry computed by the same
-// expression as the direct evaluation, so a lookup gives the same bits. An
-// argument past a table's end is evaluated directly; empty tables are valid.
-// Link and block counts never exceed n (each link has an offspring).
-struct CodeLengthLookups {
-  RealArray xLog2X;       // x log2 x, x = 0..2n+1 (allele counts and their totals)
-  RealArray log2Count;    // log2 K, K = 0..n
-  RealArray singleGrow;   // log2((n - v) / (v + 1)), v = 0..n
-  RealArray pairGrow;     // log2((n(n-1)/2 - v) / (v + 1)), v = 0..n
-  RealArray singleShrink; // log2(v / (n - v + 1)), v = 0..n
-  RealArray pairShrink;   // log2(v / (n(n-1)/2 - v + 1)), v = 0..n
-};
-
 // alleleCodeLength = sum over loci of N log2 N - sum over a of c(l,a) log2 c(l,a)
-//   (N = codedAlleleCount, c = the allele table, 0 log2 0 = 0);
+//   (N = codedAlleleCount, c = the allele counts, 0 log2 0 = 0);
 // blockCodeLength = log2 K! + log2 C(n, L1) + log2 C(n(n-1)/2, L2)
 //   + sum over s = 1..n of log2 C(C(n, s), m_s)
 //   (K = linkCount, L1/L2 = linkKindCounts[1]/[2], m_s = blockSizeCounts[s]).
@@ -51,43 +30,170 @@ struct EntropyStateObj {
   IntegerArray linkKindCounts;    // 0..2: links with one (1) or two (2) known parents
   int32_t linkCount = 0;          // parent links in use
   double blockCodeLength = 0;
-  CodeLengthLookups lookups;  // not part of the code lengths
+};
+
+// The three lengths a state or a scored move holds, in bits.
+struct CodeLengths {
+  double allele = 0;
+  double transmission = 0;
+  double block = 0;
+};
+
+// The parent links the candidate lists can use, numbered once per run: a link
+// is the set of an entry's known parents ((0, p) and (p, 0) are one link,
+// (u, v) and (v, u) another). Looking up an entry's link is one read.
+struct ParentTableObj {
+  IntegerArray entryLink;        // per entry (CodeLengthState::EntryIndex): its link, 0 = founder entry
+  IntegerArray offspringCounts;  // per link 1..links: individuals now using it, 0 = not in use
+  BooleanArray singleParent;     // per link 1..links: one known parent
+  std::vector<int64_t> keys;     // per link 1..links: lo * (n + 1) + hi, ascending
+};
+
+// The block-code integers as a move changes them, read through the changes
+// of its earlier steps; the state itself is only read.
+class BlockScratch {
+ public:
+  void Start(const EntropyStateObj& state, const ParentTableObj& links);
+  int32_t Size(int32_t s) const;       // blockSizeCounts[s]
+  void SetSize(int32_t s, int32_t v);
+  int32_t Offspring(int32_t link) const;  // offspringCounts[link]
+  void SetOffspring(int32_t link, int32_t v);
+  // Writes every changed integer into the state.
+  void Commit(EntropyStateObj& state, ParentTableObj& links) const;
+  int32_t linkCount = 0;
+  int32_t kinds[3] = {0, 0, 0};  // linkKindCounts
+
+ private:
+  static constexpr int kRoom = 8;  // four steps of at most two sizes and one link each
+  const EntropyStateObj* state_ = nullptr;
+  const ParentTableObj* links_ = nullptr;
+  int32_t sizeAt_[kRoom] = {}, sizeValue_[kRoom] = {};
+  int32_t linkAt_[kRoom] = {}, linkValue_[kRoom] = {};
+  int sizes_ = 0, changedLinks_ = 0;
+};
+
+// A move of one individual between two of its entries, scored from the state.
+struct PendingMove {
+  int32_t individual = 0;
+  int32_t from = 0;     // entry index of the entry taken out, -1 none
+  int32_t to = 0;       // entry index of the entry put in, -1 none
+  CodeLengths after;    // the lengths once `from` is removed and `to` added
+  BlockScratch block;   // the block-code integers after the move
+};
+
+// Terms of the updates tabulated for one n, each entry computed by the same
+// expression as the direct evaluation, so a lookup gives the same bits. An
+// argument past a table's end is evaluated directly; empty tables are valid.
+// Link and block counts never exceed n (each link has an offspring).
+struct CodeLengthLookups {
+  RealArray addGain;      // AddCodeLengthGain(a), a = 0..2n
+  RealArray removeGain;   // RemoveCodeLengthGain(a), a = 0..2n
+  RealArray log2Count;    // log2 K, K = 0..n
+  RealArray singleGrow;   // log2((n - v) / (v + 1)), v = 0..n
+  RealArray pairGrow;     // log2((n(n-1)/2 - v) / (v + 1)), v = 0..n
+  RealArray singleShrink; // log2(v / (n - v + 1)), v = 0..n
+  RealArray pairShrink;   // log2(v / (n(n-1)/2 - v + 1)), v = 0..n
+};
+
+// The terms of an individual joining or leaving a link of s offspring, which
+// depend on s and two block counts only, kept once evaluated: a hit returns
+// the bits the evaluation gave. One slot per hash of the three integers.
+class BlockTermCache {
+ public:
+  template <class Evaluate>
+  double Get(int32_t s, int32_t m, int32_t m1, Evaluate evaluate) {
+    const uint32_t h = (static_cast<uint32_t>(s) * 0x9E3779B1u) ^ (static_cast<uint32_t>(m) * 0x85EBCA77u) ^
+                       (static_cast<uint32_t>(m1) * 0xC2B2AE3Du);
+    Slot& slot = slots_[h >> (32 - kBits)];
+    if (slot.s != s || slot.m != m || slot.m1 != m1) slot = {s, m, m1, evaluate()};
+    return slot.value;
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  struct Slot {
+    int32_t s = -1, m = 0, m1 = 0;
+    double value = 0;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(size_t{1} << kBits);
 };
 
 // (a+1) log2(a+1) - a log2 a, 0 for a = 0: the change of x log2 x from a to a+1.
 double AddCodeLengthGain(int32_t a);
 // (a-1) log2(a-1) - a log2 a, 0 for a = 1: the change of x log2 x from a to a-1.
 double RemoveCodeLengthGain(int32_t a);
-
-// A zeroed state for n individuals, with its lookups for every count a run
-// over n individuals can reach.
-EntropyStateObj NewEntropyState(int32_t n);
-// Rows 0..n, all empty, each with room for every link the lists can create in
-// it, so that adding links never reallocates.
-ParentTableObj NewParentTable(const LikListList& lists);
-// Per locus 1..loci (the genotype table's), a zero count for each allele index
-// 0..A_l, A_l = Count(frequencies[l]); a locus the frequencies do not reach has
-// A_l = 0 (its recoded alleles are all missing).
-AlleleTableObj NewAlleleTable(const frequency_list& frequencies, int32_t loci);
 // R[0] = 1, R[s] = s R[s-1] / (n - s + 1): R[s] = 1 / C(n, s), s = 0..n.
 RealArray BuildInverseBinomials(int32_t n);
 
-// The position of the link {x, y} in row min(x, y) of the table (the first
-// partner equal to max(x, y)), 0 when the link is not in use.
-int32_t FindParentLink(int32_t x, int32_t y, const ParentTableObj& parentTable);
+// The code-length state of one run over the candidate lists: the lengths and
+// counts of EntropyStateObj, the allele counts and the parent links in use.
+// useMDL selects the MDL lengths, useBlock the Block Code prior; a length not
+// selected stays 0. The lists and genotypes must outlive the state.
+class CodeLengthState {
+ public:
+  // An empty state (no entry added). genotypes are the recoded allele
+  // indices; the allele counts have indices 0..A_l per locus 1..loci, A_l =
+  // Count(frequencies[l]) (0 for a locus the frequencies do not reach: its
+  // recoded alleles are all missing).
+  CodeLengthState(const LikListList& lists, const dna_type& genotypes,
+                  const frequency_list& frequencies, bool useMDL, bool useBlock);
 
-// Adds entry c of individual i's list to the state: the MDL part when useMDL,
-// the Block Code part when useBlock (neither: no change). genotypes are the
-// recoded allele indices; inverseBinomials as built above for n = Count(lists).
-void AddAssignment(int32_t i, int32_t c, EntropyStateObj& state, const LikListList& lists,
-                   const dna_type& genotypes, AlleleTableObj& alleleCounts,
-                   ParentTableObj& parentTable, const RealArray& inverseBinomials, bool useMDL,
-                   bool useBlock);
-// Takes entry c of individual i out of the state; c must be the entry last
-// added for i. The exact inverse of AddAssignment.
-void RemoveAssignment(int32_t i, int32_t c, EntropyStateObj& state, const LikListList& lists,
-                      const dna_type& genotypes, AlleleTableObj& alleleCounts,
-                      ParentTableObj& parentTable, const RealArray& inverseBinomials,
-                      bool useMDL, bool useBlock);
+  // Adds entry c of individual i; i must have no entry in the state.
+  void AddAssignment(int32_t i, int32_t c);
+  // Takes entry c of individual i out; c must be the entry last added for i.
+  void RemoveAssignment(int32_t i, int32_t c);
+
+  // Scores moving individual i from its entry `from` (the one in the state)
+  // to entry `to` into move: the lengths a removal of `from` and then an
+  // addition of `to` give, term by term in that order. Changes nothing.
+  void ScoreMove(int32_t i, int32_t from, int32_t to, PendingMove& move) const;
+  // Makes a scored move: the state becomes move.after and its counts.
+  void AcceptMove(const PendingMove& move);
+  // Drops a scored move. The counts stay as they are; the lengths become what
+  // undoing the move by a removal of `to` and an addition of `from` gives, so
+  // they carry the rounding of that undo (equal to the former lengths up to
+  // rounding).
+  void RejectMove(PendingMove& move);
+
+  const EntropyStateObj& Lengths() const { return state_; }
+  CodeLengths Current() const;
+  // How often allele index a occurs among the coded alleles at locus l.
+  int32_t AlleleCount(int32_t l, int32_t a) const;
+  // The number of the link {x, y} when individuals use it, 0 otherwise.
+  int32_t FindParentLink(int32_t x, int32_t y) const;
+  // Individuals using the link {x, y}.
+  int32_t LinkOffspring(int32_t x, int32_t y) const;
+  // The flat index of entry c of individual i.
+  int32_t EntryIndex(int32_t i, int32_t c) const { return entryStart_[static_cast<size_t>(i)] + c; }
+  // Replaces the tables by direct evaluation of every term (for tests: the
+  // same bits either way).
+  void DropLookups() { lookups_ = {}; }
+
+  struct EntryCode;  // the alleles one entry codes (code_lengths.cpp)
+
+ private:
+  EntryCode CodeOf(int32_t entry) const;
+  double TransmissionOf(int32_t i, int32_t entry) const;
+  void Score(int32_t i, int32_t from, int32_t to, PendingMove& move) const;
+  void AddLink(BlockScratch& v, int32_t entry, double& block) const;
+  void RemoveLink(BlockScratch& v, int32_t entry, double& block) const;
+
+  const LikListList& lists_;
+  const dna_type& genotypes_;
+  int32_t n_ = 0;
+  bool useMDL_ = false;
+  bool useBlock_ = false;
+  EntropyStateObj state_;
+  ParentTableObj links_;
+  IntegerArray entryStart_;   // per individual: flat index of its entry 0
+  IntegerArray codedStart_;   // per entry: first of its coded-allele slots, -1 none
+  IntegerArray codedSlots_;   // founder: 2 per locus (smaller allele first); single: 1 per locus
+  IntegerArray alleleStart_;  // per locus 1..L: index of allele 0 in alleleCounts_
+  IntegerArray alleleCounts_;
+  RealArray inverseBinomials_;
+  CodeLengthLookups lookups_;
+  // Scoring stays free of visible changes; the caches only remember terms.
+  mutable BlockTermCache joinTerms_, leaveTerms_;
+};
 
 }  // namespace tav

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "core/text.h"
 #include "sampling/code_lengths.h"
 
 namespace tav {
@@ -15,20 +17,22 @@ constexpr int kTransitionsPerBlock = 1000;
 // Everything the chain changes; created at the start of a run. Nothing in it
 // is resized once the run has started.
 struct Chain {
-  Chain(const LikListList& l, const dna_type& g) : lists(l), genotypes(g) {}
+  Chain(const LikListList& l, const dna_type& g, const frequency_list& f, bool mdl, bool edge, bool block)
+      : lists(l), n(Count(l)), useMDL(mdl), useEdge(edge), useBlock(block), lengths(l, g, f, mdl, block) {}
   const LikListList& lists;
-  const dna_type& genotypes;
   int32_t n = 0;
   bool useMDL = false;   // MDL data code length instead of the likelihood sum
   bool useEdge = false;  // Edge Code prior: the logChoices sum
   bool useBlock = false; // Block Code prior
-  EntropyStateObj state;
-  ParentTableObj parentTable;
-  AlleleTableObj alleleCounts;
-  RealArray inverseBinomials;
+  CodeLengthState lengths;
+  PendingMove move;
   IntegerArray entryCounts;  // m_i
   IntegerArray cur;
   IntegerArray best;
+  // The individuals whose cur may differ from best (each once): the rest of
+  // best is cur already, so a new best state copies only these.
+  IntegerArray changed;
+  BooleanArray isChanged;
   PedigreeType pedigree;
   double edgeSum = 0;  // sum of logChoices of the current entries
   double likSum = 0;   // minus the sum of logLik of the current entries
@@ -36,31 +40,21 @@ struct Chain {
   double bestEnergy = 0;
 };
 
-double Energy(const Chain& c) {
-  double e = c.useMDL ? c.state.alleleCodeLength + c.state.transmissionCodeLength : c.likSum;
+double Energy(const Chain& c, const CodeLengths& lengths) {
+  double e = c.useMDL ? lengths.allele + lengths.transmission : c.likSum;
   if (c.useEdge) e += c.edgeSum;
-  if (c.useBlock) e += c.state.blockCodeLength;
+  if (c.useBlock) e += lengths.block;
   return e;
 }
 
-// Moves individual k from entry `from` to entry `to` in the code-length state.
-void Reassign(Chain& c, int32_t k, int32_t from, int32_t to) {
-  if (!c.useMDL && !c.useBlock) return;
-  RemoveAssignment(k, from, c.state, c.lists, c.genotypes, c.alleleCounts, c.parentTable,
-                   c.inverseBinomials, c.useMDL, c.useBlock);
-  AddAssignment(k, to, c.state, c.lists, c.genotypes, c.alleleCounts, c.parentTable,
-                c.inverseBinomials, c.useMDL, c.useBlock);
-}
-
-void StartChain(Chain& c, const frequency_list& frequencies) {
+void StartChain(Chain& c) {
   const size_t size = static_cast<size_t>(c.n) + 1;
-  c.state = NewEntropyState(c.n);
-  c.parentTable = NewParentTable(c.lists);
-  c.alleleCounts = NewAlleleTable(frequencies, c.genotypes.loci);
-  c.inverseBinomials = BuildInverseBinomials(c.n);
   c.entryCounts.assign(size, 0);
   c.cur.assign(size, 0);
   c.best.assign(size, 0);
+  c.isChanged.assign(size, 0);
+  c.changed.clear();
+  c.changed.reserve(size);
   c.pedigree.assign(size, ParentPair{});
   double logLikSum = 0;
   for (int32_t i = 1; i <= c.n; ++i) {
@@ -68,18 +62,19 @@ void StartChain(Chain& c, const frequency_list& frequencies) {
     c.entryCounts[static_cast<size_t>(i)] = Count(list.pairs);
     c.cur[static_cast<size_t>(i)] = 1;
     c.best[static_cast<size_t>(i)] = 1;
-    AddAssignment(i, 1, c.state, c.lists, c.genotypes, c.alleleCounts, c.parentTable,
-                  c.inverseBinomials, c.useMDL, c.useBlock);
+    if (c.useMDL || c.useBlock) c.lengths.AddAssignment(i, 1);
     c.pedigree[static_cast<size_t>(i)] = list.pairs[1];
     c.edgeSum += list.logChoices[1];
     logLikSum += list.logLik[1];
   }
   c.likSum = -logLikSum;
-  c.energy = Energy(c);
+  c.energy = Energy(c, c.lengths.Current());
   c.bestEnergy = c.energy;
 }
 
-// One proposal, its acceptance draw and, when rejected, the way back.
+// One proposal, scored from the current state, and its acceptance draw; the
+// state changes only when the move is taken. A rejected move leaves the code
+// lengths as an undo by removal and addition leaves them.
 // Returns whether the move was accepted.
 bool Transition(Chain& c, UniformGenerator& generator) {
   const ProposedMove move = ProposeMove(c.cur, c.entryCounts, c.n, generator);
@@ -87,28 +82,37 @@ bool Transition(Chain& c, UniformGenerator& generator) {
   const size_t e = static_cast<size_t>(move.entry);
   const size_t o = static_cast<size_t>(c.cur[static_cast<size_t>(k)]);
   const LikList& list = c.lists[static_cast<size_t>(k)];
+  const bool scored = c.useMDL || c.useBlock;
+  if (scored) c.lengths.ScoreMove(k, static_cast<int32_t>(o), move.entry, c.move);
   const double savedEdgeSum = c.edgeSum;
   const double savedLikSum = c.likSum;
-  Reassign(c, k, static_cast<int32_t>(o), move.entry);
   if (c.useEdge) c.edgeSum += list.logChoices[e] - list.logChoices[o];
   if (!c.useMDL) c.likSum += list.logLik[o] - list.logLik[e];
-  const double newEnergy = Energy(c);
-  const double p = AcceptanceProbability(c.energy, newEnergy);
-  if (generator.Draw() > p) {
+  const double newEnergy = Energy(c, scored ? c.move.after : c.lengths.Current());
+  if (!MoveIsTaken(c.energy, newEnergy, generator.Draw())) {
     c.edgeSum = savedEdgeSum;
     c.likSum = savedLikSum;
-    Reassign(c, k, move.entry, static_cast<int32_t>(o));
+    if (scored) c.lengths.RejectMove(c.move);
     return false;
   }
+  if (scored) c.lengths.AcceptMove(c.move);
   c.energy = newEnergy;
   c.cur[static_cast<size_t>(k)] = move.entry;
   c.pedigree[static_cast<size_t>(k)] = list.pairs[e];
+  if (!c.isChanged[static_cast<size_t>(k)]) {
+    c.isChanged[static_cast<size_t>(k)] = 1;
+    c.changed.push_back(k);
+  }
   return true;
 }
 
 void KeepIfBest(Chain& c) {
   if (c.energy < c.bestEnergy) {
-    std::copy(c.cur.begin(), c.cur.end(), c.best.begin());
+    for (const int32_t k : c.changed) {
+      c.best[static_cast<size_t>(k)] = c.cur[static_cast<size_t>(k)];
+      c.isChanged[static_cast<size_t>(k)] = 0;
+    }
+    c.changed.clear();
     c.bestEnergy = c.energy;
   }
 }
@@ -148,6 +152,20 @@ ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t
 double AcceptanceProbability(double eCur, double eNew) {
   const double gain = eCur - eNew;
   return gain > 0 ? 1.0 : std::exp2(gain);  // exp2 of a large negative gain underflows to 0
+}
+
+bool MoveIsTaken(double eCur, double eNew, double r) {
+  const double gain = eCur - eNew;
+  if (gain < 0 && gain > -1000) {
+    // 2^gain <= 2^t for t = gain rounded toward zero, so a draw above
+    // 2^(t + 1) exceeds the probability however the power rounds.
+    const int64_t exponent = static_cast<int64_t>(gain) + 1 + 1023;
+    const uint64_t bits = static_cast<uint64_t>(exponent) << 52;
+    double bound;
+    std::memcpy(&bound, &bits, sizeof bound);
+    if (r > bound) return false;
+  }
+  return !(r > AcceptanceProbability(eCur, eNew));
 }
 
 bool SampleIsDue(int64_t since, double interval) {
@@ -195,12 +213,9 @@ MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes,
                            UniformGenerator& generator, const SampleRecorder& record,
                            const ProgressCallback& progress) {
   Report(progress, "0%");
-  Chain c{lists, genotypes};
-  c.n = Count(lists);
-  c.useMDL = settings.model == ModelType::MDL;
-  c.useEdge = settings.prior == PriorType::EdgeCode;
-  c.useBlock = settings.prior == PriorType::BlockCode;
-  StartChain(c, frequencies);
+  Chain c{lists, genotypes, frequencies, settings.model == ModelType::MDL,
+          settings.prior == PriorType::EdgeCode, settings.prior == PriorType::BlockCode};
+  StartChain(c);
 
   MCMCResult result;
   result.movePossible = AnyMovePossible(c.entryCounts);

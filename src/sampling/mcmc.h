@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/options.h"
+#include "core/records.h"
 
 namespace tav {
 
@@ -41,6 +44,9 @@ struct MCMCSettings {
 // min(1, 2^(eCur - eNew)): 1 for any decrease, 2^-increase otherwise; an
 // increase of thousands of bits gives 0, never an overflow.
 double AcceptanceProbability(double eCur, double eNew);
+// Whether a move is taken for the acceptance draw r: r > AcceptanceProbability
+// does not hold. A draw far above the probability is refused without the power.
+bool MoveIsTaken(double eCur, double eNew, double r);
 
 // When the sample spacing is met: after `since` transitions past the burn-in,
 // since / 1000 formed in extended precision is at least the double interval

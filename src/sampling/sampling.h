@@ -15,16 +15,22 @@
 #include <functional>
 #include <string>
 
-#include "core/core.h"
-#include "job/job_settings.h"
+#include "core/arrays.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/options.h"
+#include "core/progress.h"
+#include "core/records.h"
 
 namespace tav {
 
-// Statistics recorded but not yet written. An array of length 1 is empty.
+// Statistics recorded but not yet written, each kind in one flat array that
+// keeps its capacity from flush to flush. An array of length 1 is empty;
+// values follow element 0 in the order they are written to the files.
 struct StatisticsType {
-  IntegerMatrix fitnessRows{IntegerArray(1)};     // per sample: offspring count of each listed individual
-  IntegerMatrix descendantRows{IntegerArray(1)};  // per sample: descendant count of each listed individual
-  IntegerMatrix offspringRows{IntegerArray(1)};   // per sample and listed individual: its offspring
+  IntegerArray fitness{0};      // per sample: offspring count of each listed individual
+  IntegerArray descendants{0};  // per sample: descendant count of each listed individual
+  IntegerArray offspring{0};    // per sample and listed individual: its offspring count k, then k record numbers
   PairArray parentPairs{IntPair{}};               // reserved; never written
   IntegerArray distances{0};                      // per sample: distance to the reference pedigree
   PedigreeType pedigrees{ParentPair{}};           // n pairs per sample, back to back
@@ -53,6 +59,14 @@ struct TraceObj {
   // Called after each statistics file has been closed by a flush (the job puts
   // the current directory into its field); may be empty.
   std::function<void()> filesWritten;
+  // Threads for the statistics of one sample (0: every CPU the process may use).
+  int threads = 0;
+  // Sees every recorded pedigree (entries 1..n) before it is buffered; may be
+  // empty. The job counts parent pairs for its result tables here.
+  std::function<void(const PedigreeType&)> sampleRecorded;
+  // Updated (with its stage's last fraction) at each recording and while a
+  // flush writes; may be null.
+  ProgressMeter* meter = nullptr;
 };
 
 // ---- offspring lists and counts ---------------------------------------------
@@ -92,8 +106,15 @@ void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const
 // individuals written by their ids; does nothing when recordedCount <= 0.
 // Leaves the buffer as it is. Throws EInOutError naming the file.
 void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic);
-// Empties the buffer's arrays (all but parentPairs) and the four spare arrays.
+// Empties the buffer's arrays (all but parentPairs) and the four spare arrays;
+// their capacity stays.
 void EmptyStatisticsBuffer(TraceObj& trace);
+// Bytes the buffer holds at most for `samples` samples of n individuals (the
+// offspring statistic at its largest: two parents per individual).
+int64_t StatisticsBufferBytes(const TraceObj& trace, int n, int samples);
+// Sizes the buffer once for the samples held between flushes (the whole
+// sample when bufferSize <= 0), so that recording allocates nothing more.
+void ReserveStatisticsBuffer(TraceObj& trace, int n);
 
 // ---- independent posterior sampler -------------------------------------------
 // Index 1..m drawn with probability 2^w[i] / sum 2^w[j], by scanning the

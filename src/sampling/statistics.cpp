@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/threads.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -38,6 +39,26 @@ int DescendantCount(const InversePedigreeType& offspring, int individual, WalkMa
     }
   }
   return count;
+}
+
+// Descendant counts of listed[1..] into out[0..], the listed individuals
+// split over threads; each count is its own walk, so the counts are the
+// same for any split.
+void CountDescendantsInto(const InversePedigreeType& offspring, const IntegerArray& listed, int32_t* out,
+                          int threads) {
+  constexpr int64_t kPerThread = 2048;  // fewer listed individuals are not worth a thread
+  const int64_t count = Count(listed);
+  ParallelChunks(count, ThreadCount(threads, (count + kPerThread - 1) / kPerThread), [&](int64_t begin, int64_t end) {
+    thread_local WalkMarks walk;
+    for (int64_t j = begin; j < end; ++j) out[j] = DescendantCount(offspring, listed[static_cast<size_t>(j) + 1], walk);
+  });
+}
+
+// Appends `count` zeros to a buffer array and returns where they start.
+int32_t* Extend(IntegerArray& values, int64_t count) {
+  const size_t start = values.size();
+  values.resize(start + static_cast<size_t>(count));
+  return values.data() + start;
 }
 
 }  // namespace
@@ -127,9 +148,9 @@ StringArray StatisticCodes(const StatisticFlags& s) {
 
 void EmptyStatisticsBuffer(TraceObj& trace) {
   StatisticsType& b = trace.buffer;
-  b.fitnessRows.resize(1);
-  b.descendantRows.resize(1);
-  b.offspringRows.resize(1);
+  b.fitness.resize(1);
+  b.descendants.resize(1);
+  b.offspring.resize(1);
   b.distances.resize(1);
   b.pedigrees.resize(1);
   b.scores.resize(1);
@@ -142,26 +163,66 @@ void EmptyStatisticsBuffer(TraceObj& trace) {
 void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const InversePedigreeType& offspring,
                             const DemographicObj& demographic, double score) {
   trace.recordedCount += 1;
+  if (trace.sampleRecorded) trace.sampleRecorded(pedigree);
   const StatisticFlags& s = trace.statistics;
   StatisticsType& b = trace.buffer;
   const IntegerArray& listed = trace.outputList;
+  const int64_t m = Count(listed);
   if (s.fitness) {
-    b.fitnessRows.emplace_back(listed.size(), 0);
-    CountOffspring(offspring, listed, b.fitnessRows.back());
+    int32_t* out = Extend(b.fitness, m);
+    for (int64_t j = 0; j < m; ++j) out[j] = Count(offspring[static_cast<size_t>(listed[static_cast<size_t>(j) + 1])]);
   }
-  if (s.descendants) {
-    b.descendantRows.emplace_back(listed.size(), 0);
-    CountDescendants(offspring, listed, b.descendantRows.back());
-  }
+  if (s.descendants) CountDescendantsInto(offspring, listed, Extend(b.descendants, m), trace.threads);
   if (s.distance) Append(b.distances, PedigreeDistance(pedigree, trace.referencePedigree));
   if (s.completePedigree) b.pedigrees.insert(b.pedigrees.end(), pedigree.begin() + 1, pedigree.end());
   if (s.score) Append(b.scores, score);
   if (s.offspring)
-    for (int j = 1; j <= Count(listed); ++j) b.offspringRows.push_back(offspring[static_cast<size_t>(listed[j])]);
+    for (int j = 1; j <= Count(listed); ++j) {
+      const IntegerArray& children = offspring[static_cast<size_t>(listed[j])];
+      b.offspring.push_back(Count(children));
+      b.offspring.insert(b.offspring.end(), children.begin() + 1, children.end());
+    }
   if (trace.bufferSize > 0 && trace.recordedCount >= trace.bufferSize) {
     WriteStatisticsFiles(trace, demographic);
     EmptyStatisticsBuffer(trace);
   }
+  // A sample boundary: every statistic holds this sample, so a stop here
+  // leaves the buffer and the files at one sample count.
+  if (trace.meter) trace.meter->Poll();
+}
+
+}  // namespace tav
+
+namespace tav {
+
+int64_t StatisticsBufferBytes(const TraceObj& trace, int n, int samples) {
+  const StatisticFlags& s = trace.statistics;
+  const int64_t listed = Count(trace.outputList);
+  int64_t perSample = 0;
+  if (s.fitness) perSample += listed * 4;
+  if (s.descendants) perSample += listed * 4;
+  if (s.offspring) perSample += (listed + 2 * static_cast<int64_t>(n)) * 4;
+  if (s.distance) perSample += 4;
+  if (s.completePedigree) perSample += static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(ParentPair));
+  if (s.score) perSample += 8;
+  return perSample * std::max(samples, 0);
+}
+
+void ReserveStatisticsBuffer(TraceObj& trace, int n) {
+  const StatisticFlags& s = trace.statistics;
+  const int64_t held = trace.bufferSize > 0 ? std::min(trace.bufferSize, trace.sampleCount) : trace.sampleCount;
+  const int64_t samples = std::max<int64_t>(held, 1) + 1;  // the chain records its optimal estimate too
+  const int64_t listed = Count(trace.outputList);
+  StatisticsType& b = trace.buffer;
+  auto reserve = [](auto& values, bool selected, int64_t count) {
+    if (selected) values.reserve(static_cast<size_t>(count) + 1);
+  };
+  reserve(b.fitness, s.fitness, samples * listed);
+  reserve(b.descendants, s.descendants, samples * listed);
+  reserve(b.offspring, s.offspring, samples * (listed + n));  // grows once if more offspring come
+  reserve(b.distances, s.distance, samples);
+  reserve(b.pedigrees, s.completePedigree, samples * n);
+  reserve(b.scores, s.score, samples);
 }
 
 }  // namespace tav

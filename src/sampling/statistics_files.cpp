@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <charconv>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -19,33 +22,43 @@ const std::string& ExistingFile(const std::string& path) {
 // Writes integers and reals one per line, without a text per value.
 class LineOut {
  public:
-  explicit LineOut(const std::string& path) : file_(ExistingFile(path), TextFileWriter::Mode::Append) {}
+  LineOut(const std::string& path, ProgressMeter* meter)
+      : file_(ExistingFile(path), TextFileWriter::Mode::Append), meter_(meter) {}
   void Integer(long long v) {
+    Tick();
     char text[24];
     char* end = std::to_chars(text, text + 20, v).ptr;
     *end++ = '\r';
     *end++ = '\n';
     file_.Write(std::string_view(text, static_cast<size_t>(end - text)));
   }
-  void Text(const std::string& v) { file_.WriteLine(v); }
+  void Text(const std::string& v) {
+    Tick();
+    file_.WriteLine(v);
+  }
   void Close() { file_.Close(); }
 
  private:
+  // A heartbeat for the front end every few thousand lines.
+  void Tick() {
+    if (meter_ && ++lines_ % 4096 == 0) meter_->Poll();
+  }
   TextFileWriter file_;
+  ProgressMeter* meter_;
+  uint32_t lines_ = 0;
 };
 
 long long IdOf(const DemographicObj& demographic, int32_t individual) {
   return individual > 0 && individual <= Count(demographic.ids) ? demographic.ids[individual] : individual;
 }
 
-void WriteRows(LineOut& out, const IntegerMatrix& rows) {
-  for (int r = 1; r <= Count(rows); ++r)
-    for (int k = 1; k <= Count(rows[r]); ++k) out.Integer(rows[r][k]);
+void WriteValues(LineOut& out, const IntegerArray& values) {
+  for (int k = 1; k <= Count(values); ++k) out.Integer(values[k]);
 }
 
 void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& demographic, const std::string& code) {
-  if (code == "FIT") WriteRows(out, b.fitnessRows);
-  if (code == "DES") WriteRows(out, b.descendantRows);
+  if (code == "FIT") WriteValues(out, b.fitness);
+  if (code == "DES") WriteValues(out, b.descendants);
   if (code == "DIS")
     for (int k = 1; k <= Count(b.distances); ++k) out.Integer(b.distances[k]);
   if (code == "COM")
@@ -56,30 +69,28 @@ void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& 
   if (code == "SCO")
     for (int k = 1; k <= Count(b.scores); ++k) out.Text(FloatToStr(b.scores[k]));
   if (code == "OFF")
-    for (int r = 1; r <= Count(b.offspringRows); ++r) {
-      const IntegerArray& row = b.offspringRows[r];
-      out.Integer(Count(row));
-      for (int k = 1; k <= Count(row); ++k) out.Integer(IdOf(demographic, row[k]));
+    for (int k = 1; k <= Count(b.offspring);) {
+      const int32_t children = b.offspring[k++];
+      out.Integer(children);
+      for (const int32_t end = k + children; k < end; ++k) out.Integer(IdOf(demographic, b.offspring[k]));
     }
 }
 
 void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code) {
-  LineOut out(trace.jobName + "_" + code + ".txt");
-  // Once the file is open, the field is refreshed also when writing fails.
-  try {
+  RefreshOnceOpened(trace.filesWritten, [&](bool& opened) {
+    LineOut out(trace.jobName + "_" + code + ".txt", trace.meter);
+    opened = true;
     WriteBuffered(out, trace.buffer, demographic, code);
     out.Close();
-  } catch (...) {
-    if (trace.filesWritten) trace.filesWritten();
-    throw;
-  }
-  if (trace.filesWritten) trace.filesWritten();
+  });
 }
 
 }  // namespace
 
 void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic) {
   if (trace.recordedCount <= 0) return;
+  // Every file gets the whole buffer or the flush fails: no stop in between.
+  const ProgressMeter::StopHold hold(trace.meter);
   const StatisticFlags& s = trace.statistics;
   const std::pair<bool, const char*> order[] = {{s.fitness, "FIT"},         {s.descendants, "DES"},
                                                 {s.distance, "DIS"},        {s.completePedigree, "COM"},

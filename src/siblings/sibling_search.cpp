@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/errors.h"
+#include "core/text.h"
 #include "siblings/siblings.h"
 
 namespace tav {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/records.h"
 #include "data/data.h"
 
 namespace tav {

@@ -1,3 +1,4 @@
+#include "core/files.h"
 #include "state/state.h"
 
 namespace tav {
@@ -7,6 +8,11 @@ AppState::AppState() { UpdateControlStates(job, controls); }
 void StartUp(AppState& state) {
   RefreshCurrentDirectory(state);
   UpdateControlStates(state.job, state.controls);
+}
+
+void RequestStop(AppState& state, int signal) noexcept {
+  state.stop.signal.store(signal);
+  state.stop.requested.store(true);
 }
 
 void RefreshCurrentDirectory(AppState& state) { state.currentDirectory = CurrentDirectory(); }

@@ -4,7 +4,12 @@ namespace tav {
 
 void LoadDataTableFile(AppState& state, FrontEnd& frontEnd) {
   LoadChosenTextFile(
-      state, frontEnd, [&] { state.data.Clear(); },
+      state, frontEnd,
+      [&] {
+        state.data.Clear();
+        state.originalIds.clear();
+        state.locusNames.clear();
+      },
       [&](const std::vector<std::string>& lines, const std::string& full) {
         DataTableCounts counts = FillDataTable(state.data, lines);
         state.layout.recordCount = IntToStr(counts.records);
@@ -20,9 +25,8 @@ void SaveDataGrid(AppState& state, FrontEnd& frontEnd) {
   std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Save Data Grid", "dat");
   if (!chosen) return;
   const std::string path = WithDefaultExtension(*chosen, "dat");
-  bool opened = false;
-  WithDirectoryRefresh(state, opened, [&] {
-    TextFileWriter out(path, TextFileWriter::Mode::Truncate);
+  WithDirectoryRefresh(state, [&](bool& opened) {
+    TextFileWriter out(path, TextFileWriter::Mode::Replace);
     opened = true;
     for (int r = 1; r < state.data.RowCount(); ++r) out.WriteLine(DataGridLine(state.data, r));
     out.Close();
@@ -35,7 +39,7 @@ void SaveMemoForm(AppState& state, FrontEnd& frontEnd) {
   if (!chosen) return;
   const std::string path = WithDefaultExtension(*chosen, "txt");
   state.memo.Append("Save output to file " + FullPath(path));
-  TextFileWriter out(path, TextFileWriter::Mode::Truncate);
+  TextFileWriter out(path, TextFileWriter::Mode::Replace);
   for (const auto& line : state.memo.Lines()) out.WriteLine(line);
   out.Close();
 }

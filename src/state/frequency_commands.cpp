@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "data/frequencies.h"
 #include "state/directory_refresh.h"
 

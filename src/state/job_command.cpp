@@ -5,19 +5,43 @@ namespace tav {
 
 void Button1Click(AppState& state, FrontEnd& frontEnd) {
   if (state.jobRunning) throw EInvalidInt("A job is running");
+  ApplySeed(state);
   state.jobRunning = true;
   struct Running {
     bool& flag;
     ~Running() { flag = false; }
   } running{state.jobRunning};
+  state.results.reset();
+  state.resultFiles.clear();
   JobContext context(state.job, state.layout, state.data, state.frequencies, state.frequencyLayout,
                      state.currentDirectory, state.memo, state.generator);
   context.refreshCurrentDirectory = [&state] { RefreshCurrentDirectory(state); };
-  context.progress = [&state, &frontEnd](const std::string& completion) {
-    state.completion = completion;
+  // Outside the samplers "Completion" shows the stage while the job runs and
+  // gets back the samplers' last text (or its value before) when it ends.
+  struct DesignedCompletion {
+    std::string& field;
+    std::string value;
+    ~DesignedCompletion() { field = value; }
+  } designed{state.completion, state.completion};
+  context.progress = [&state, &frontEnd, &designed](const std::string& completion) {
+    state.completion = designed.value = completion;
     frontEnd.ShowCompletion(completion);
   };
+  context.report = [&state, &frontEnd, &designed](const ProgressReport& report) {
+    state.completion = report.stage == kSamplingStage ? designed.value : StageText(report);
+    frontEnd.ShowProgress(report);
+    StopAtRequest(state, report);
+  };
+  context.interrupted = [&state] { return state.stop.requested.load(); };
+  context.originalIds = &state.originalIds;
+  AddCalibratedColumn(state, context);
   RunJob(context);
+  state.results = context.resultTable;
+  for (const std::string& name : context.resultFiles) {
+    state.resultFiles.push_back(FullPath(name));
+    state.wroteFiles.push_back(FullPath(name));
+  }
+  state.seedPending = false;  // a failed job starts from the seed again
 }
 
 }  // namespace tav

@@ -1,5 +1,8 @@
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "state/state.h"
 
@@ -18,19 +21,28 @@ struct Binding {
 };
 
 #define TEXT(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::Text, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
+  Binding{{k, w, c, SettingKind::Text, {}, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
 #define READONLY(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::ReadOnly, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
+  Binding{{k, w, c, SettingKind::ReadOnly, {}, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
 #define BOX(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::Box, {}}, {}, [](AppState& s) { return &s.field; }, {}, {}, {}, false}
-#define RADIO(k, w, c, field, Enum, ...)                                                 \
-  Binding{{k, w, c, SettingKind::Radio, {__VA_ARGS__}},                                   \
+  Binding{{k, w, c, SettingKind::Box, {}, {}}, {}, [](AppState& s) { return &s.field; }, {}, {}, {}, false}
+// CAPTIONS: the window's item captions (Captions(...)); then the batch names.
+#define RADIO(k, w, c, field, Enum, captions, ...)                                        \
+  Binding{{k, w, c, SettingKind::Radio, {__VA_ARGS__}, captions},                         \
           {},                                                                             \
           {},                                                                             \
           [](const AppState& s) { return static_cast<int>(s.field); },                    \
           [](AppState& s, int i) { s.field = static_cast<Enum>(i); },                     \
           {},                                                                             \
           false}
+
+template <class List>
+std::vector<std::string> Captions(const List& captions) {
+  return std::vector<std::string>(std::begin(captions), std::end(captions));
+}
+std::vector<std::string> Captions(std::initializer_list<const char*> captions) {
+  return std::vector<std::string>(captions.begin(), captions.end());
+}
 
 Binding JobRadio(Binding b, std::function<bool(const AppState&)> enabled = {}) {
   b.runsEnablingRules = true;
@@ -47,13 +59,15 @@ std::vector<Binding> MakeBindings() {
   const char* F2 = "Form2";
   const char* F4 = "Form4";
   std::vector<Binding> b = {
-      JobRadio(RADIO("model", F2, "RadioGroup2", job.model, ModelType, "Likelihood", "MDL")),
-      JobRadio(RADIO("prior", F2, "RadioGroup4", job.prior, PriorType, "Uniform", "EdgeCode", "BlockCode")),
-      JobRadio(RADIO("inference", F2, "RadioGroup6", job.inference, InferenceType, "SingleEstimate",
-                     "SampleFromPosterior"),
+      JobRadio(RADIO("model", F2, "RadioGroup2", job.model, ModelType, Captions(kModelCaptions), "Likelihood",
+                     "MDL")),
+      JobRadio(RADIO("prior", F2, "RadioGroup4", job.prior, PriorType, Captions(kPriorCaptions), "Uniform",
+                     "EdgeCode", "BlockCode")),
+      JobRadio(RADIO("inference", F2, "RadioGroup6", job.inference, InferenceType, Captions(kInferenceCaptions),
+                     "SingleEstimate", "SampleFromPosterior"),
                [](const AppState& s) { return s.controls.inferenceEnabled; }),
       JobRadio(RADIO("frequencySource", F2, "RadioGroup5", job.frequencySource, FrequencySource,
-                     "EstimateFromData", "FrequencyTable"),
+                     Captions(kFrequencySourceCaptions), "EstimateFromData", "FrequencyTable"),
                [](const AppState& s) { return s.controls.frequencySourceEnabled; }),
       WithEnabled(BOX("restrictFrequencyRange", F2, "CheckBox8", job.restrictFrequencyRange),
                   [](const AppState& s) { return s.controls.frequencyEstimationEnabled; }),
@@ -79,15 +93,19 @@ std::vector<Binding> MakeBindings() {
       BOX("score", F2, "CheckBox15", job.statistics.score),
       BOX("memoSummary", F2, "CheckBox5", job.memoSummary),
       BOX("optimalBlockEstimate", F2, "CheckBox9", job.optimalBlockEstimate),
-      RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange, "UseOutputFlag",
-            "OutputAllIndividuals"),
+      BOX("resultTables", F2, "CheckBox28", job.resultTables),
+      RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange,
+            Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),
+      TEXT("threads", F2, "Edit20", job.threads),
       TEXT("jobName", F2, "Edit3", job.jobName),
+      TEXT("seed", F2, "SeedEdit", seed),
       READONLY("currentDirectory", F2, "Edit4", currentDirectory),
       READONLY("completion", F2, "Edit11", completion),
 
       BOX("siblingsByGroup", F2, "CheckBox18", siblings.byGroup),
-      RADIO("siblingsMissingGenes", F2, "RadioGroup1", siblings.missingGenes, MissingGenes, "Permit", "Remove"),
+      RADIO("siblingsMissingGenes", F2, "RadioGroup1", siblings.missingGenes, MissingGenes,
+            Captions({"Permit missing genes", "Remove subjects with missing genes"}), "Permit", "Remove"),
       BOX("siblingsUseMinimumSize", F2, "CheckBox20", siblings.useMinimumSize),
       TEXT("siblingsMinimumSize", F2, "Edit9", siblings.minimumSize),
       BOX("siblingsToMemo", F2, "CheckBox21", siblings.toMemo),
@@ -129,13 +147,15 @@ std::vector<Binding> MakeBindings() {
       READONLY("dataFileName", F4, "Edit5", layout.dataFileName),
       READONLY("secondParentColumn", F4, "Edit7", layout.secondParentColumn),
 
-      // RadioGroup2 of the frequency tab: index 0 stands for no selected item.
-      RADIO("frequencyFormat", F4, "RadioGroup2", frequencyLayout.format, FrequencyTableFormat, "None",
-            "LabelsBelow", "LabelsAbove", "NoLabels"),
+      // RadioGroup2 of the frequency tab: index 0 stands for no selected item,
+      // which has no caption.
+      RADIO("frequencyFormat", F4, "RadioGroup2", frequencyLayout.format, FrequencyTableFormat,
+            Captions({"Labels below frequencies", "Labels above frequencies", "No labels (for simulations only)"}),
+            "None", "LabelsBelow", "LabelsAbove", "NoLabels"),
       TEXT("syntheticLoci", F4, "Edit1", frequencyLayout.syntheticLoci),
       TEXT("syntheticAlleles", F4, "Edit2", frequencyLayout.syntheticAlleles),
       RADIO("syntheticDistribution", F4, "RadioGroup1", frequencyLayout.syntheticDistribution,
-            SyntheticDistribution, "Uniform", "Zipf"),
+            SyntheticDistribution, Captions({"Uniform", "Zipf"}), "Uniform", "Zipf"),
       READONLY("frequencyRecordCount", F4, "Edit24", frequencyLayout.recordCount),
       READONLY("frequencyColumnCount", F4, "Edit25", frequencyLayout.columnCount),
       READONLY("frequencyFileName", F4, "Edit21", frequencyLayout.fileName),
@@ -148,42 +168,44 @@ std::vector<Binding> MakeBindings() {
 #undef BOX
 #undef RADIO
 
-const std::vector<Binding>& Bindings() {
-  static const std::vector<Binding> bindings = MakeBindings();
-  return bindings;
+// The keys in table order and, beside each, its binding (whose own key has
+// been moved into the keys); keys are looked up by name, so a copy of a key
+// resolves like the registry's own.
+struct Registry {
+  std::vector<SettingKey> keys;
+  std::vector<Binding> bindings;
+  std::unordered_map<std::string, size_t> byName;
+};
+
+const Registry& TheRegistry() {
+  static const Registry registry = [] {
+    Registry r;
+    r.bindings = MakeBindings();
+    for (size_t i = 0; i < r.bindings.size(); ++i) {
+      r.byName.emplace(r.bindings[i].key.key, i);
+      r.keys.push_back(std::move(r.bindings[i].key));
+    }
+    return r;
+  }();
+  return registry;
 }
 
-const Binding& BindingOf(const SettingKey& key) {
-  for (const auto& b : Bindings())
-    if (&b.key == &key) return b;
-  throw std::logic_error("unregistered setting " + key.key);
+const Binding& Resolve(const SettingKey& key) {
+  const Registry& r = TheRegistry();
+  const auto found = r.byName.find(key.key);
+  if (found == r.byName.end()) throw std::logic_error("unregistered setting " + key.key);
+  return r.bindings[found->second];
 }
 
 }  // namespace
 
-const std::vector<SettingKey>& SettingKeys() {
-  static const std::vector<SettingKey> keys = [] {
-    std::vector<SettingKey> k;
-    for (const auto& b : Bindings()) k.push_back(b.key);
-    return k;
-  }();
-  return keys;
-}
+const std::vector<SettingKey>& SettingKeys() { return TheRegistry().keys; }
 
 const SettingKey* FindSetting(std::string_view key) {
-  for (const auto& b : Bindings())
-    if (b.key.key == key) return &b.key;
-  return nullptr;
+  const Registry& r = TheRegistry();
+  const auto found = r.byName.find(std::string(key));
+  return found == r.byName.end() ? nullptr : &r.keys[found->second];
 }
-
-namespace {
-const Binding& Resolve(const SettingKey& key) {
-  // Keys from SettingKeys() are copies; resolve by name.
-  for (const auto& b : Bindings())
-    if (b.key.key == key.key) return b;
-  return BindingOf(key);
-}
-}  // namespace
 
 std::string* TextField(AppState& state, const SettingKey& key) {
   const Binding& b = Resolve(key);
@@ -206,7 +228,7 @@ std::string SettingValue(const AppState& state, const SettingKey& key) {
   if (b.text) return *b.text(s);
   if (b.box) return *b.box(s) ? "true" : "false";
   int i = b.getRadio(state);
-  return i >= 0 && i < static_cast<int>(key.items.size()) ? b.key.items[static_cast<size_t>(i)] : "";
+  return i >= 0 && i < static_cast<int>(key.items.size()) ? key.items[static_cast<size_t>(i)] : "";
 }
 
 bool SettingEnabled(const AppState& state, const SettingKey& key) {
@@ -221,13 +243,18 @@ void SelectRadio(AppState& state, const SettingKey& key, int index) {
   if (b.runsEnablingRules) UpdateControlStates(state.job, state.controls);
 }
 
+void TypeText(AppState& state, const SettingKey& key, const std::string& text) {
+  *Resolve(key).text(state) = text;
+  if (key.key == "seed") state.seedPending = true;
+}
+
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value) {
   const Binding& b = Resolve(key);
-  if (b.key.kind == SettingKind::ReadOnly) throw std::invalid_argument("'" + key.key + "' is read-only");
+  if (key.kind == SettingKind::ReadOnly) throw std::invalid_argument("'" + key.key + "' is read-only");
   if (!SettingEnabled(state, key)) throw std::invalid_argument("'" + key.key + "' is disabled");
-  switch (b.key.kind) {
+  switch (key.kind) {
     case SettingKind::Text:
-      *b.text(state) = value;
+      TypeText(state, key, value);
       return;
     case SettingKind::Box:
       if (value != "true" && value != "false")
@@ -237,11 +264,11 @@ void SetSetting(AppState& state, const SettingKey& key, const std::string& value
     case SettingKind::Radio: {
       // "None" of the frequency format only shows: no item can be unselected.
       int first = key.key == "frequencyFormat" ? 1 : 0;
-      for (size_t i = static_cast<size_t>(first); i < b.key.items.size(); ++i)
-        if (b.key.items[i] == value) return SelectRadio(state, key, static_cast<int>(i));
+      for (size_t i = static_cast<size_t>(first); i < key.items.size(); ++i)
+        if (key.items[i] == value) return SelectRadio(state, key, static_cast<int>(i));
       std::string names;
-      for (size_t i = static_cast<size_t>(first); i < b.key.items.size(); ++i)
-        names += (names.empty() ? "" : ", ") + b.key.items[i];
+      for (size_t i = static_cast<size_t>(first); i < key.items.size(); ++i)
+        names += (names.empty() ? "" : ", ") + key.items[i];
       throw std::invalid_argument("'" + key.key + "' has no item '" + value + "' (" + names + ")");
     }
     case SettingKind::ReadOnly:

@@ -1,7 +1,10 @@
 #include <ctime>
 #include <optional>
 
+#include "core/files.h"
 #include "inputs/inputs.h"
+#include "job/job.h"
+#include "results/results.h"
 #include "siblings/siblings.h"
 #include "state/state.h"
 
@@ -33,11 +36,18 @@ void ChooseCohorts(const AppState& state, int n, IntegerMatrix& cohorts, StringA
   cohorts = {IntegerArray(), std::move(everyone)};
 }
 
+// The groups found, cohort by cohort, for the table by ID.
+struct FoundGroups {
+  StringArray labels;
+  std::vector<IntegerArrayList> groups{IntegerArrayList()};
+};
+
 // Searches every cohort and writes its lines to the memo and the open file.
-void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int minimumSize, TextFileWriter* file) {
+void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int minimumSize, TextFileWriter* file,
+                         FoundGroups& found) {
   const SiblingSettings& page = state.siblings;
   IntegerMatrix cohorts;
-  StringArray labels;
+  StringArray& labels = found.labels;
   ChooseCohorts(state, n, cohorts, labels);
   if (file) {
     for (int c = 1; c <= Count(labels); ++c) state.memo.Append(labels[c]);
@@ -54,7 +64,21 @@ void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int 
     if (file)
       for (const std::string& line : CohortReportLines(labels[c], groups, minimumSize, filePunctuation))
         file->WriteLine(line);
+    found.groups.push_back(std::move(groups));
   }
+}
+
+// The groups by ID into jobName + "_siblings.csv", when the tables are wanted.
+void WriteSiblingTable(AppState& state, int n, int minimumSize, const FoundGroups& found) {
+  if (!state.job.resultTables) return;
+  int32_t column = 0;
+  const bool ids = state.layout.useId && TryStrToInt(state.layout.idColumn, column);
+  const StringArray names = ids ? IndividualNamesOf(state.layout, state.data, n, state.originalIds)
+                                : IndividualNames(n, state.originalIds, {});
+  const std::string path = Trim(state.job.jobName) + "_siblings.csv";
+  WriteSiblingGroupTable(found.labels, found.groups, minimumSize, names, path);
+  RefreshCurrentDirectory(state);
+  state.wroteFiles.push_back(FullPath(path));
 }
 
 }  // namespace
@@ -68,24 +92,20 @@ void Button2Click(AppState& state, FrontEnd& frontEnd) {
   dna_type genotypes = n >= 1 ? ReadGenotypes(state.data, state.layout) : dna_type{};
   OrderAllelePairs(genotypes);
   const int minimumSize = page.useMinimumSize ? StrToInt(page.minimumSize) : 0;
+  FoundGroups found;
   if (!page.toFile) {
-    ReportSiblingGroups(state, genotypes, n, minimumSize, nullptr);
+    ReportSiblingGroups(state, genotypes, n, minimumSize, nullptr, found);
+    WriteSiblingTable(state, n, minimumSize, found);
     return;
   }
   const std::string path = SiblingOutputPath(frontEnd);
-  std::optional<TextFileWriter> file;
-  try {
-    file.emplace(path, TextFileWriter::Mode::Truncate);
-    ReportSiblingGroups(state, genotypes, n, minimumSize, &*file);
-    file->Close();
-  } catch (...) {
-    if (file) {
-      file.reset();
-      RefreshCurrentDirectory(state);
-    }
-    throw;
-  }
-  RefreshCurrentDirectory(state);
+  RefreshOnceOpened([&state] { RefreshCurrentDirectory(state); }, [&](bool& opened) {
+    TextFileWriter file(path, TextFileWriter::Mode::Replace);
+    opened = true;
+    ReportSiblingGroups(state, genotypes, n, minimumSize, &file, found);
+    file.Close();
+  });
+  WriteSiblingTable(state, n, minimumSize, found);
 }
 
 }  // namespace tav

@@ -7,6 +7,7 @@ namespace tav {
 // Everything that can refuse the simulation is read and checked before the
 // first draw; only the error rates are checked after the genotypes were drawn.
 void SimulateGeneticData(AppState& state) {
+  ApplySeed(state);
   RealMatrix frequencies;
   IntegerMatrix labels;
   ReadFrequencyTable(state.frequencies, state.frequencyLayout, frequencies, labels);
@@ -22,6 +23,7 @@ void SimulateGeneticData(AppState& state) {
     for (auto& line : SimulatedErrorSummary(errors)) state.memo.Append(std::move(line));
   }
   WriteSimulatedGenotypes(state.data, state.layout, genotypes);
+  state.seedPending = false;  // a failed simulation starts from the seed again
 }
 
 }  // namespace tav

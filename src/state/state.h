@@ -4,17 +4,38 @@
 // and throws on failure; the front end shows the failure's message.
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/core.h"
+#include "core/generator.h"
+#include "core/memo.h"
+#include "core/progress.h"
 #include "data/data.h"
+#include "formats/formats.h"
 #include "job/job_settings.h"
+#include "job/job.h"
+#include "results/results.h"
 #include "siblings/sibling_settings.h"
+#include "study/study.h"
 
 namespace tav {
+
+// A stop asked for (the Stop button, Esc, a signal): the running job or
+// sibling search ends at its next sample boundary. Set from a signal handler
+// too, hence atomic; signal is the signal's number, 0 for Stop. A copied
+// state starts with no request.
+struct StopRequest {
+  std::atomic<bool> requested{false};
+  std::atomic<int> signal{0};
+  StopRequest() = default;
+  StopRequest(const StopRequest&) {}
+  StopRequest& operator=(const StopRequest&) { return *this; }
+};
 
 struct AppState {
   AppState();
@@ -26,6 +47,8 @@ struct AppState {
   std::string currentDirectory;  // Edit4, read-only
   std::string completion = "0";  // Edit11, read-only
   bool jobRunning = false;
+  bool searchRunning = false;  // the sibling search, while it runs
+  StopRequest stop;
 
   // Data window
   DataLayout layout;
@@ -33,9 +56,36 @@ struct AppState {
   FrequencyLayout frequencyLayout;
   TextGrid data{5, 2};          // StringGrid1
   TextGrid frequencies{5, 5};   // StringGrid2
+  std::vector<std::string> locusNames;  // 1..L of an imported table, else empty
 
   Memo memo;                    // Memo1, one empty line at start
-  UniformGenerator generator;   // the one random source, never reseeded
+  UniformGenerator generator;   // the one random source; reseeded only from `seed`
+
+  // Names of the individuals by record 1..n as an import gave them (element 0
+  // unused); empty when the data table was not imported. Cleared when
+  // another table is opened.
+  std::vector<std::string> originalIds;
+
+  // The latest job's results by ID: its table (null when the job wrote none)
+  // and the full paths of its table files. A job clears both at "Go".
+  std::shared_ptr<const ResultTable> results;
+  std::vector<std::string> resultFiles;
+  // Files a command wrote beyond the designed ones (full paths, in order);
+  // the front end reports and clears them after each command.
+  std::vector<std::string> wroteFiles;
+
+  // The seed field of the job control window: empty keeps the designed
+  // sequence; typed, it becomes the generator's state at the next job or
+  // simulation (once: seedPending says it was typed since it was applied).
+  std::string seed;
+  bool seedPending = false;
+
+  // The calibration of the last study, with the settings it holds for.
+  struct StudyCalibration {
+    std::vector<std::string> key;  // CalibrationKey of the study's settings
+    std::vector<CalibrationPoint> points;
+  };
+  std::optional<StudyCalibration> lastStudy;
 };
 
 // What only a front end can do: dialogs and letting pending events run.
@@ -48,6 +98,16 @@ class FrontEnd {
   virtual std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& defaultExtension) = 0;
   // The "Completion" field changed; show it and let pending events run.
   virtual void ShowCompletion(const std::string& /*completion*/) {}
+  // A line for the status bar (the batch runner: standard error), such as
+  // what a command chose and why.
+  virtual void ShowStatus(const std::string& /*text*/) {}
+  // A job's stage and its progress, at least every 100 ms while a job runs
+  // (also with each "Completion" change); show it and let pending events run.
+  // May throw to end the job.
+  virtual void ShowProgress(const ProgressReport& /*report*/) {}
+  // The preview of an import: the table as read, whose roles (and, by reading
+  // the file again, options) the user may change; false when cancelled.
+  virtual bool ReviewImport(SourceTable& /*table*/, ImportOptions& /*options*/) { return true; }
 };
 
 // ---- settings registry ------------------------------------------------------
@@ -58,7 +118,8 @@ struct SettingKey {
   std::string window;     // "Form2" or "Form4"
   std::string control;    // control name, e.g. "Edit7"
   SettingKind kind;
-  std::vector<std::string> items;  // radio item names, in index order
+  std::vector<std::string> items;     // radio item names, in index order
+  std::vector<std::string> captions;  // radio item captions as the window shows them
 };
 
 // Every key of the batch runner, in the order of the windows' control tables.
@@ -76,12 +137,67 @@ int RadioIndex(const AppState& state, const SettingKey& key);  // -1: no item
 // Selects a radio item as a click does: the four radio groups of the job page
 // then run the enabling rules.
 void SelectRadio(AppState& state, const SettingKey& key, int index);
+// Types text into a text field, as the window's field and `set` do.
+void TypeText(AppState& state, const SettingKey& key, const std::string& text);
 // Sets a control from a batch value. Throws std::invalid_argument with the
 // reason for a read-only key, a disabled control or a value the control cannot take.
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value);
 
+// ---- what each setting means ------------------------------------------------
+struct SettingHelp {
+  std::string key;      // the registry's key
+  std::string caption;  // the window's caption or label, as designed
+  std::string meaning;  // one sentence, no final full stop
+  std::string unit;     // empty when the value has no unit
+  std::string range;    // the values it takes, in words
+};
+// One row for every key of SettingKeys(), in registry order.
+const std::vector<SettingHelp>& SettingHelpRows();
+// nullptr for a key without a row.
+const SettingHelp* FindSettingHelp(std::string_view key);
+// "Meaning. Unit: U. Values: R." (parts without text left out): the tooltip
+// of the windows and the line of --help.
+std::string SettingHelpText(const SettingHelp& help);
+
+// ---- progress as the front ends show it --------------------------------------
+// "12 s", "3 min 05 s", "2 h 10 min"; empty for a negative or unknown time.
+std::string TimeLeftText(double seconds);
+// Follows a long command's steps and estimates the time left of the current
+// stage from its elapsed time and fraction done; a new stage, or a fraction
+// that goes back, starts the estimate again.
+class ProgressClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Step(const std::string& stage, double fraction, Clock::time_point now = Clock::now());
+  const std::string& Stage() const { return stage_; }
+  int Percent() const;               // the fraction done, rounded down
+  double SecondsLeft() const { return secondsLeft_; }  // -1 until known
+  // "STAGE N%" and, once known, ", about T left".
+  std::string Text() const;
+
+ private:
+  bool started_ = false;
+  std::string stage_;
+  double fraction_ = 0;
+  double secondsLeft_ = -1;
+  Clock::time_point stageStart_{};
+};
+
+// The program's version, from the build ("2.0").
+const char* ProgramVersion();
+
 // ---- commands ---------------------------------------------------------------
 // Start-up: the current directory into Edit4 and the enabling rules.
+// Asks the running job or search to stop at its next sample boundary; safe
+// in a signal handler (signal is its number, 0 for the Stop button).
+void RequestStop(AppState& state, int signal = 0) noexcept;
+// Called from the progress hooks at each report: throws EJobStopped with the
+// reason once a stop was asked for and the report may be stopped.
+void StopAtRequest(AppState& state, const ProgressReport& report);
+// Forgets a stop request; a front end calls it before it starts a job, so a
+// request that came too late for the last job does not end the next. A
+// request stays set otherwise (the batch runner ends its script on it).
+void ClearStopRequest(AppState& state);
 void StartUp(AppState& state);
 // Puts the process's current directory into the "Current Directory" field.
 void RefreshCurrentDirectory(AppState& state);
@@ -100,6 +216,24 @@ void SaveMemoForm(AppState& state, FrontEnd& frontEnd);
 namespace tav {
 
 // ---- commands built on the other folders (their own files in state/) --------
+// "Import Data": the open dialog, the file read by ReadSourceTable, the
+// preview, then the table converted and put in place of the data table with
+// every layout field, the original IDs, the memo lines of the conversions and
+// the relabelled header. A failure leaves the data table as it was.
+void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& options);
+// "Export Data": the save dialog (title "Export Data", extension "csv"), the
+// table as CSV with a header and the original names.
+void ExportDataFile(AppState& state, FrontEnd& frontEnd);
+// "Check Data": the problems a job would meet, one text each; the frequency
+// table is checked when the job takes its frequencies from it. No change.
+StringArray CheckDataTable(const AppState& state);
+// "Estimate Frequencies": the job's estimator over the data table (with the
+// restricted age range when ticked) into the allele frequency table.
+void EstimateFrequencies(AppState& state);
+// The result files of a job of the current name that exist in the current
+// directory and "Go" would replace.
+StringArray ExistingResultFiles(const AppState& state);
+
 // Frequency tab "Open Data File".
 void LoadFrequencyTableFile(AppState& state, FrontEnd& frontEnd);
 // Frequency tab "Relabel".
@@ -112,7 +246,56 @@ void SimulateGeneticData(AppState& state);
 // catch-all; refused while a job runs.
 void Button1Click(AppState& state, FrontEnd& frontEnd);
 // "Single Cohort Sibling Groups" page "Go"; the file comes from the save dialog
-// (title "Save Output Text", extension "txt").
+// (title "Save Output Text", extension "txt"). With resultTables set the groups
+// also go, by ID, to jobName + "_siblings.csv" (trimmed job name).
 void Button2Click(AppState& state, FrontEnd& frontEnd);
+// Copies the latest job's table files into directory (created when missing),
+// replacing files of the same names; each copy goes to wroteFiles. Throws
+// EInvalidInt when the latest job wrote no table, EInOutError naming a file.
+void SaveResults(AppState& state, const std::string& directory);
+
+// A seed typed since it was last applied becomes the generator's state (an
+// empty field changes nothing); runs before every job and simulation, which
+// clear seedPending when they succeed. Throws EInvalidInt for a seed that is
+// not an integer, changing nothing.
+void ApplySeed(AppState& state);
+
+// "Suggest" of the "Error Tolerance" box: the three maxima from the number
+// of loci (the data table's genotype columns) and the job's two error rates
+// (SuggestTolerance); returns the text saying what was chosen and why.
+// Throws, changing nothing, without genotype columns or for a rate that is
+// not a number from 0 to 1.
+std::string SuggestErrorTolerance(AppState& state);
+
+// A simulation study of the current job settings (see study/study.h).
+struct StudyRequest {
+  std::string replicates;       // K, as typed
+  std::string range;            // "A..B", or empty for 1..K
+  std::string folder;           // where the files go; empty: none written
+};
+struct StudyOutcome {
+  StudyResult study;
+  std::vector<std::string> written;  // paths of the files written (also in wroteFiles, in full)
+  std::string summary;               // one line: what was measured
+};
+// The inputs of a study from the state: K and the range, the seed, the
+// reference pedigree, the frequency table and copies of the settings and the
+// table. Throws EInvalidInt (or the readers' errors) for any bad input.
+StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
+// Reads the reference pedigree (the table's pedigree columns), the
+// frequency table and the settings, runs the replicates and, with a folder,
+// writes the study files. The calibration becomes the state's lastStudy.
+// Every check runs before the first replicate; nothing is written on failure.
+StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& request);
+// Merges the study folders `parts` into `out`, refusing different settings,
+// a replicate in two parts or a missing one before writing anything.
+StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const std::vector<std::string>& parts);
+// When the last study's calibration applies to the job about to run, adds the
+// pedigree table's column "calibrated probability": the calibration of each
+// individual's assigned pair frequency.
+void AddCalibratedColumn(const AppState& state, JobContext& context);
+// The calibrated probability of a reported frequency when the state's last
+// study was run on the job settings and table structure of now; nullopt else.
+std::optional<double> CalibratedFrequency(const AppState& state, double reported);
 
 }  // namespace tav

@@ -32,6 +32,7 @@ struct ShownMessage {
 struct ScriptedDialogs {
   std::deque<std::optional<std::string>> answers;
   std::vector<std::string> asked;  // "open" or "save <title> <extension>"
+  std::vector<FileKind> openKinds;  // the kind of each open dialog
   std::vector<ShownMessage> messages;
 
   std::optional<std::string> Next() {
@@ -42,8 +43,9 @@ struct ScriptedDialogs {
   }
   Dialogs Make() {
     return Dialogs{
-        [this](QWidget*) {
+        [this](QWidget*, FileKind kind) {
           asked.push_back("open");
+          openKinds.push_back(kind);
           return Next();
         },
         [this](QWidget*, const std::string& title, const std::string& extension) {

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   const std::string example = "population.dat";
   tav::AppState state;
   tav::Dialogs dialogs = tav::DefaultDialogs();
-  dialogs.openFile = [&](QWidget*) { return std::optional<std::string>(example); };
+  dialogs.openFile = [&](QWidget*, tav::FileKind) { return std::optional<std::string>(example); };
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 720);
   form1.show();

@@ -16,7 +16,7 @@ cat >"$work/shot" <<INNER
 #!/usr/bin/env bash
 set -u
 cd "$work"
-QT_QPA_PLATFORM=xcb "$tavolin" & pid=\$!
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$tavolin" & pid=\$!
 id=""
 for _ in \$(seq 100); do
   id=\$(xwininfo -root -tree | awk '/"MainForm/ {print \$1; exit}')

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app_test.h"
+#include "core/files.h"
 
 namespace tav::test {
 namespace {

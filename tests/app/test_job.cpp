@@ -8,10 +8,14 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
+#include <regex>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "app_test.h"
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace tav::test {
 namespace {
@@ -216,9 +220,85 @@ TEST_F(Job, ClosingTheFrameDuringAJobEndsItAndCloses) {
   }
 }
 
+// The stage the state's "Completion" field shows: the samplers' own "N%", or
+// the stage and its percentage outside them.
+std::string StageOf(const std::string& completion) {
+  if (!completion.empty() && std::isdigit(static_cast<unsigned char>(completion[0]))) return kSamplingStage;
+  return completion.substr(0, completion.rfind(' '));
+}
+
+long Lines(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST_F(Job, StopInEachStageEndsTheJobWithEveryFileAtTheSampleCountOfItsMemoLine) {
+  enum class Press { Button, Twice, Esc, ThenClose };
+  const struct {
+    const char* stage;
+    Press press;
+  } cases[] = {{"Candidate lists", Press::Button}, {kSamplingStage, Press::Twice}, {"Writing files", Press::Esc},
+               {"Summary", Press::Button},         {kSamplingStage, Press::ThenClose}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    TearDown();
+    SetUp();
+    PrepareJob({{"posteriorSampleSize", "400"}, {"bufferSize", "7"}});
+    QPushButton* stop = Find<QPushButton>(form1_->Form2(), "StopButton");
+    EXPECT_FALSE(stop->isEnabled());
+    bool pressed = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (pressed || StageOf(state_->completion) != c.stage) return;
+      pressed = true;
+      EXPECT_TRUE(stop->isEnabled());
+      if (c.press == Press::Esc) {
+        QTest::keyClick(form1_->Form2(), Qt::Key_Escape);
+      } else {
+        stop->click();
+      }
+      if (c.press == Press::Twice) stop->click();
+      EXPECT_EQ(form1_->statusBar()->currentMessage(), kStopping);
+      if (c.press == Press::ThenClose) form1_->close();
+    });
+    timer.start();
+    Go()->click();
+    timer.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_FALSE(state_->jobRunning);
+    const std::string& last = MemoLines().back();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(last, m, std::regex("Job stopped at \\S+ on \\S+ after (\\d+)( of 400)? samples\\.")))
+        << last;
+    const long samples = std::stol(m[1]);
+    const long n = std::stol(state_->layout.recordCount);
+    EXPECT_EQ(Lines(FileText(Path("JOBNAME_SCO.txt"))), samples);
+    EXPECT_EQ(Lines(FileText(Path("JOBNAME_COM.txt"))), 2 * n * samples);
+    if (c.press == Press::ThenClose) {
+      EXPECT_FALSE(form1_->isVisible());
+      continue;
+    }
+    // No sample before the sampler, every sample once it has ended.
+    const std::string stage = c.stage;
+    if (stage == kSamplingStage) {
+      EXPECT_LT(samples, 400);
+    } else {
+      EXPECT_EQ(samples, stage == "Candidate lists" ? 0 : 400);
+    }
+    EXPECT_EQ(form1_->statusBar()->currentMessage().toStdString(), last);
+    EXPECT_TRUE(Go()->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    // Ready for the next job, which runs to its end.
+    Go()->click();
+    EXPECT_EQ(JobsStarted(), 2);
+    EXPECT_EQ(MemoLines().back().rfind("Elapsed time = ", 0), 0u);
+    EXPECT_EQ(Lines(FileText(Path("JOBNAME_SCO.txt"))), 400);
+  }
+}
+
 // A job as the windows see one: the running flag for its whole run, the
-// completion text with its event processing a hundred times, the catch-all
-// that turns any failure into a JobError. FAILAT > 0 fails at that percentage.
+// completion text with its event processing a hundred times, each a sample
+// boundary where a stop request ends it with a memo line, the catch-all that
+// turns any failure into a JobError. FAILAT > 0 fails at that percentage.
 Command ScriptedJob(int failAt = 0) {
   return [failAt](AppState& s, FrontEnd& f) {
     if (s.jobRunning) throw std::logic_error("a job is running");
@@ -229,7 +309,12 @@ Command ScriptedJob(int failAt = 0) {
         if (i == failAt) throw EInvalidInt("'x' is not a valid integer value");
         s.completion = IntToStr(i);
         f.ShowCompletion(s.completion);
+        StopAtRequest(s, ProgressReport{kSamplingStage, i / 100.0});
       }
+    } catch (const EJobStopped& e) {
+      s.jobRunning = false;
+      s.memo.Append("Job " + std::string(e.what()) + " after " + s.completion + " of 100 samples.");
+      throw EJobStopped(s.memo.Lines().back());
     } catch (const std::exception& e) {
       s.jobRunning = false;
       throw JobError("Could not complete job", e.what());

@@ -169,15 +169,25 @@ TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
   EXPECT_EQ(form1_->Form5()->windowTitle(), "About");
   EXPECT_FALSE(form1_->Form5()->isVisible());
 
+  // The designed items keep their captions (less the mnemonic's "&"); the
+  // added ones carry the standard shortcuts.
   QStringList menu;
   for (QAction* top : form1_->menuBar()->actions()) {
     menu << top->text();
-    for (QAction* item : top->menu()->actions()) menu << item->objectName() + "=" + item->text();
+    for (QAction* item : top->menu()->actions()) {
+      QString entry = item->objectName() + "=" + item->text();
+      for (const QKeySequence& key : item->shortcuts()) entry += " " + key.toString();
+      menu << entry;
+    }
   }
   EXPECT_EQ(menu.join("|").toStdString(),
-            "File|SaveDataGrid1=Save Data Grid|SaveMemoForm1=Save Memo Form|Exit1=Exit|"
-            "View|ControlForm1=Control Form|DataForm1=Data Form|MemoForm1=Memo Form|Cascade1=Cascade|Tile1=Tile|"
-            "Help|About1=About");
+            "&File|OpenDataFile1=&Open Data File... Ctrl+O|OpenFrequencyFile1=Open &Frequency File...|"
+            "ImportData1=&Import Data... Ctrl+I|ExportData1=&Export Data... Ctrl+E|"
+            "SaveDataGrid1=Save &Data Grid|SaveMemoForm1=Save &Memo Form Ctrl+S|Exit1=E&xit Ctrl+Q|"
+            "&View|ControlForm1=&Control Form|DataForm1=&Data Form|MemoForm1=&Memo Form|Results1=&Results|Cascade1=C&ascade|"
+            "Tile1=&Tile|SiblingGroups1=&Single Cohort Sibling Groups|"
+            "&Job|Go1=&Go Ctrl+R F5|Stop1=&Stop Esc|CheckData1=Check &Data|ChangeDirectory1=C&hange Current Directory...|"
+            "&Help|About1=&About F1");
 }
 
 TEST_F(Windows, ControlsCarryTheirDesignedCaptionsAndItems) {

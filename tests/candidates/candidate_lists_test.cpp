@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "candidates/candidates.h"
+#include "core/generator.h"
 
 namespace tav {
 namespace {
@@ -106,13 +108,8 @@ TEST(BuildCandidateLists, SortedByLogLikWithTiesInBuildOrder) {
 
 TEST(SortCandidateList, EdgeCodePutsAFounderAheadOfABetterSingle) {
   LikList list;
-  list.pairs = {{}, {0, 0}, {1, 0}};
-  list.logLik = {0, -10, -9};
-  list.logChoices = {0, 0, std::log2(3.0)};  // D = 3
-  list.adjustedLogLik = {0, -10, -9 - std::log2(3.0)};
-  list.codeLength = {0, 0, 0};
-  list.enabled = {0, 1, 1};
-  list.missingOffspringLoci = list.missingParentLoci = list.dropouts = list.miscalls = {0, 0, 0};
+  list.AddEntry({0, 0}, -10, 0, 0);
+  list.AddEntry({1, 0}, -9, std::log2(3.0), 0);  // D = 3
   SortCandidateList(list, false);
   EXPECT_EQ(list.pairs[1], (ParentPair{1, 0}));
   SortCandidateList(list, true);
@@ -125,16 +122,7 @@ TEST(SortCandidateList, EqualsTheBubbleSort) {
   for (int round = 0; round < 50; ++round) {
     const int m = 1 + static_cast<int>(g.Draw() * 30);
     LikList list;
-    list.pairs.resize(1);
-    list.logLik.resize(1);
-    for (int k = 1; k <= m; ++k) {
-      list.pairs.push_back({k, 0});
-      list.logLik.push_back(-static_cast<int>(g.Draw() * 5));  // many ties
-    }
-    list.adjustedLogLik = list.logChoices = list.codeLength = list.logLik;
-    list.enabled.assign(list.logLik.size(), 1);
-    list.missingOffspringLoci = list.missingParentLoci = list.dropouts = list.miscalls =
-        IntegerArray(list.logLik.size(), 0);
+    for (int k = 1; k <= m; ++k) list.AddEntry({k, 0}, -static_cast<int>(g.Draw() * 5), 0, 0);  // many ties
     std::vector<ParentPair> bubble = list.pairs;
     RealArray key = list.logLik;
     for (int p = 1; p <= m - 1; ++p)
@@ -164,10 +152,11 @@ bool SameColumns(const LikList& a, const LikList& b) {
   auto same = [](const auto& x, const auto& y) {
     return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0;
   };
-  return same(a.pairs, b.pairs) && same(a.logLik, b.logLik) && same(a.adjustedLogLik, b.adjustedLogLik) &&
-         same(a.logChoices, b.logChoices) && same(a.codeLength, b.codeLength) && same(a.enabled, b.enabled) &&
-         same(a.missingOffspringLoci, b.missingOffspringLoci) && same(a.missingParentLoci, b.missingParentLoci) &&
-         same(a.dropouts, b.dropouts) && same(a.miscalls, b.miscalls);
+  return std::apply(
+      [&](const auto&... x) {
+        return std::apply([&](const auto&... y) { return (same(x, y) && ...); }, LikList::ColumnsOf(b));
+      },
+      LikList::ColumnsOf(a));
 }
 
 TEST(BuildCandidateLists, ByteIdenticalWhateverTheThreadCount) {

@@ -172,22 +172,6 @@ TEST(ScoreCandidate, MissingAlleles) {
   EXPECT_DOUBLE_EQ(s(3, 0, 0).logLik, 0);
 }
 
-TEST(ReadErrorSettings, ConvertsAndRefusesNegatives) {
-  JobSettings job;
-  job.maxMiscall = "2";
-  job.miscallRate = "0.05";
-  const ErrorSettings e = ReadErrorSettings(job);
-  EXPECT_EQ(e.maxMiscall, 2);
-  EXPECT_EQ(e.miscallRate, 0.05);
-  job.maxDropout = "-1";
-  EXPECT_THROW(ReadErrorSettings(job), ECandidateError);
-  job.maxDropout = "x";
-  EXPECT_THROW(ReadErrorSettings(job), EConvertError);
-  job.maxDropout = "0";
-  job.dropoutRate = "-0.1";
-  EXPECT_THROW(ReadErrorSettings(job), ECandidateError);
-}
-
 TEST(Compatibility, AgeAndSex) {
   EXPECT_TRUE(AgeCompatible(3, 4, 1, 1));
   EXPECT_FALSE(AgeCompatible(3, 5, 1, 1));

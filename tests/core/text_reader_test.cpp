@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
-#include "core/core.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "core/text_reader.h"
 
 namespace tav {

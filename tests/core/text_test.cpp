@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/generator.h"
+#include "core/text.h"
 
 namespace tav {
 namespace {
@@ -125,6 +129,47 @@ TEST(WithDefaultExtension, AddsOnlyWhenMissing) {
   EXPECT_EQ(WithDefaultExtension("out", "dat"), "out.dat");
   EXPECT_EQ(WithDefaultExtension("dir.d/out", "txt"), "dir.d/out.txt");
   EXPECT_EQ(WithDefaultExtension("out.csv", "dat"), "out.csv");
+}
+
+TEST(RefreshOnceOpened, RefreshesAfterSuccessAndAfterAFailureOnceOpened) {
+  const struct {
+    bool opens, fails;
+    int refreshes;
+  } cases[] = {{true, false, 1}, {false, false, 1}, {true, true, 1}, {false, true, 0}};
+  for (const auto& c : cases) {
+    int refreshes = 0;
+    const auto run = [&] {
+      RefreshOnceOpened([&] { ++refreshes; }, [&](bool& opened) {
+        opened = c.opens;
+        if (c.fails) throw EInOutError("failed");
+      });
+    };
+    if (c.fails)
+      EXPECT_THROW(run(), EInOutError);
+    else
+      EXPECT_NO_THROW(run());
+    EXPECT_EQ(refreshes, c.refreshes) << c.opens << c.fails;
+  }
+  EXPECT_NO_THROW(RefreshOnceOpened({}, [](bool& opened) { opened = true; }));
+}
+
+TEST(TextTests, IntegerPositiveAndReal) {
+  const struct {
+    const char* text;
+    bool integer, positive, real;
+  } cases[] = {
+      {"12", true, true, true},   {" 12 ", true, true, true}, {"007", true, true, true},
+      {"000", true, false, true}, {"-1", false, false, false}, {"+1", false, false, false},
+      {"1.5", false, false, true}, {"1.5.5", false, false, false}, {".", false, false, true},
+      {"5.", false, false, true}, {".5", false, false, true}, {"", false, false, false},
+      {"  ", false, false, false}, {"1 2", false, false, false}, {"1e3", false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsIntegerText(c.text), c.integer) << c.text;
+    EXPECT_EQ(IsPositiveIntegerText(c.text), c.positive) << c.text;
+    EXPECT_EQ(IsRealText(c.text), c.real) << c.text;
+  }
+  EXPECT_THROW(IsPositiveIntegerText("99999999999"), EConvertError);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/errors.h"
+#include "core/text.h"
 #include "data/frequencies.h"
 
 namespace tav {

@@ -27,8 +27,8 @@ struct Case {
   std::vector<std::pair<int, int>> alleles;
   std::vector<int> ages;
   bool restrict;
-  const char* lo;
-  const char* hi;
+  int32_t lo;
+  int32_t hi;
   IntegerArray labels;
   RealArray freq;
 };
@@ -38,13 +38,9 @@ class Estimation : public testing::TestWithParam<Case> {};
 TEST_P(Estimation, LabelsAndFrequencies) {
   const Case& c = GetParam();
   Locus locus(c.alleles, c.ages);
-  JobSettings job;
-  job.restrictFrequencyRange = c.restrict;
-  job.frequencyAgeMin = c.lo;
-  job.frequencyAgeMax = c.hi;
   frequency_list freq;
   IntegerArrayList labels;
-  EstimateAlleleFrequencies(freq, labels, locus.raw, locus.demo, job);
+  EstimateAlleleFrequencies(freq, labels, locus.raw, locus.demo, FrequencyAgeRange{c.restrict, c.lo, c.hi});
   ASSERT_EQ(labels.size(), 2u);
   EXPECT_EQ(labels[1], c.labels);
   ASSERT_EQ(freq[1].size(), c.freq.size());
@@ -54,25 +50,13 @@ TEST_P(Estimation, LabelsAndFrequencies) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Estimation,
     testing::Values(
-        Case{"FirstAppearanceOrder", {{12, 11}, {11, 13}}, {1, 1}, false, "0", "0", {0, 12, 11, 13}, {0, 0.25, 0.5, 0.25}},
-        Case{"NobodyInRangeGivesUniform", {{12, 11}, {11, 13}}, {1, 1}, true, "5", "6", {0, 12, 11, 13}, {0, 1.0 / 3, 1.0 / 3, 1.0 / 3}},
-        Case{"OutOfRangeCountsOnce", {{12, 12}, {13, 13}, {13, 14}}, {2, 1, 1}, true, "2", "3", {0, 12, 13, 14}, {0, 2.0 / 4, 1.0 / 4, 1.0 / 4}},
-        Case{"UnknownAgeIsOutOfRange", {{12, 12}, {13, 13}}, {0, -1}, true, "0", "9", {0, 12, 13}, {0, 2.0 / 3, 1.0 / 3}},
-        Case{"LoAboveHiPutsEveryoneOut", {{12, 12}, {13, 13}}, {3, 3}, true, "4", "2", {0, 12, 13}, {0, 0.5, 0.5}},
-        Case{"MissingCodeIsALabel", {{0, 5}, {0, 6}}, {1, 1}, false, "0", "0", {0, 0, 5, 6}, {0, 0.5, 0.25, 0.25}}),
+        Case{"FirstAppearanceOrder", {{12, 11}, {11, 13}}, {1, 1}, false, 0, 0, {0, 12, 11, 13}, {0, 0.25, 0.5, 0.25}},
+        Case{"NobodyInRangeGivesUniform", {{12, 11}, {11, 13}}, {1, 1}, true, 5, 6, {0, 12, 11, 13}, {0, 1.0 / 3, 1.0 / 3, 1.0 / 3}},
+        Case{"OutOfRangeCountsOnce", {{12, 12}, {13, 13}, {13, 14}}, {2, 1, 1}, true, 2, 3, {0, 12, 13, 14}, {0, 2.0 / 4, 1.0 / 4, 1.0 / 4}},
+        Case{"UnknownAgeIsOutOfRange", {{12, 12}, {13, 13}}, {0, -1}, true, 0, 9, {0, 12, 13}, {0, 2.0 / 3, 1.0 / 3}},
+        Case{"LoAboveHiPutsEveryoneOut", {{12, 12}, {13, 13}}, {3, 3}, true, 4, 2, {0, 12, 13}, {0, 0.5, 0.5}},
+        Case{"MissingCodeIsALabel", {{0, 5}, {0, 6}}, {1, 1}, false, 0, 0, {0, 0, 5, 6}, {0, 0.5, 0.25, 0.25}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
-
-TEST(Estimation, AgeLimitThatIsNoIntegerFails) {
-  Locus locus({{1, 2}}, {1});
-  JobSettings job;
-  job.restrictFrequencyRange = true;
-  job.frequencyAgeMin = "x";
-  frequency_list freq;
-  IntegerArrayList labels;
-  EXPECT_THROW(EstimateAlleleFrequencies(freq, labels, locus.raw, locus.demo, job), EConvertError);
-  job.restrictFrequencyRange = false;  // not read then
-  EXPECT_NO_THROW(EstimateAlleleFrequencies(freq, labels, locus.raw, locus.demo, job));
-}
 
 TEST(NormaliseFrequencies, SkipsEmptyLociAndElementZero) {
   frequency_list f{{7}, {9, 1, 3}, {4}};

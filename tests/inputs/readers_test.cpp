@@ -1,28 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
 #include "inputs/inputs.h"
 
 namespace tav {
 namespace {
-
-TEST(TextTests, IntegerPositiveAndReal) {
-  const struct {
-    const char* text;
-    bool integer, positive, real;
-  } cases[] = {
-      {"12", true, true, true},   {" 12 ", true, true, true}, {"007", true, true, true},
-      {"000", true, false, true}, {"-1", false, false, false}, {"+1", false, false, false},
-      {"1.5", false, false, true}, {"1.5.5", false, false, false}, {".", false, false, true},
-      {"5.", false, false, true}, {".5", false, false, true}, {"", false, false, false},
-      {"  ", false, false, false}, {"1 2", false, false, false}, {"1e3", false, false, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsIntegerText(c.text), c.integer) << c.text;
-    EXPECT_EQ(IsPositiveIntegerText(c.text), c.positive) << c.text;
-    EXPECT_EQ(IsRealText(c.text), c.real) << c.text;
-  }
-  EXPECT_THROW(IsPositiveIntegerText("99999999999"), EConvertError);
-}
 
 // Records: id, p1, p2, age, sex, flag, then two loci.
 struct Fixture {

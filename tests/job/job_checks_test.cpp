@@ -54,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"McmcSampleZero", {{"prior", "BlockCode"}, {"totalInSample", "0"}}, "Invalid MCMC Options", "", true},
         CheckCase{"McmcTooShort", {{"prior", "BlockCode"}, {"totalTransitions", "100"}},
                   "Total transitions must exceed burnin transitions by total sample", "", true},
-        CheckCase{"NegativeTolerance", {{"maxMiscall", "-1"}}, "Max miscall per individual must not be negative", "", true}),
+        CheckCase{"ThreadsZeroBeforeTheFiles", {{"threads", "0"}}, "Threads should be empty or a whole number of 1 or more", "", false},
+        CheckCase{"ThreadsNotANumber", {{"threads", "all"}}, "Threads should be empty or a whole number of 1 or more", "", false},
+        CheckCase{"NegativeTolerance", {{"maxMiscall", "-1"}}, "Max miscall per individual must not be negative", "", true},
+        // The message is the project's own: spelt right, unlike the field's designed label.
+        CheckCase{"NegativeDropoutRate", {{"dropoutRate", "-0.5"}}, "Dropout rate must not be negative", "", true}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 // Equality of the blocks passes, and so does a burn-in of 0: the chain runs

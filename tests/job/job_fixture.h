@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "state/state.h"
 
 namespace tav::testing_job {
@@ -15,7 +18,11 @@ class NoDialogs : public FrontEnd {
   std::optional<std::string> ChooseOpenFile() override { return std::nullopt; }
   std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return std::nullopt; }
   void ShowCompletion(const std::string& completion) override { shown.push_back(completion); }
+  void ShowProgress(const ProgressReport& report) override {
+    if (onProgress) onProgress(report);
+  }
   std::vector<std::string> shown;
+  std::function<void(const ProgressReport&)> onProgress;
 };
 
 // id p1 p2 age sex flag, then two loci. Founders 1, 2, 3 (age 2), children of 1 and 2.

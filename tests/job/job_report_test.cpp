@@ -1,3 +1,6 @@
+#include <numeric>
+
+#include "core/files.h"
 #include "job/job.h"
 #include "job_fixture.h"
 
@@ -174,6 +177,42 @@ TEST_F(JobTest, SingleEstimateWritesOneSampleAndAOneSampleSummary) {
   EXPECT_EQ(state.completion, "0");  // no sampler ran
 }
 
+// Each stage reports at its start; outside the sampler "Completion" shows the
+// stage while the job runs and its designed value afterwards.
+TEST_F(JobTest, StagesReportInOrderAndCompletionEndsAsDesigned) {
+  Load(SmallTable());
+  struct Seen {
+    std::string stage, completion;
+    double fraction;
+  };
+  std::vector<Seen> seen;
+  frontEnd.onProgress = [&](const ProgressReport& r) { seen.push_back({r.stage, state.completion, r.fraction}); };
+  auto stages = [&] {
+    std::vector<std::string> names;
+    for (const Seen& s : seen)
+      if (names.empty() || names.back() != s.stage) names.push_back(s.stage);
+    return names;
+  };
+  Set("inference", "SingleEstimate");
+  EXPECT_EQ(Go(), "");
+  EXPECT_EQ(stages(), (std::vector<std::string>{"Candidate lists", "Single estimate", "Writing files", "Summary"}));
+  EXPECT_EQ(seen.front().completion, "Candidate lists 0%");
+  EXPECT_EQ(state.completion, "0");
+
+  seen.clear();
+  Set("inference", "SampleFromPosterior");
+  EXPECT_EQ(Go(), "");
+  EXPECT_EQ(stages(), (std::vector<std::string>{"Candidate lists", "Sampling", "Writing files", "Summary"}));
+  std::vector<std::string> samplerTexts;
+  for (const Seen& s : seen)
+    if (s.stage == "Sampling") samplerTexts.push_back(s.completion);
+  EXPECT_EQ(samplerTexts.front(), "0");  // the field's value before the sampler's first text
+  EXPECT_EQ(samplerTexts[1], "0%");
+  EXPECT_EQ(samplerTexts.back(), "100%");
+  EXPECT_EQ(state.completion, "100%");
+  EXPECT_EQ(frontEnd.shown.back(), "100%");
+}
+
 TEST_F(JobTest, SummaryNeedsTheCompletePedigree) {
   Load(SmallTable());
   Set("completePedigree", "false");
@@ -206,9 +245,37 @@ TEST_F(JobTest, BlankJobNameAndNoStatistics) {
   Set("jobName", "NONE");
   Set("completePedigree", "false");
   Set("score", "false");
+  Set("resultTables", "false");
   state.currentDirectory = "unchanged";
   EXPECT_EQ(Go(), "");
   EXPECT_EQ(state.currentDirectory, "unchanged");  // the listing ran after a run that wrote no file
+}
+
+// Every statistic of a posterior job and of a chain, with the summary, for
+// thread counts from one up: the files and the memo's summary are the same.
+TEST_F(JobTest, ResultsDoNotDependOnTheThreadCount) {
+  auto run = [&](const std::string& threads, const char* prior) {
+    AppState fresh;
+    StartUp(fresh);
+    std::swap(state, fresh);
+    Load(SmallTable());
+    for (const char* s : {"fitness", "descendants", "offspring", "distance"}) Set(s, "true");
+    Set("prior", prior);
+    Set("totalTransitions", "20");
+    Set("burnInTransitions", "2");
+    Set("totalInSample", "50");
+    Set("bufferSize", "7");
+    Set("threads", threads);
+    EXPECT_EQ(Go(), "") << threads;
+    std::string files;
+    for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"}) files += File(std::string("JOBNAME_") + code + ".txt");
+    const StringArray& memo = state.memo.Lines();
+    return files + std::accumulate(memo.end() - 8, memo.end() - 2, std::string());
+  };
+  for (const char* prior : {"Uniform", "BlockCode"}) {
+    const std::string one = run("1", prior);
+    for (const char* threads : {"", "2", " 7 ", "64"}) EXPECT_EQ(run(threads, prior), one) << threads << prior;
+  }
 }
 
 TEST_F(JobTest, EachPriorRunsAndTwoStartsGiveTheSameFiles) {

@@ -9,34 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/generator.h"
 #include "tests/sampling/mcmc_test_helpers.h"
 
 namespace tav::mcmc_testing {
 
 LikList MakeLikList(const std::vector<TestEntry>& entries) {
   LikList list;
-  list.pairs.resize(1);
-  list.logLik.resize(1);
-  list.adjustedLogLik.resize(1);
-  list.logChoices.resize(1);
-  list.codeLength.resize(1);
-  list.enabled.resize(1);
-  list.missingOffspringLoci.resize(1);
-  list.missingParentLoci.resize(1);
-  list.dropouts.resize(1);
-  list.miscalls.resize(1);
-  for (const TestEntry& e : entries) {
-    Append(list.pairs, ParentPair{e.parent1, e.parent2});
-    Append(list.logLik, e.logLik);
-    Append(list.adjustedLogLik, e.logLik - e.logChoices);
-    Append(list.logChoices, e.logChoices);
-    Append(list.codeLength, e.codeLength);
-    Append(list.enabled, uint8_t{1});
-    Append(list.missingOffspringLoci, 0);
-    Append(list.missingParentLoci, 0);
-    Append(list.dropouts, 0);
-    Append(list.miscalls, 0);
-  }
+  list.Reset();
+  for (const TestEntry& e : entries) list.AddEntry({e.parent1, e.parent2}, e.logLik, e.logChoices, e.codeLength);
   return list;
 }
 
@@ -143,22 +124,21 @@ ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& c
 
 namespace {
 
-// A run's code-length state for lists, every individual at its first entry.
+// A run's code-length state for lists, with the entry each individual has in it.
 struct StateFixture {
   const RandomProblem& p;
-  EntropyStateObj state = NewEntropyState(Count(p.lists));
-  ParentTableObj parents = NewParentTable(p.lists);
-  AlleleTableObj alleles = NewAlleleTable(p.frequencies, p.genotypes.loci);
-  RealArray inverse = BuildInverseBinomials(Count(p.lists));
+  CodeLengthState s;
   IntegerArray cur = IntegerArray(p.lists.size(), 0);
 
-  explicit StateFixture(const RandomProblem& problem) : p(problem) {}
+  explicit StateFixture(const RandomProblem& problem, bool mdl = true, bool block = true)
+      : p(problem), s(p.lists, p.genotypes, p.frequencies, mdl, block) {}
+  const EntropyStateObj& state() const { return s.Lengths(); }
   void Add(int32_t i, int32_t c) {
-    AddAssignment(i, c, state, p.lists, p.genotypes, alleles, parents, inverse, true, true);
+    s.AddAssignment(i, c);
     cur[i] = c;
   }
   void Remove(int32_t i) {
-    RemoveAssignment(i, cur[i], state, p.lists, p.genotypes, alleles, parents, inverse, true, true);
+    s.RemoveAssignment(i, cur[i]);
     cur[i] = 0;
   }
   void AddAllFirst() {
@@ -189,9 +169,9 @@ TEST(AlleleCodeLength, FirstFounderCostsTwoBitsPerHeterozygousLocus) {
   for (int32_t who : {1, 2}) {
     StateFixture f(p);
     f.Add(who, 1);
-    EXPECT_DOUBLE_EQ(f.state.alleleCodeLength, who == 1 ? 6.0 : 0.0);
-    EXPECT_EQ(f.state.codedAlleleCount, 2);
-    EXPECT_EQ(f.state.transmissionCodeLength, 0.0);
+    EXPECT_DOUBLE_EQ(f.state().alleleCodeLength, who == 1 ? 6.0 : 0.0);
+    EXPECT_EQ(f.state().codedAlleleCount, 2);
+    EXPECT_EQ(f.state().transmissionCodeLength, 0.0);
   }
 }
 
@@ -201,12 +181,12 @@ TEST(AlleleCodeLength, SingleParentCodesTheAlleleItDoesNotExplain) {
   p.genotypes.genotypes[2] = {0, 3, 4, 3, 1};
   StateFixture f(p);
   f.Add(1, 1);
-  EXPECT_EQ(f.alleles[1][2], 1);
-  EXPECT_EQ(f.alleles[1][3], 0);
-  EXPECT_EQ(f.alleles[2][4], 1);
-  EXPECT_EQ(f.alleles[2][3], 0);
-  EXPECT_EQ(f.state.codedAlleleCount, 1);
-  EXPECT_DOUBLE_EQ(f.state.transmissionCodeLength, 1.5);
+  EXPECT_EQ(f.s.AlleleCount(1, 2), 1);
+  EXPECT_EQ(f.s.AlleleCount(1, 3), 0);
+  EXPECT_EQ(f.s.AlleleCount(2, 4), 1);
+  EXPECT_EQ(f.s.AlleleCount(2, 3), 0);
+  EXPECT_EQ(f.state().codedAlleleCount, 1);
+  EXPECT_DOUBLE_EQ(f.state().transmissionCodeLength, 1.5);
 }
 
 TEST(BlockCodeLength, TenIndividualsSharingAPair) {
@@ -216,53 +196,63 @@ TEST(BlockCodeLength, TenIndividualsSharingAPair) {
   RandomProblem p = HandMade(10, 1, {{pair35}, {pair53}, {founder}});
   StateFixture f(p);
   f.Add(3, 1);
-  EXPECT_EQ(f.state.blockCodeLength, 0.0);
-  EXPECT_EQ(f.state.linkCount, 0);
+  EXPECT_EQ(f.state().blockCodeLength, 0.0);
+  EXPECT_EQ(f.state().linkCount, 0);
+  EXPECT_EQ(f.s.FindParentLink(3, 5), 0);
   f.Add(1, 1);
-  EXPECT_DOUBLE_EQ(f.state.blockCodeLength, std::log2(1.0) + std::log2(45.0) + std::log2(10.0));
-  EXPECT_NEAR(f.state.blockCodeLength, 8.81, 0.005);
-  const double first = f.state.blockCodeLength;
+  EXPECT_DOUBLE_EQ(f.state().blockCodeLength, std::log2(1.0) + std::log2(45.0) + std::log2(10.0));
+  EXPECT_NEAR(f.state().blockCodeLength, 8.81, 0.005);
+  const double first = f.state().blockCodeLength;
   f.Add(2, 1);
-  EXPECT_DOUBLE_EQ(f.state.blockCodeLength - first, std::log2(4.5));
-  EXPECT_EQ(FindParentLink(5, 3, f.parents), 1);
-  EXPECT_EQ(FindParentLink(3, 5, f.parents), 1);
-  EXPECT_EQ(f.parents[3].offspringCounts[1], 2);
-  EXPECT_EQ(f.state.linkCount, 1);
-  EXPECT_EQ(f.state.linkKindCounts[2], 1);
-  EXPECT_EQ(f.state.blockSizeCounts[2], 1);
-  EXPECT_EQ(f.state.blockSizeCounts[1], 0);
+  EXPECT_DOUBLE_EQ(f.state().blockCodeLength - first, std::log2(4.5));
+  EXPECT_NE(f.s.FindParentLink(3, 5), 0);
+  EXPECT_EQ(f.s.FindParentLink(5, 3), f.s.FindParentLink(3, 5));
+  EXPECT_EQ(f.s.LinkOffspring(5, 3), 2);
+  EXPECT_EQ(f.state().linkCount, 1);
+  EXPECT_EQ(f.state().linkKindCounts[2], 1);
+  EXPECT_EQ(f.state().blockSizeCounts[2], 1);
+  EXPECT_EQ(f.state().blockSizeCounts[1], 0);
 }
 
 TEST(CodeLengthState, NoFlagsChangeNothing) {
   const RandomProblem p = MakeRandomProblem(6, 2, 3, 5);
-  StateFixture f(p);
-  for (int32_t i = 1; i <= 6; ++i) {
-    AddAssignment(i, Count(p.lists[i].pairs), f.state, p.lists, p.genotypes, f.alleles, f.parents,
-                  f.inverse, false, false);
-  }
-  EXPECT_EQ(f.state.alleleCodeLength, 0.0);
-  EXPECT_EQ(f.state.codedAlleleCount, 0);
-  EXPECT_EQ(f.state.linkCount, 0);
-  EXPECT_EQ(f.state.blockCodeLength, 0.0);
+  StateFixture f(p, false, false);
+  for (int32_t i = 1; i <= 6; ++i) f.Add(i, Count(p.lists[i].pairs));
+  EXPECT_EQ(f.state().alleleCodeLength, 0.0);
+  EXPECT_EQ(f.state().codedAlleleCount, 0);
+  EXPECT_EQ(f.state().linkCount, 0);
+  EXPECT_EQ(f.state().blockCodeLength, 0.0);
 }
 
-void ExpectSameState(const StateFixture& a, const StateFixture& b) {
-  EXPECT_NEAR(a.state.alleleCodeLength, b.state.alleleCodeLength, 1e-9);
-  EXPECT_NEAR(a.state.transmissionCodeLength, b.state.transmissionCodeLength, 1e-9);
-  EXPECT_NEAR(a.state.blockCodeLength, b.state.blockCodeLength, 1e-9);
-  EXPECT_EQ(a.state.codedAlleleCount, b.state.codedAlleleCount);
-  EXPECT_EQ(a.state.blockSizeCounts, b.state.blockSizeCounts);
-  EXPECT_EQ(a.state.linkKindCounts, b.state.linkKindCounts);
-  EXPECT_EQ(a.state.linkCount, b.state.linkCount);
-  EXPECT_EQ(a.alleles, b.alleles);
-  ASSERT_EQ(a.parents.size(), b.parents.size());
-  for (size_t lo = 0; lo < a.parents.size(); ++lo) {
-    EXPECT_EQ(a.parents[lo].partners, b.parents[lo].partners) << "row " << lo;
-    EXPECT_EQ(a.parents[lo].offspringCounts, b.parents[lo].offspringCounts) << "row " << lo;
+// Every count the state keeps, through its accessors.
+struct Counts {
+  EntropyStateObj lengths;
+  std::vector<int32_t> alleles;
+  std::map<std::pair<int32_t, int32_t>, int32_t> links;
+  bool operator==(const Counts& o) const {
+    return lengths.codedAlleleCount == o.lengths.codedAlleleCount &&
+           lengths.blockSizeCounts == o.lengths.blockSizeCounts &&
+           lengths.linkKindCounts == o.lengths.linkKindCounts && lengths.linkCount == o.lengths.linkCount &&
+           alleles == o.alleles && links == o.links;
   }
+};
+
+Counts CountsOf(const StateFixture& f) {
+  Counts c;
+  c.lengths = f.state();
+  for (int32_t l = 1; l <= f.p.genotypes.loci; ++l) {
+    for (int32_t a = 0; a <= Count(f.p.frequencies[l]); ++a) c.alleles.push_back(f.s.AlleleCount(l, a));
+  }
+  const int32_t n = Count(f.p.lists);
+  for (int32_t lo = 0; lo <= n; ++lo) {
+    for (int32_t hi = std::max(lo, 1); hi <= n; ++hi) {
+      if (f.s.LinkOffspring(lo, hi) > 0) c.links[{lo, hi}] = f.s.LinkOffspring(lo, hi);
+    }
+  }
+  return c;
 }
 
-TEST(CodeLengthState, AddThenRemoveRestoresEveryField) {
+TEST(CodeLengthState, AddThenRemoveRestoresEveryCount) {
   const RandomProblem p = MakeRandomProblem(12, 3, 4, 77);
   StateFixture before(p);
   before.AddAllFirst();
@@ -275,20 +265,21 @@ TEST(CodeLengthState, AddThenRemoveRestoresEveryField) {
       f.Add(i, c);
       f.Remove(i);
       f.Add(i, first);
-      ExpectSameState(f, before);
+      EXPECT_TRUE(CountsOf(f) == CountsOf(before)) << "individual " << i << " entry " << c;
+      EXPECT_NEAR(f.state().alleleCodeLength, before.state().alleleCodeLength, 1e-9);
+      EXPECT_NEAR(f.state().transmissionCodeLength, before.state().transmissionCodeLength, 1e-9);
+      EXPECT_NEAR(f.state().blockCodeLength, before.state().blockCodeLength, 1e-9);
     }
   }
 }
 
 // A few hundred random remove/add steps; after each the state equals the
 // closed forms, and the same steps with every term evaluated directly give
-// the same bits. No parent-table row reallocates.
+// the same bits.
 void ExpectRandomStepsMatchClosedForms(const RandomProblem& p, uint32_t seed) {
   StateFixture f(p);
   StateFixture untabled(p);
-  untabled.state.lookups = {};
-  std::vector<const int32_t*> rows;
-  for (const ParentRow& row : f.parents) rows.push_back(row.partners.data());
+  untabled.s.DropLookups();
   f.AddAllFirst();
   untabled.AddAllFirst();
   UniformGenerator g{seed};
@@ -301,14 +292,11 @@ void ExpectRandomStepsMatchClosedForms(const RandomProblem& p, uint32_t seed) {
     untabled.Remove(i);
     untabled.Add(i, c);
     const ClosedForms want = RecomputeCodeLengths(p.lists, f.cur, p.genotypes, p.frequencies);
-    ASSERT_NEAR(f.state.alleleCodeLength, want.allele, 1e-8) << "seed " << seed << " step " << step;
-    ASSERT_NEAR(f.state.transmissionCodeLength, want.transmission, 1e-8);
-    ASSERT_NEAR(f.state.blockCodeLength, want.block, 1e-8) << "seed " << seed << " step " << step;
-    ASSERT_EQ(f.state.alleleCodeLength, untabled.state.alleleCodeLength);
-    ASSERT_EQ(f.state.blockCodeLength, untabled.state.blockCodeLength);
-  }
-  for (size_t lo = 0; lo < rows.size(); ++lo) {
-    EXPECT_EQ(rows[lo], f.parents[lo].partners.data()) << "row " << lo << " reallocated";
+    ASSERT_NEAR(f.state().alleleCodeLength, want.allele, 1e-8) << "seed " << seed << " step " << step;
+    ASSERT_NEAR(f.state().transmissionCodeLength, want.transmission, 1e-8);
+    ASSERT_NEAR(f.state().blockCodeLength, want.block, 1e-8) << "seed " << seed << " step " << step;
+    ASSERT_EQ(f.state().alleleCodeLength, untabled.state().alleleCodeLength);
+    ASSERT_EQ(f.state().blockCodeLength, untabled.state().blockCodeLength);
   }
 }
 
@@ -327,6 +315,143 @@ TEST(CodeLengthState, LociPastTheFrequenciesCodeOnlyMissingAlleles) {
     for (int32_t a = 3; a <= 6; ++a) p.genotypes.genotypes[i][a] = 0;
   }
   ExpectRandomStepsMatchClosedForms(p, 8);
+}
+
+// The updates written out plainly, as a chain without move scoring makes them:
+// every removal and addition changes the fields in place, a rejected move is
+// undone by removing the new entry and adding the old one again.
+struct PlainUpdates {
+  explicit PlainUpdates(const RandomProblem& problem) : p(problem), n(Count(problem.lists)) {
+    sizes.assign(n + 1, 0);
+    inverse = BuildInverseBinomials(n);
+    counts.resize(p.genotypes.loci + 1);
+    for (int32_t l = 1; l <= p.genotypes.loci; ++l) {
+      counts[l].assign(l <= Count(p.frequencies) ? p.frequencies[l].size() : 1, 0);
+    }
+  }
+  void Update(int32_t i, int32_t c, int sign) {
+    const ParentPair pair = p.lists[i].pairs[c];
+    const int32_t lo = std::min(pair.parent1, pair.parent2), hi = std::max(pair.parent1, pair.parent2);
+    UpdateAlleles(i, lo, hi, sign);
+    if (hi > 0) transmission += sign * p.lists[i].codeLength[c];
+    if (hi > 0) UpdateBlock(lo, hi, sign);
+  }
+  void UpdateAlleles(int32_t i, int32_t lo, int32_t hi, int sign) {
+    if (lo > 0) return;
+    auto gain = [sign](int32_t a) { return sign > 0 ? AddCodeLengthGain(a) : RemoveCodeLengthGain(a); };
+    const IntegerArray& g = p.genotypes.genotypes[i];
+    const int32_t total = coded;
+    for (int32_t l = 1; l <= p.genotypes.loci; ++l) {
+      const int32_t a1 = std::min(g[2 * l - 1], g[2 * l]), a2 = std::max(g[2 * l - 1], g[2 * l]);
+      if (hi == 0) {
+        allele += gain(total) - gain(counts[l][a1]);
+        counts[l][a1] += sign;
+        allele += gain(total + sign) - gain(counts[l][a2]);
+        counts[l][a2] += sign;
+      } else {
+        const IntegerArray& q = p.genotypes.genotypes[hi];
+        const int32_t b = (a1 == q[2 * l - 1] || a1 == q[2 * l]) ? a2 : a1;
+        allele += gain(total) - gain(counts[l][b]);
+        counts[l][b] += sign;
+      }
+    }
+    coded += sign * (hi == 0 ? 2 : 1);
+  }
+  void UpdateBlock(int32_t lo, int32_t hi, int sign) {
+    const double nd = n;
+    const double choices = lo == 0 ? nd : nd * (nd - 1) / 2;
+    int32_t& kind = kinds[lo == 0 ? 1 : 2];
+    int32_t& s = offspring[{lo, hi}];
+    if (sign > 0 && s == 0) {
+      block += std::log2(static_cast<double>(++links));
+      block += std::log2((choices - kind) / (kind + 1.0));
+      ++kind;
+      block += std::log2((nd - sizes[1]) / (sizes[1] + 1.0));
+      ++sizes[1];
+    } else if (sign < 0 && s == 1) {
+      block -= std::log2(static_cast<double>(links--));
+      block += std::log2(kind / (choices - kind + 1));
+      --kind;
+      block += std::log2(sizes[1] / (nd - sizes[1] + 1));
+      --sizes[1];
+    } else {
+      const double m = sizes[s], m1 = sizes[s + sign], r = inverse[s];
+      block += sign > 0 ? std::log2((m / (m1 + 1)) * ((nd - s) / (s + 1) - m1 * r) / (1 - (m - 1) * r))
+                        : std::log2((m / (m1 + 1)) * (s / (nd - s + 1) - m1 * r) / (1 - (m - 1) * r));
+      --sizes[s];
+      ++sizes[s + sign];
+    }
+    s += sign;
+  }
+  const RandomProblem& p;
+  int32_t n;
+  double allele = 0, transmission = 0, block = 0;
+  int32_t coded = 0, links = 0, kinds[3] = {0, 0, 0};
+  std::vector<int32_t> sizes;
+  RealArray inverse;
+  std::vector<std::vector<int32_t>> counts;
+  std::map<std::pair<int32_t, int32_t>, int32_t> offspring;
+};
+
+// Lists where some individual has both orders of a parent set: (u, 0) and
+// (0, u), (u, v) and (v, u) are one link, so a move can leave and join it.
+RandomProblem WithMirroredEntries(RandomProblem p) {
+  for (int32_t i = 1; i <= Count(p.lists); i += 2) {
+    std::vector<TestEntry> entries;
+    const LikList& list = p.lists[i];
+    for (int32_t c = 1; c <= Count(list.pairs); ++c) {
+      const ParentPair q = list.pairs[c];
+      entries.push_back({q.parent1, q.parent2, list.logLik[c], list.logChoices[c], list.codeLength[c]});
+      if (q.parent1 > 0) entries.push_back({q.parent2, q.parent1, list.logLik[c], list.logChoices[c], 1.0});
+    }
+    p.lists[i] = MakeLikList(entries);
+  }
+  return p;
+}
+
+// Scored moves, taken or dropped at random, against the plain updates: the
+// same bits for every length after each move and the same counts.
+TEST(CodeLengthState, ScoredMovesGiveTheBitsOfRemoveAndAdd) {
+  for (uint32_t seed : {5u, 19u, 400u}) {
+    const RandomProblem p = WithMirroredEntries(MakeRandomProblem(14, 4, 3, seed));
+    StateFixture f(p);
+    PlainUpdates plain(p);
+    for (int32_t i = 1; i <= 14; ++i) {
+      f.Add(i, 1);
+      plain.Update(i, 1, +1);
+    }
+    UniformGenerator g{seed};
+    PendingMove move;
+    for (int step = 0; step < 2000; ++step) {
+      const int32_t i = 1 + static_cast<int32_t>(g.Draw() * 14);
+      const int32_t to = 1 + static_cast<int32_t>(g.Draw() * Count(p.lists[i].pairs));
+      const int32_t from = f.cur[i];
+      if (to == from) continue;
+      f.s.ScoreMove(i, from, to, move);
+      plain.Update(i, from, -1);
+      plain.Update(i, to, +1);
+      ASSERT_EQ(move.after.allele, plain.allele) << "seed " << seed << " step " << step;
+      ASSERT_EQ(move.after.transmission, plain.transmission);
+      ASSERT_EQ(move.after.block, plain.block) << "seed " << seed << " step " << step;
+      if (g.Draw() < 0.3) {
+        f.s.AcceptMove(move);
+        f.cur[i] = to;
+      } else {
+        f.s.RejectMove(move);
+        plain.Update(i, to, -1);
+        plain.Update(i, from, +1);
+      }
+      ASSERT_EQ(f.state().alleleCodeLength, plain.allele) << "seed " << seed << " step " << step;
+      ASSERT_EQ(f.state().transmissionCodeLength, plain.transmission);
+      ASSERT_EQ(f.state().blockCodeLength, plain.block);
+      ASSERT_EQ(f.state().codedAlleleCount, plain.coded);
+      ASSERT_EQ(f.state().linkCount, plain.links);
+      ASSERT_EQ(f.state().blockSizeCounts, plain.sizes);
+    }
+    const ClosedForms want = RecomputeCodeLengths(p.lists, f.cur, p.genotypes, p.frequencies);
+    EXPECT_NEAR(f.state().blockCodeLength, want.block, 1e-8);
+    EXPECT_NEAR(f.state().alleleCodeLength, want.allele, 1e-8);
+  }
 }
 
 }  // namespace

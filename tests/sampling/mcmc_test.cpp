@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,21 @@ TEST(AcceptanceProbability, OneForADecreaseAndTwoToTheMinusIncreaseOtherwise) {
   } cases[] = {{10, 9.999, 1}, {5000, 0, 1}, {3, 3, 1}, {3, 4, 0.5}, {0, 3, 0.125}, {0, 5000, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(AcceptanceProbability(c.current, c.proposed), c.want) << c.current << " -> " << c.proposed;
+  }
+}
+
+// The shortcut for draws far above the probability decides as the
+// probability does, including draws just around it and at the ends.
+TEST(MoveIsTaken, DecidesAsTheProbabilityDoes) {
+  UniformGenerator g{99};
+  for (int k = 0; k < 200000; ++k) {
+    const double increase = k % 4 == 0 ? 2000 * g.Draw() - 10 : 40 * g.Draw() - 1;
+    const double p = AcceptanceProbability(0, increase);
+    const double draws[] = {g.Draw(), p, std::nextafter(p, 0.0), std::nextafter(p, 1.0), 2 * p, 0.0};
+    for (double r : draws) {
+      ASSERT_EQ(MoveIsTaken(0, increase, r), !(r > p)) << increase << " " << r;
+      ASSERT_EQ(MoveIsTaken(1e4, 1e4 + increase, r), !(r > AcceptanceProbability(1e4, 1e4 + increase)));
+    }
   }
 }
 

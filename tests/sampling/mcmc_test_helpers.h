@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/records.h"
 
 namespace tav::mcmc_testing {
 struct TestEntry {

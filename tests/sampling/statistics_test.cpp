@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/generator.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -199,6 +202,51 @@ TEST_F(InFolder, FailedWriteStillRefreshesTheDirectoryField) {
     EXPECT_NE(std::string(e.what()).find("W_SCO.txt"), std::string::npos) << e.what();
   }
   EXPECT_EQ(refreshed, 1);
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// A random acyclic pedigree large enough for the descendant counts to split
+// over threads, some listed individuals twice and in no particular order:
+// the buffer holds the counts of single walks, for any thread count, and
+// keeps its capacity across flushes.
+TEST(RecordSampleStatistics, DescendantCountsAreThoseOfOneWalkOnAnyThreads) {
+  const int n = 9000;
+  UniformGenerator g;
+  PedigreeType p = NewArray<PedigreeType>(n);
+  for (int i = 2; i <= n; ++i) {
+    const int a = 1 + static_cast<int>(g.Draw() * (i - 1)), b = g.Draw() < 0.3 ? 0 : 1 + static_cast<int>(g.Draw() * (i - 1));
+    p[i] = ParentPair{a, b};
+  }
+  InversePedigreeType offspring;
+  PrepareOffspringLists(offspring, n);
+  BuildInversePedigree(p, offspring);
+  IntegerArray listed{0};
+  for (int j = 1; j <= n; ++j) listed.push_back(1 + static_cast<int>(g.Draw() * n));
+  IntegerArray expected(listed.size(), 0);
+  CountDescendants(offspring, listed, expected);
+  for (int threads : {1, 3, 8}) {
+    TraceObj trace;
+    trace.statistics = StatisticFlags{};
+    trace.statistics.completePedigree = trace.statistics.score = false;
+    trace.statistics.descendants = true;
+    trace.bufferSize = 0;
+    trace.sampleCount = 2;
+    trace.outputList = listed;
+    trace.threads = threads;
+    ReserveStatisticsBuffer(trace, n);
+    const size_t capacity = trace.buffer.descendants.capacity();
+    RecordSampleStatistics(trace, p, offspring, DemographicObj{}, 0);
+    RecordSampleStatistics(trace, p, offspring, DemographicObj{}, 0);
+    EXPECT_EQ(trace.buffer.descendants.capacity(), capacity) << threads;
+    ASSERT_EQ(trace.buffer.descendants.size(), 2 * listed.size() - 1) << threads;
+    EXPECT_TRUE(std::equal(expected.begin() + 1, expected.end(), trace.buffer.descendants.begin() + 1)) << threads;
+    EXPECT_TRUE(std::equal(expected.begin() + 1, expected.end(), trace.buffer.descendants.begin() + n + 1)) << threads;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/generator.h"
 #include "siblings/siblings.h"
 
 namespace tav {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "siblings/siblings.h"
 #include "state/state.h"
 
@@ -135,6 +136,7 @@ TEST_F(InTemporaryFolder, ChosenFileGetsTheDefaultExtension) {
 TEST_F(InTemporaryFolder, CancelledDialogWritesAFreshFileInTheCurrentDirectory) {
   AppState state;
   ThreeSiblings(state);
+  state.job.resultTables = false;  // only the two text files in the folder
   FixedDialog cancelled(std::nullopt);
   Button2Click(state, cancelled);
   Button2Click(state, cancelled);  // within the same second: a second name

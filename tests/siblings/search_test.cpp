@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "siblings/siblings.h"
 
 namespace tav {

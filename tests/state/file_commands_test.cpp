@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
+#include "core/files.h"
 #include "tests/state/test_front_end.h"
 
 namespace tav {

@@ -79,3 +79,52 @@ TEST(Settings, EnablingRulesForceAndDisable) {
 
 }  // namespace
 }  // namespace tav
+
+namespace tav {
+namespace {
+
+// The help table follows the registry: a new setting without its row fails here.
+TEST(SettingHelp, OneRowForEveryKeyInRegistryOrder) {
+  const auto& keys = SettingKeys();
+  const auto& rows = SettingHelpRows();
+  ASSERT_EQ(rows.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(rows[i].key, keys[i].key);
+    EXPECT_FALSE(rows[i].caption.empty()) << keys[i].key;
+    EXPECT_FALSE(rows[i].meaning.empty()) << keys[i].key;
+    EXPECT_FALSE(rows[i].range.empty()) << keys[i].key;
+    EXPECT_EQ(FindSettingHelp(keys[i].key), &rows[i]);
+  }
+  EXPECT_EQ(FindSettingHelp("nope"), nullptr);
+  // The designed captions stay as they are, misspellings included.
+  EXPECT_EQ(FindSettingHelp("dropoutRate")->caption, "Droupout rate");
+  EXPECT_EQ(SettingHelpText(*FindSettingHelp("bufferSize")),
+            "Samples kept in memory before they are appended to the statistics files. Unit: samples. "
+            "Values: whole number; 0 or less writes everything at the end of the job.");
+}
+
+TEST(ProgressClock, EstimatesTheTimeLeftOfEachStage) {
+  using namespace std::chrono_literals;
+  const ProgressClock::Clock::time_point t0{};
+  ProgressClock clock;
+  clock.Step("Sampling", 0, t0);
+  EXPECT_EQ(clock.Text(), "Sampling 0%");
+  clock.Step("Sampling", 0.25, t0 + 30s);  // 30 s for a quarter: 90 s to go
+  EXPECT_DOUBLE_EQ(clock.SecondsLeft(), 90);
+  EXPECT_EQ(clock.Text(), "Sampling 25%, about 1 min 30 s left");
+  clock.Step("Sampling", 0.004, t0 + 40s);  // went back: a new run of the stage, too early to tell
+  EXPECT_EQ(clock.SecondsLeft(), -1);
+  clock.Step("Writing", 0.5, t0 + 41s);  // a new stage restarts the clock
+  EXPECT_EQ(clock.Text(), "Writing 50%");
+  clock.Step("Writing", 1, t0 + 50s);
+  EXPECT_EQ(clock.Text(), "Writing 100%");
+  const struct {
+    double seconds;
+    const char* text;
+  } times[] = {{-1, ""}, {0.4, "0 s"}, {59.4, "59 s"}, {61, "1 min 01 s"}, {3599, "59 min 59 s"},
+               {3600 * 2 + 60 * 10 + 5, "2 h 10 min"}};
+  for (const auto& t : times) EXPECT_EQ(TimeLeftText(t.seconds), t.text) << t.seconds;
+}
+
+}  // namespace
+}  // namespace tav

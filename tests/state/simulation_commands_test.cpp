@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "core/errors.h"
+#include "core/files.h"
 #include "state/state.h"
 
 namespace tav {

@@ -1,4 +1,4 @@
-#include "inputs/inputs.h"
+#include "core/text.h"
 
 namespace tav {
 

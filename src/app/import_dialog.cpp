@@ -1,0 +1,163 @@
+// The preview of "Import Data": the file's first rows under a role picker per
+// column, with the delimiter, the reference year of the ages and the extra
+// missing allele codes. The file is read again by the core when the delimiter
+// changes; nothing is converted here.
+#include <algorithm>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/app.h"
+
+namespace tav {
+
+namespace {
+
+constexpr int kPreviewRows = 20;
+
+struct DelimiterItem {
+  const char* caption;
+  char delimiter;
+};
+const DelimiterItem kDelimiters[] = {
+    {"Detected", 0}, {"Comma", ','}, {"Semicolon", ';'}, {"Tab", '\t'}, {"Blanks", ' '}};
+
+class ImportPreview : public QDialog {
+ public:
+  ImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options)
+      : QDialog(parent), table_(table), options_(options) {
+    setObjectName("ImportDialog");
+    setWindowTitle("Import Data");
+    auto* layout = new QVBoxLayout(this);
+    summary_ = new QLabel;
+    summary_->setObjectName("ImportSummary");
+    layout->addWidget(summary_);
+    auto* form = new QFormLayout;
+    delimiter_ = new QComboBox;
+    delimiter_->setObjectName("DelimiterBox");
+    for (const DelimiterItem& d : kDelimiters) delimiter_->addItem(d.caption);
+    delimiter_->setEnabled(table_.format == ImportFormat::Delimited);
+    form->addRow("Delimiter", delimiter_);
+    year_ = new QLineEdit(options_.referenceYear ? QString::number(*options_.referenceYear) : QString());
+    year_->setObjectName("ReferenceYearEdit");
+    year_->setPlaceholderText("the latest birth year");
+    year_->setToolTip("Ages are this year minus the birth year.");
+    form->addRow("Reference year", year_);
+    QStringList codes;
+    for (const std::string& c : options_.missingCodes) codes << QString::fromStdString(c);
+    missing_ = new QLineEdit(codes.join(", "));
+    missing_->setObjectName("MissingCodesEdit");
+    missing_->setPlaceholderText("besides NA, ?, empty, 0, -9 (comma-separated)");
+    form->addRow("Missing allele codes", missing_);
+    layout->addLayout(form);
+    grid_ = new QTableWidget;
+    grid_->setObjectName("ImportPreview");
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(grid_, 1);
+    error_ = new QLabel;
+    error_->setObjectName("ImportError");
+    error_->setStyleSheet("color: #b00020");
+    error_->setWordWrap(true);
+    layout->addWidget(error_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText("Import");
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { Accept(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(delimiter_, &QComboBox::currentIndexChanged, this, [this](int index) { ReadAgain(index); });
+    Fill();
+    resize(860, 520);
+  }
+
+ private:
+  void Fill() {
+    summary_->setText(QString::fromStdString(table_.path + ": " + table_.FormatName() + ", " +
+                                             IntToStr(static_cast<long long>(table_.rows.size())) +
+                                             " records. Choose the role of each column."));
+    const int columns = static_cast<int>(table_.header.size());
+    const int rows = std::min<int>(kPreviewRows, static_cast<int>(table_.rows.size()));
+    grid_->clear();
+    grid_->setColumnCount(columns);
+    grid_->setRowCount(rows + 1);
+    QStringList header;
+    for (const std::string& h : table_.header) header << QString::fromStdString(h);
+    grid_->setHorizontalHeaderLabels(header);
+    QStringList rowLabels{"Role"};
+    for (int r = 1; r <= rows; ++r) rowLabels << QString::number(r);
+    grid_->setVerticalHeaderLabels(rowLabels);
+    for (int c = 0; c < columns; ++c) {
+      auto* role = new QComboBox;
+      role->setObjectName("Role" + QString::number(c + 1));
+      for (const ColumnRole r : AllColumnRoles()) role->addItem(ColumnRoleName(r));
+      const auto& roles = AllColumnRoles();
+      role->setCurrentIndex(static_cast<int>(
+          std::find(roles.begin(), roles.end(), table_.roles[static_cast<size_t>(c)]) - roles.begin()));
+      grid_->setCellWidget(0, c, role);
+      for (int r = 0; r < rows; ++r) {
+        const StringArray& cells = table_.rows[static_cast<size_t>(r)];
+        grid_->setItem(r + 1, c,
+                       new QTableWidgetItem(QString::fromStdString(
+                           static_cast<size_t>(c) < cells.size() ? cells[static_cast<size_t>(c)] : "")));
+      }
+    }
+    grid_->resizeColumnsToContents();
+  }
+
+  void ReadAgain(int index) {
+    ImportOptions again = options_;
+    again.delimiter = kDelimiters[index].delimiter;
+    again.format = ImportFormat::Delimited;
+    again.roles.clear();
+    try {
+      table_ = ReadSourceTable(table_.path, again);
+      options_.delimiter = again.delimiter;
+      error_->clear();
+      Fill();
+    } catch (const std::exception& e) {
+      error_->setText(QString::fromStdString(e.what()));
+    }
+  }
+
+  void Accept() {
+    const QString year = year_->text().trimmed();
+    int32_t value = 0;
+    if (!year.isEmpty() && !TryStrToInt(year.toStdString(), value)) {
+      error_->setText("The reference year '" + year + "' is not a whole number.");
+      return;
+    }
+    options_.referenceYear = year.isEmpty() ? std::nullopt : std::optional<int>(value);
+    options_.missingCodes.clear();
+    for (const QString& code : missing_->text().split(',', Qt::SkipEmptyParts))
+      if (!code.trimmed().isEmpty()) options_.missingCodes.push_back(code.trimmed().toStdString());
+    for (int c = 0; c < grid_->columnCount(); ++c)
+      if (auto* role = qobject_cast<QComboBox*>(grid_->cellWidget(0, c)))
+        SetColumnRole(table_, c, AllColumnRoles()[static_cast<size_t>(role->currentIndex())]);
+    accept();
+  }
+
+  SourceTable& table_;
+  ImportOptions& options_;
+  QLabel* summary_;
+  QComboBox* delimiter_;
+  QLineEdit* year_;
+  QLineEdit* missing_;
+  QTableWidget* grid_;
+  QLabel* error_;
+};
+
+}  // namespace
+
+bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options) {
+  ImportPreview dialog(parent, table, options);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace tav

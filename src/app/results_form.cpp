@@ -1,0 +1,289 @@
+// "ResultsForm": the latest job's results by ID: the pedigree table, the
+// pedigree diagram and the plots.
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+#include <filesystem>
+
+#include "app/app.h"
+
+namespace tav {
+
+namespace {
+
+// Numbers sort as numbers, below every text; texts in their own order.
+class ResultsSortModel : public QSortFilterProxyModel {
+ public:
+  explicit ResultsSortModel(ResultsTableModel* source, QObject* parent) : QSortFilterProxyModel(parent), source_(source) {
+    setSourceModel(source);
+    setFilterCaseSensitivity(Qt::CaseInsensitive);
+    setFilterKeyColumn(-1);
+  }
+
+ protected:
+  bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
+    const double x = source_->Number(a.row(), a.column()), y = source_->Number(b.row(), b.column());
+    const bool nx = !std::isnan(x), ny = !std::isnan(y);
+    if (nx && ny) return x < y;
+    if (nx != ny) return nx;
+    return QString::compare(a.data().toString(), b.data().toString(), Qt::CaseInsensitive) < 0;
+  }
+
+ private:
+  ResultsTableModel* source_;
+};
+
+// A bar behind the value of a frequency column, its length the frequency.
+class FrequencyBarDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QVariant f = index.data(ResultsTableModel::kFrequencyRole);
+    if (f.isValid()) {
+      QRectF bar = QRectF(option.rect).adjusted(1, 3, -1, -3);
+      bar.setWidth(bar.width() * std::clamp(f.toDouble(), 0.0, 1.0));
+      painter->fillRect(bar, QColor(120, 170, 230, 150));
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+  }
+};
+
+QChartView* ChartView(const char* name, QChart* chart) {
+  chart->legend()->setVisible(false);
+  auto* view = new QChartView(chart);
+  view->setObjectName(name);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumHeight(220);
+  return view;
+}
+
+QChart* BarChart(const QString& title, const QStringList& categories, const IntegerArray& counts, size_t first,
+                 const QString& axisTitle) {
+  auto* set = new QBarSet(title);
+  for (size_t k = first; k < counts.size(); ++k) *set << counts[k];
+  auto* series = new QBarSeries;
+  series->append(set);
+  auto* chart = new QChart;
+  chart->setTitle(title);
+  chart->addSeries(series);
+  auto* x = new QBarCategoryAxis;
+  x->append(categories);
+  x->setTitleText(axisTitle);
+  auto* y = new QValueAxis;
+  int most = 1;
+  for (size_t k = first; k < counts.size(); ++k) most = std::max(most, static_cast<int>(counts[k]));
+  y->setRange(0, most);
+  y->applyNiceNumbers();
+  y->setLabelFormat("%d");
+  y->setTitleText("individuals");
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(x);
+  series->attachAxis(y);
+  return chart;
+}
+
+QChart* FrequencyChart(const ResultTable& t) {
+  const IntegerArray bins = FrequencyHistogram(t, 10);
+  QStringList labels;
+  for (int k = 0; k < 10; ++k) labels << QString("%1-%2").arg(k / 10.0, 0, 'f', 1).arg((k + 1) / 10.0, 0, 'f', 1);
+  return BarChart("Frequency of the assigned pair", labels, bins, 0, "pair frequency over the samples");
+}
+
+QChart* MismatchChart(const ResultTable& t) {
+  QStringList labels;
+  for (int l = 1; l <= Count(t.locusMismatches); ++l) labels << QString::number(l);
+  return BarChart("Mismatches per locus (assigned parents)", labels, t.locusMismatches, 1, "locus");
+}
+
+QChart* ScoreChart(const ResultTable& t, const std::string& directory) {
+  auto* chart = new QChart;
+  const std::string path = (std::filesystem::path(directory) / (t.jobName + "_SCO.txt")).string();
+  ScoreTrace trace;
+  try {
+    trace = ReadScoreTrace(path, t);
+  } catch (const std::exception& e) {
+    chart->setTitle(QString("Score trace: no score file (%1)").arg(QString::fromStdString(e.what())));
+    return chart;
+  }
+  chart->setTitle(t.chain ? "Score trace of the chain (bits)" : "Score of each sample");
+  auto* line = new QLineSeries;
+  line->setName("score");
+  double lo = INFINITY, hi = -INFINITY;
+  for (size_t k = 0; k < trace.x.size(); ++k) {
+    line->append(trace.x[k], trace.y[k]);
+    lo = std::min(lo, trace.y[k]);
+    hi = std::max(hi, trace.y[k]);
+  }
+  chart->addSeries(line);
+  if (trace.hasOptimal) {
+    auto* best = new QScatterSeries;
+    best->setName("optimal estimate");
+    best->append(trace.x.empty() ? trace.burnIn : trace.x.back(), trace.optimal);
+    chart->addSeries(best);
+    lo = std::min(lo, trace.optimal);
+    hi = std::max(hi, trace.optimal);
+  }
+  if (trace.chain) {
+    auto* burnIn = new QLineSeries;
+    burnIn->setName("end of burn-in");
+    burnIn->setPen(QPen(Qt::red, 1.5, Qt::DashLine));
+    burnIn->append(trace.burnIn, lo);
+    burnIn->append(trace.burnIn, hi);
+    chart->addSeries(burnIn);
+    chart->legend()->setVisible(true);
+  }
+  chart->createDefaultAxes();
+  const auto axes = chart->axes(Qt::Horizontal);
+  if (!axes.isEmpty()) {
+    axes.first()->setTitleText(t.chain ? "transitions (1,000s)" : "sample");
+    if (t.chain) axes.first()->setMin(0);
+    if (auto* x = qobject_cast<QValueAxis*>(axes.first())) x->setLabelFormat("%.0f");
+  }
+  return chart;
+}
+
+}  // namespace
+
+ResultsForm::ResultsForm(
+    std::function<std::optional<std::string>(const std::string& title, const std::string& extension)> saveFile,
+    QWidget* parent)
+    : QWidget(parent), saveFile_(std::move(saveFile)) {
+  setObjectName("ResultsForm");
+  setWindowTitle("Results");
+  auto* tabs = new QTabWidget(this);
+  tabs->setObjectName("ResultsTabs");
+  tabs->addTab(MakeTablePage(), "Pedigree table");
+  tabs->addTab(MakeDiagramPage(), "Pedigree diagram");
+  tabs->addTab(MakePlotsPage(), "Plots");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs);
+  resize(820, 560);
+}
+
+QWidget* ResultsForm::MakeTablePage() {
+  auto* page = new QWidget;
+  auto* filter = new QLineEdit;
+  filter->setObjectName("ResultsFilter");
+  filter->setPlaceholderText("Filter: an ID or any text of a row (double-click a row to see it in the diagram)");
+  filter->setClearButtonEnabled(true);
+  model_ = new ResultsTableModel(this);
+  auto* proxy = new ResultsSortModel(model_, this);
+  proxy->setObjectName("ResultsProxy");
+  auto* view = new QTableView;
+  view->setObjectName("ResultsTable");
+  view->setModel(proxy);
+  view->setSortingEnabled(true);
+  view->sortByColumn(-1, Qt::AscendingOrder);  // table order until a header is clicked
+  view->setItemDelegate(new FrequencyBarDelegate(view));
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  view->horizontalHeader()->setDefaultSectionSize(92);
+  connect(filter, &QLineEdit::textChanged, proxy, &QSortFilterProxyModel::setFilterFixedString);
+  // A double click shows the individual in the diagram.
+  connect(view, &QTableView::doubleClicked, this, [this, proxy](const QModelIndex& index) {
+    const int record = proxy->mapToSource(index).row() + 1;
+    if (auto* tabs = findChild<QTabWidget*>("ResultsTabs")) tabs->setCurrentIndex(1);
+    diagram_->ShowRecord(record);
+  });
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(filter);
+  layout->addWidget(view);
+  return page;
+}
+
+QWidget* ResultsForm::MakeDiagramPage() {
+  auto* page = new QWidget;
+  diagram_ = new PedigreeDiagramView;
+  diagramInfo_ = new QLabel("Click an individual: its parents turn red, its offspring green.");
+  diagramInfo_->setObjectName("DiagramInfo");
+  auto* bar = new QHBoxLayout;
+  auto button = [&](const char* name, const char* text, std::function<void()> run) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, run);
+    bar->addWidget(b);
+  };
+  button("ZoomIn", "Zoom in", [this] { diagram_->ZoomBy(1.5); });
+  button("ZoomOut", "Zoom out", [this] { diagram_->ZoomBy(1 / 1.5); });
+  button("ZoomFit", "Fit", [this] { diagram_->FitAll(); });
+  button("ExportPng", "Export PNG...", [this] { Export(false); });
+  button("ExportSvg", "Export SVG...", [this] { Export(true); });
+  bar->addStretch();
+  connect(diagram_, &PedigreeDiagramView::selected, this, [this](int record) {
+    if (!table_ || record <= 0) {
+      diagramInfo_->setText("Click an individual: its parents turn red, its offspring green.");
+      return;
+    }
+    const std::vector<std::string> row = PedigreeTableRow(*table_, record);
+    const IndividualResult& r = table_->rows[static_cast<size_t>(record)];
+    QString text = QString("%1: parents %2 and %3, pair frequency %4")
+                       .arg(QString::fromStdString(row[0]), row[2].empty() ? "-" : QString::fromStdString(row[2]),
+                            row[3].empty() ? "-" : QString::fromStdString(row[3]), QString::fromStdString(row[4]));
+    if (r.ownAncestor) text += "; its own ancestor";
+    diagramInfo_->setText(text);
+  });
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(bar);
+  layout->addWidget(diagram_, 1);
+  layout->addWidget(diagramInfo_);
+  return page;
+}
+
+QWidget* ResultsForm::MakePlotsPage() {
+  plots_ = new QWidget;
+  new QVBoxLayout(plots_);
+  return plots_;
+}
+
+void ResultsForm::LoadPlots(const std::string& directory) {
+  QLayout* layout = plots_->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (!table_) return;
+  layout->addWidget(ChartView("FrequencyPlot", FrequencyChart(*table_)));
+  layout->addWidget(ChartView("ScorePlot", ScoreChart(*table_, directory)));
+  layout->addWidget(ChartView("MismatchPlot", MismatchChart(*table_)));
+}
+
+void ResultsForm::Load(std::shared_ptr<const ResultTable> table, const std::string& directory) {
+  table_ = std::move(table);
+  setWindowTitle(table_ ? QString("Results - %1").arg(QString::fromStdString(table_->jobName)) : QString("Results"));
+  model_->Load(table_);
+  diagram_->Load(table_);
+  LoadPlots(directory);
+}
+
+void ResultsForm::Export(bool svg) {
+  if (!table_) return;
+  const std::optional<std::string> path = saveFile_(svg ? "Export Diagram as SVG" : "Export Diagram as PNG", svg ? "svg" : "png");
+  if (!path) return;
+  const std::string file = WithDefaultExtension(*path, svg ? "svg" : "png");
+  const QString q = QString::fromStdString(file);
+  const bool ok = svg ? diagram_->ExportSvg(q) : diagram_->ExportPng(q);
+  diagramInfo_->setText(ok ? "Wrote " + QString::fromStdString(FullPath(file)) : "Could not write " + q);
+}
+
+}  // namespace tav

@@ -1,0 +1,32 @@
+#include "core/records.h"
+
+namespace tav {
+
+int64_t LikList::EntryBytes() {
+  int64_t bytes = 0;
+  LikList().ForEachColumn([&bytes](const auto& column) { bytes += sizeof(column[0]); });
+  return bytes;
+}
+
+void LikList::Reset() {
+  ForEachColumn([](auto& column) { column.assign(1, {}); });
+  spareReal = 0;
+}
+
+int LikList::AddEntry(ParentPair pair, double logLikValue, double logChoicesValue, double codeLengthValue,
+                      int32_t missingOffspring, int32_t missingParent, int32_t dropoutCount, int32_t miscallCount) {
+  if (pairs.empty()) Reset();
+  pairs.push_back(pair);
+  logLik.push_back(logLikValue);
+  adjustedLogLik.push_back(logLikValue - logChoicesValue);
+  logChoices.push_back(logChoicesValue);
+  codeLength.push_back(codeLengthValue);
+  enabled.push_back(1);
+  missingOffspringLoci.push_back(missingOffspring);
+  missingParentLoci.push_back(missingParent);
+  dropouts.push_back(dropoutCount);
+  miscalls.push_back(miscallCount);
+  return Count(pairs);
+}
+
+}  // namespace tav

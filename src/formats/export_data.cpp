@@ -1,0 +1,80 @@
+// The data table written back as CSV with a header row, individuals named by
+// the IDs the user gave, empty cells for what is unknown.
+#include "formats/formats.h"
+#include "inputs/inputs.h"
+
+namespace tav {
+
+namespace {
+
+int ColumnOf(bool use, const std::string& field) {
+  int32_t c = 0;
+  return use && TryStrToInt(Trim(field), c) && c >= 1 ? c : 0;
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+StringArray ExportDataLines(const TextGrid& grid, const DataLayout& layout, const StringArray& originalIds,
+                            const StringArray& locusNames) {
+  const int n = RecordCount(layout);
+  const int idCol = ColumnOf(layout.useId, layout.idColumn);
+  const bool named = Count(originalIds) == n && n > 0;
+  auto name = [&](int r) {
+    if (named) return originalIds[static_cast<size_t>(r)];
+    return idCol ? Trim(grid.Cell(idCol, r)) : IntToStr(r);
+  };
+  const int pedigree = ColumnOf(layout.usePedigree, layout.pedigreeColumn);
+  const int age = ColumnOf(layout.useAge, layout.ageColumn);
+  const int sex = ColumnOf(layout.useSex, layout.sexColumn);
+  const int flag = ColumnOf(layout.useOutputFlag, layout.outputFlagColumn);
+  const int group = ColumnOf(layout.useGroup, layout.groupColumn);
+  const int first = ColumnOf(layout.useGenotypes, layout.firstGenotypeColumn);
+  const int last = first ? StrToInt(layout.lastGenotypeColumn) : 0;
+  const int loci = first && last >= first ? (last - first + 1) / 2 : 0;
+  const bool useMissing = layout.useMissingAlleleCode;
+  const std::string missing = Trim(layout.missingAlleleCode);
+
+  std::string header = "id";
+  if (pedigree) header += ",dam,sire";
+  if (age) header += ",age";
+  if (sex) header += ",sex";
+  if (flag) header += ",flag";
+  if (group) header += ",group";
+  for (int l = 1; l <= loci; ++l) {
+    const std::string locus = Count(locusNames) == loci ? locusNames[static_cast<size_t>(l)] : "L" + IntToStr(l);
+    header += "," + CsvField(locus + "_a") + "," + CsvField(locus + "_b");
+  }
+  StringArray lines{header};
+  lines.reserve(static_cast<size_t>(n) + 1);
+  for (int r = 1; r <= n; ++r) {
+    std::string line = CsvField(name(r));
+    if (pedigree)
+      for (const int c : {pedigree, pedigree + 1}) {
+        int32_t p = 0;
+        const bool known = TryStrToInt(Trim(grid.Cell(c, r)), p) && p >= 1 && p <= n;
+        line += "," + (known ? CsvField(name(p)) : std::string());
+      }
+    if (age) {
+      int32_t a = -1;
+      const std::string text = Trim(grid.Cell(age, r));
+      line += "," + (TryStrToInt(text, a) && a < 0 ? std::string() : CsvField(text));
+    }
+    for (const int c : {sex, flag, group})
+      if (c) line += "," + CsvField(Trim(grid.Cell(c, r)));
+    for (int c = first; c < first + 2 * loci; ++c) {
+      const std::string allele = Trim(grid.Cell(c, r));
+      line += "," + (useMissing && allele == missing ? std::string() : CsvField(allele));
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace tav

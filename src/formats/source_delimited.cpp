@@ -1,0 +1,135 @@
+// Delimited text with a header row: comma, semicolon, tab or runs of blanks,
+// fields quoted as RFC 4180 says (a quoted field may hold the delimiter, a
+// doubled quote and line ends).
+#include "formats/source_lines.h"
+
+namespace tav::formats {
+
+namespace {
+
+constexpr char kCandidates[] = {'\t', ';', ','};
+constexpr size_t kSampleRecords = 50;
+
+// One record starting at lines[i]: fields into out; i moves past the lines it
+// used (a quoted field may go on over several). Returns false when a quote is
+// still open at the end of the file.
+bool SplitRecord(const std::vector<SourceLine>& lines, size_t& i, char delimiter, StringArray& out) {
+  out.clear();
+  std::string field;
+  bool quoted = false, inQuotes = false, any = false;
+  std::string_view text = lines[i].text;
+  size_t k = 0;
+  auto endField = [&] {
+    out.push_back(quoted ? field : TrimBlanks(field));
+    field.clear();
+    quoted = false;
+    any = false;
+  };
+  for (;;) {
+    if (k == text.size()) {
+      if (inQuotes) {
+        if (++i == lines.size()) return false;
+        field += '\n';
+        text = lines[i].text;
+        k = 0;
+        continue;
+      }
+      break;
+    }
+    const char c = text[k++];
+    if (inQuotes) {
+      if (c != '"') field += c;
+      else if (k < text.size() && text[k] == '"') field += '"', ++k;
+      else inQuotes = false;
+    } else if (quoted && (c == ' ' || c == '\t') && delimiter != ' ') {
+      continue;  // blanks after a closing quote
+    } else if (c == '"' && TrimBlanks(field).empty()) {
+      inQuotes = quoted = true;
+      field.clear();
+    } else if (delimiter == ' ' ? (c == ' ' || c == '\t') : c == delimiter) {
+      if (delimiter == ' ' && !any && !quoted) continue;  // runs of blanks are one separator
+      endField();
+    } else {
+      field += c;
+      any = true;
+    }
+  }
+  if (delimiter != ' ' || any || quoted) endField();
+  ++i;
+  return true;
+}
+
+bool IsBlankLine(const std::string& text) { return TrimBlanks(text).empty(); }
+
+// The first delimiter that splits the header line into several fields and
+// gives most sampled records as many; else the one that splits the header
+// most; blanks when none splits it.
+char DetectDelimiter(const std::vector<SourceLine>& lines) {
+  char widest = ' ';
+  size_t widestCount = 1;
+  for (const char d : kCandidates) {
+    size_t i = 0, records = 0, matching = 0, width = 0;
+    StringArray fields;
+    while (i < lines.size() && records < kSampleRecords) {
+      if (IsBlankLine(lines[i].text)) {
+        ++i;
+        continue;
+      }
+      if (!SplitRecord(lines, i, d, fields)) break;
+      if (records++ == 0) width = fields.size();
+      else if (fields.size() == width) ++matching;
+    }
+    if (width > 1 && (records == 1 || 2 * matching >= records - 1)) return d;
+    if (width > widestCount) widest = d, widestCount = width;
+  }
+  return widest;
+}
+
+bool AllNumbers(const StringArray& fields) {
+  for (const std::string& f : fields) {
+    double v;
+    if (!TryStrToFloat(f, v)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>& lines, char delimiter) {
+  SourceTable table;
+  table.path = path;
+  table.format = ImportFormat::Delimited;
+  table.delimiter = delimiter ? delimiter : DetectDelimiter(lines);
+  size_t i = 0;
+  while (i < lines.size() && IsBlankLine(lines[i].text)) ++i;
+  if (i == lines.size()) throw EInvalidInt("File " + path + " holds no header line and no records");
+  const int headerLine = lines[i].number;
+  if (!SplitRecord(lines, i, table.delimiter, table.header))
+    FailAtLine(path, headerLine, "a quoted field is not closed before the end of the file");
+  if (AllNumbers(table.header))
+    FailAtLine(path, headerLine,
+               "the first line holds no column names; a table without a header is read by \"Open Data File\"");
+  StringArray fields;
+  while (i < lines.size()) {
+    if (IsBlankLine(lines[i].text)) {
+      ++i;
+      continue;
+    }
+    const int line = lines[i].number;
+    if (!SplitRecord(lines, i, table.delimiter, fields))
+      FailAtLine(path, line, "a quoted field is not closed before the end of the file");
+    if (fields.size() != table.header.size())
+      FailAtLine(path, line, IntToStr(static_cast<long long>(fields.size())) + " fields where the header line " +
+                                 IntToStr(headerLine) + " has " +
+                                 IntToStr(static_cast<long long>(table.header.size())) + " (" +
+                                 DelimiterName(table.delimiter) + " separated)");
+    table.rows.push_back(std::move(fields));
+    table.lines.push_back(line);
+    fields = StringArray();
+  }
+  if (table.rows.empty()) FailAtLine(path, headerLine, "a header line without any record below it");
+  table.roles = DetectRoles(table.header, table.rows);
+  return table;
+}
+
+}  // namespace tav::formats

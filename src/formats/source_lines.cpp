@@ -1,0 +1,112 @@
+#include "formats/source_lines.h"
+
+#include "core/text_reader.h"
+
+namespace tav::formats {
+
+namespace {
+
+// Length of the UTF-8 sequence at s[i], or 0 when it is not one.
+size_t Utf8Length(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t n = 0;
+  unsigned lowest = 0;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, lowest = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, lowest = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, lowest = 0x10000;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  unsigned value = c & (0xFF >> (n + 1));
+  for (size_t k = 1; k < n; ++k) {
+    const auto d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (d & 0x3F);
+  }
+  if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return n;
+}
+
+void CheckText(const std::string& path, int number, std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0)
+      FailAtLine(path, number, "byte " + IntToStr(static_cast<long long>(i) + 1) +
+                                   " is a NUL byte: this is not a text file");
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = Utf8Length(text, i);
+    if (n == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", c);
+      FailAtLine(path, number, "byte " + IntToStr(static_cast<long long>(i) + 1) + " (" + hex +
+                                   ") is not UTF-8 text; save the file as UTF-8");
+    }
+    i += n;
+  }
+}
+
+}  // namespace
+
+std::vector<SourceLine> ReadSourceLines(const std::string& path) {
+  TextLineReader reader(path);
+  std::vector<SourceLine> lines;
+  std::string text;
+  int number = 0;
+  while (reader.ReadLine(text)) {
+    ++number;
+    if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    CheckText(path, number, text);
+    lines.push_back({number, std::move(text)});
+  }
+  reader.Close();
+  return lines;
+}
+
+void FailAtLine(const std::string& path, int line, const std::string& text) {
+  throw EInvalidInt("File " + path + ", line " + IntToStr(line) + ": " + text);
+}
+
+void FailAtCell(const std::string& path, int line, int column, const std::string& name, const std::string& text) {
+  std::string where = "File " + path + ", line " + IntToStr(line) + ", column " + IntToStr(column);
+  if (!name.empty()) where += " (" + name + ")";
+  throw EInvalidInt(where + ": " + text);
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string TrimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+StringArray Words(std::string_view line) {
+  StringArray words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.emplace_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+bool IsMissingCode(const std::string& text, const StringArray& extra) {
+  if (text.empty() || text == "0" || text == "?" || text == "-9") return true;
+  const std::string lower = Lower(text);
+  if (lower == "na" || lower == "nan") return true;
+  for (const std::string& code : extra)
+    if (Lower(code) == lower) return true;
+  return false;
+}
+
+}  // namespace tav::formats

@@ -1,0 +1,236 @@
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "results/results.h"
+
+namespace tav {
+
+namespace {
+
+// Allele x could have come from genotype row g at locus l.
+bool Carries(const IntegerArray& g, int locus, int32_t x) {
+  const int32_t a = g[static_cast<size_t>(2 * locus - 1)], b = g[static_cast<size_t>(2 * locus)];
+  return x == 0 || a == 0 || b == 0 || x == a || x == b;
+}
+
+const IntegerArray& Row(const dna_type& genotypes, int record) {
+  return genotypes.genotypes[static_cast<size_t>(record)];
+}
+
+// The pair in the table's order of slots (see IndividualResult).
+ParentPair StatedOrder(ParentPair p, bool bySex, const IntegerArray& sexes) {
+  if (!bySex) return p;
+  auto sex = [&sexes](int32_t r) { return r > 0 && r < static_cast<int>(sexes.size()) ? sexes[static_cast<size_t>(r)] : 0; };
+  if (sex(p.parent1) == 2 || sex(p.parent2) == 1) std::swap(p.parent1, p.parent2);
+  return p;
+}
+
+// Index of the first most frequent pair, skipping `skip`; -1 when none.
+int MostFrequent(const std::vector<PairCount>& pairs, int skip) {
+  int best = -1;
+  for (int k = 0; k < static_cast<int>(pairs.size()); ++k) {
+    if (k == skip) continue;
+    if (best < 0 || pairs[static_cast<size_t>(k)].count > pairs[static_cast<size_t>(best)].count) best = k;
+  }
+  return best;
+}
+
+// Share of the samples in which parent is one of the two parents.
+double ParentFrequency(const std::vector<PairCount>& pairs, int32_t parent, int samples) {
+  if (parent == 0) return 0;
+  int64_t count = 0;
+  for (const PairCount& c : pairs)
+    if (c.pair.parent1 == parent || c.pair.parent2 == parent) count += c.count;
+  return static_cast<double>(count) / samples;
+}
+
+// logLik of the entry holding pair (as the lists store it) and of the founder
+// entry; false when the pair is not in the list.
+bool EntryScores(const LikList& list, const ParentPair& pair, double& entry, double& founder) {
+  bool haveEntry = false, haveFounder = false;
+  for (int k = 1; k <= Count(list.pairs) && !(haveEntry && haveFounder); ++k) {
+    const ParentPair& p = list.pairs[static_cast<size_t>(k)];
+    if (!haveEntry && p == pair) {
+      entry = list.logLik[static_cast<size_t>(k)];
+      haveEntry = true;
+    }
+    if (!haveFounder && p.parent1 == 0 && p.parent2 == 0) {
+      founder = list.logLik[static_cast<size_t>(k)];
+      haveFounder = true;
+    }
+  }
+  return haveEntry && haveFounder;
+}
+
+void CountMismatches(const ResultInputs& in, int i, const ParentPair& raw, IndividualResult& row,
+                     IntegerArray& locusMismatches) {
+  const dna_type& g = in.genotypes;
+  if (i >= static_cast<int>(g.genotypes.size())) return;
+  const IntegerArray& o = Row(g, i);
+  const int32_t p1 = row.assigned.parent1, p2 = row.assigned.parent2;
+  if (p1 > 0) row.mismatches1 = 0;
+  if (p2 > 0) row.mismatches2 = 0;
+  if (p1 > 0 && p2 > 0) row.pairMismatches = 0;
+  for (int l = 1; l <= g.loci; ++l) {
+    if (p1 > 0 && ParentMismatchAtLocus(o, Row(g, p1), l)) row.mismatches1 += 1;
+    if (p2 > 0 && ParentMismatchAtLocus(o, Row(g, p2), l)) row.mismatches2 += 1;
+    bool wrong = false;
+    if (p1 > 0 && p2 > 0) {
+      wrong = PairMismatchAtLocus(o, Row(g, p1), Row(g, p2), l);
+      if (wrong) row.pairMismatches += 1;
+    } else if (raw.parent1 > 0) {
+      wrong = ParentMismatchAtLocus(o, Row(g, raw.parent1), l);
+    }
+    if (wrong) locusMismatches[static_cast<size_t>(l)] += 1;
+  }
+}
+
+IndividualResult RowOf(const ResultInputs& in, int i, bool bySex, int samples, IntegerArray& locusMismatches) {
+  const std::vector<PairCount>& pairs = in.tally.Pairs(i);
+  const IntegerArray& sexes = in.demographic.sexes;
+  IndividualResult row;
+  const int best = MostFrequent(pairs, -1);
+  if (best < 0) return row;
+  const PairCount& assigned = pairs[static_cast<size_t>(best)];
+  row.assigned = StatedOrder(assigned.pair, bySex, sexes);
+  row.assignedCount = assigned.count;
+  row.pairFrequency = static_cast<double>(assigned.count) / samples;
+  row.frequency1 = ParentFrequency(pairs, row.assigned.parent1, samples);
+  row.frequency2 = ParentFrequency(pairs, row.assigned.parent2, samples);
+  const int second = MostFrequent(pairs, best);
+  if (second >= 0) {
+    row.hasSecond = true;
+    row.second = StatedOrder(pairs[static_cast<size_t>(second)].pair, bySex, sexes);
+    row.secondFrequency = static_cast<double>(pairs[static_cast<size_t>(second)].count) / samples;
+  }
+  double entry = 0, founder = 0;
+  if (i < static_cast<int>(in.lists.size()) && EntryScores(in.lists[static_cast<size_t>(i)], assigned.pair, entry, founder)) {
+    row.hasLod = true;
+    row.lod = (entry - founder) * std::log10(2.0);
+  }
+  CountMismatches(in, i, assigned.pair, row, locusMismatches);
+  if (in.optimal && i < static_cast<int>(in.optimal->size())) {
+    row.hasOptimal = true;
+    ParentPair o = (*in.optimal)[static_cast<size_t>(i)];
+    if (o.parent1 == 0 || (o.parent2 != 0 && o.parent2 < o.parent1)) std::swap(o.parent1, o.parent2);
+    row.optimal = StatedOrder(o, bySex, sexes);
+  }
+  return row;
+}
+
+}  // namespace
+
+bool ParentMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, int locus) {
+  const int32_t a = o[static_cast<size_t>(2 * locus - 1)], b = o[static_cast<size_t>(2 * locus)];
+  return !Carries(p, locus, a) && !Carries(p, locus, b);
+}
+
+bool PairMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, const IntegerArray& q, int locus) {
+  const int32_t a = o[static_cast<size_t>(2 * locus - 1)], b = o[static_cast<size_t>(2 * locus)];
+  const bool straight = Carries(p, locus, a) && Carries(q, locus, b);
+  const bool crossed = Carries(p, locus, b) && Carries(q, locus, a);
+  return !straight && !crossed;
+}
+
+StringArray IndividualNames(int n, const std::vector<std::string>& originalIds, const StringArray& idTexts) {
+  StringArray names = NewArray<StringArray>(n);
+  for (int i = 1; i <= n; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (k < originalIds.size() && !originalIds[k].empty())
+      names[k] = originalIds[k];
+    else if (k < idTexts.size() && !idTexts[k].empty())
+      names[k] = idTexts[k];
+    else
+      names[k] = IntToStr(i);
+  }
+  return names;
+}
+
+BooleanArray OwnAncestors(const PedigreeType& pedigree) {
+  // Tarjan's strongly connected components over the links child -> parent,
+  // without recursion: a record is its own ancestor when its component holds
+  // more than one record, or it is its own parent.
+  const int n = Count(pedigree);
+  BooleanArray flags = NewArray<BooleanArray>(n);
+  IntegerArray index(static_cast<size_t>(n) + 1, -1), low(static_cast<size_t>(n) + 1, 0);
+  BooleanArray onStack(static_cast<size_t>(n) + 1, 0);
+  std::vector<int32_t> stack;
+  std::vector<std::pair<int32_t, int>> work;  // record, next parent slot
+  int counter = 0;
+  auto parentOf = [&](int32_t v, int slot) {
+    const ParentPair& p = pedigree[static_cast<size_t>(v)];
+    const int32_t w = slot == 0 ? p.parent1 : p.parent2;
+    return w >= 1 && w <= n ? w : 0;
+  };
+  for (int32_t root = 1; root <= n; ++root) {
+    if (index[static_cast<size_t>(root)] >= 0) continue;
+    work.push_back({root, 0});
+    while (!work.empty()) {
+      auto& [v, slot] = work.back();
+      const size_t sv = static_cast<size_t>(v);
+      if (slot == 0 && index[sv] < 0) {
+        index[sv] = low[sv] = counter++;
+        stack.push_back(v);
+        onStack[sv] = 1;
+      }
+      if (slot < 2) {
+        const int32_t w = parentOf(v, slot++);
+        if (w == 0) continue;
+        const size_t sw = static_cast<size_t>(w);
+        if (w == v) flags[sv] = 1;
+        if (index[sw] < 0) {
+          work.push_back({w, 0});
+        } else if (onStack[sw]) {
+          low[sv] = std::min(low[sv], index[sw]);
+        }
+        continue;
+      }
+      if (low[sv] == index[sv]) {
+        std::vector<int32_t> component;
+        int32_t w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          onStack[static_cast<size_t>(w)] = 0;
+          component.push_back(w);
+        } while (w != v);
+        if (component.size() > 1)
+          for (int32_t c : component) flags[static_cast<size_t>(c)] = 1;
+      }
+      const int32_t done = v;
+      work.pop_back();
+      if (!work.empty()) {
+        const size_t su = static_cast<size_t>(work.back().first);
+        low[su] = std::min(low[su], low[static_cast<size_t>(done)]);
+      }
+    }
+  }
+  return flags;
+}
+
+ResultTable ComputeResultTable(const ResultInputs& in) {
+  const int n = in.tally.Individuals();
+  ResultTable table;
+  table.samples = in.tally.Samples();
+  table.bySex = in.useSex;
+  table.names = in.names;
+  table.names.resize(static_cast<size_t>(n) + 1);
+  table.ages = in.demographic.ages;
+  table.ages.resize(static_cast<size_t>(n) + 1, -1);
+  table.rows.resize(static_cast<size_t>(n) + 1);
+  table.pairs.resize(static_cast<size_t>(n) + 1);
+  table.locusMismatches = NewArray<IntegerArray>(in.genotypes.loci);
+  const int samples = std::max(1, table.samples);
+  PedigreeType assigned = NewArray<PedigreeType>(n);
+  for (int i = 1; i <= n; ++i) {
+    table.rows[static_cast<size_t>(i)] = RowOf(in, i, table.bySex, samples, table.locusMismatches);
+    table.pairs[static_cast<size_t>(i)] = in.tally.Pairs(i);
+    assigned[static_cast<size_t>(i)] = table.rows[static_cast<size_t>(i)].assigned;
+  }
+  const BooleanArray own = OwnAncestors(assigned);
+  for (int i = 1; i <= n; ++i) table.rows[static_cast<size_t>(i)].ownAncestor = own[static_cast<size_t>(i)] != 0;
+  return table;
+}
+
+}  // namespace tav

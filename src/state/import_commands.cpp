@@ -1,0 +1,75 @@
+// The commands of the files users have: Import Data, Export Data, Check Data,
+// Estimate Frequencies, and the result files a job would replace.
+#include <sys/stat.h>
+
+#include "inputs/frequency_estimation.h"
+#include "inputs/inputs.h"
+#include "job/job.h"
+#include "sampling/sampling.h"
+#include "state/directory_refresh.h"
+
+namespace tav {
+
+void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& options) {
+  std::optional<std::string> path = frontEnd.ChooseOpenFile();
+  if (!path) return;
+  ImportOptions chosen = options;
+  WithDirectoryRefresh(state, [&](bool& opened) {
+    opened = true;
+    SourceTable table = ReadSourceTable(*path, chosen);
+    if (!frontEnd.ReviewImport(table, chosen)) return;
+    ImportedData imported = ConvertSourceTable(table, chosen);
+    state.data = std::move(imported.grid);
+    state.layout = std::move(imported.layout);
+    state.originalIds = std::move(imported.originalIds);
+    state.locusNames = std::move(imported.locusNames);
+    for (std::string& line : imported.memoLines) state.memo.Append(std::move(line));
+    RelabelDataColumns(state);
+  });
+}
+
+void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
+  std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Export Data", "csv");
+  if (!chosen) return;
+  const std::string path = WithDefaultExtension(*chosen, "csv");
+  const StringArray lines = ExportDataLines(state.data, state.layout, state.originalIds, state.locusNames);
+  WithDirectoryRefresh(state, [&](bool& opened) {
+    TextFileWriter out(path, TextFileWriter::Mode::Replace);
+    opened = true;
+    for (const std::string& line : lines) out.WriteLine(line);
+    out.Close();
+  });
+}
+
+StringArray CheckDataTable(const AppState& state) {
+  const bool fromTable = state.job.frequencySource == FrequencySource::FrequencyTable;
+  return CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
+                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+}
+
+void EstimateFrequencies(AppState& state) {
+  const DataLayout& layout = state.layout;
+  if (!layout.useGenotypes) throw EInvalidInt("No Genetic Data indicated");
+  const dna_type raw = ReadGenotypes(state.data, layout);
+  DemographicObj demographic;
+  demographic.ages = layout.useAge ? ReadAges(state.data, layout) : IntegerArray(static_cast<size_t>(raw.individuals) + 1, -1);
+  frequency_list freq;
+  IntegerArrayList labels;
+  EstimateAlleleFrequencies(freq, labels, raw, demographic, ReadFrequencyAgeRange(state.job));
+  WriteEstimatedFrequencies(state.frequencies, state.frequencyLayout, freq, labels);
+  state.memo.Append("Allele Frequency Table estimated from the Data Table: " + IntToStr(Count(labels)) + " loci.");
+}
+
+StringArray ExistingResultFiles(const AppState& state) {
+  StringArray existing;
+  const std::string jobName = Trim(state.job.jobName);
+  const StringArray codes = StatisticCodes(state.job.statistics);
+  for (int c = 1; c <= Count(codes); ++c) {
+    const std::string name = jobName + "_" + codes[c] + ".txt";
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0) existing.push_back(name);
+  }
+  return existing;
+}
+
+}  // namespace tav

@@ -1,0 +1,176 @@
+#include <algorithm>
+
+#include "data/frequencies.h"
+#include "inputs/inputs.h"
+#include "job/job.h"
+#include "state/state.h"
+
+namespace tav {
+
+namespace {
+
+int ReadCount(const std::string& text) {
+  int32_t k = 0;
+  if (!TryStrToInt(Trim(text), k) || k < 1)
+    throw EInvalidInt("Study: the number of replicates '" + text + "' is not a positive integer");
+  return k;
+}
+
+// "A..B" with 1 <= A <= B <= K; empty for 1..K.
+std::pair<int, int> ReadRange(const std::string& text, int K) {
+  if (text.empty()) return {1, K};
+  const size_t dots = text.find("..");
+  int32_t a = 0, b = 0;
+  if (dots == std::string::npos || !TryStrToInt(text.substr(0, dots), a) || !TryStrToInt(text.substr(dots + 2), b) ||
+      a < 1 || b > K || a > b)
+    throw EInvalidInt("Study: the replicate range '" + text + "' is not A..B with 1 <= A <= B <= " + IntToStr(K));
+  return {a, b};
+}
+
+double ReadRate(const std::string& name, const std::string& text) {
+  const double rate = StrToFloat(text);
+  if (!(rate >= 0 && rate <= 1)) throw EInvalidInt(name + " '" + text + "' is not a number from 0 to 1");
+  return rate;
+}
+
+// The table's pedigree columns, else the pedigree the last job assigned.
+PedigreeType ReferencePedigree(const AppState& state) {
+  if (state.layout.usePedigree) return ReadPedigreeColumns(state.data, state.layout);
+  const ResultTable* last = state.results.get();
+  if (!last || static_cast<int>(last->rows.size()) != state.data.RowCount())
+    throw EInvalidInt(
+        "Study: no reference pedigree: tick the pedigree columns of the Data Table, or run a job with "
+        "result tables on this table first (its assigned pedigree is then the reference)");
+  PedigreeType reference = NewArray<PedigreeType>(static_cast<int>(last->rows.size()) - 1);
+  for (size_t i = 1; i < last->rows.size(); ++i) reference[i] = last->rows[i].assigned;
+  return reference;
+}
+
+}  // namespace
+
+StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) {
+  StudyInputs in;
+  in.replicates = ReadCount(request.replicates);
+  std::tie(in.first, in.last) = ReadRange(request.range, in.replicates);
+  in.job = state.job;
+  in.layout = state.layout;
+  in.data = state.data;
+  in.simulation = state.simulation;
+  in.frequencyTable = state.frequencies;
+  in.frequencyLayout = state.frequencyLayout;
+  in.seed = state.seed.empty() ? 0u : ReadSeed(state.seed);
+  in.reference = ReferencePedigree(state);
+  if (state.frequencyLayout.format == FrequencyTableFormat::None)
+    throw EInvalidInt("Study: no allele frequencies: open or add an Allele Frequency Table and select its format");
+  ReadFrequencyTable(state.frequencies, state.frequencyLayout, in.frequencies, in.labels);
+  CheckStudyInputs(in);
+  return in;
+}
+
+namespace {
+
+std::string Fraction(int64_t a, int64_t b) { return b ? FloatToStr(static_cast<double>(a) / static_cast<double>(b)) : "-"; }
+
+std::string Summary(const std::string& what, const std::vector<ReplicateScore>& scores) {
+  int64_t n = 0, right = 0, truth = 0, assigned = 0, correct = 0;
+  for (const ReplicateScore& s : scores) {
+    n += s.individuals;
+    right += s.exactlyRight;
+    truth += s.trueLinks;
+    assigned += s.assignedLinks;
+    correct += s.correctLinks;
+  }
+  return what + ": exactly right parent sets " + Fraction(right, n) + " of " + IntToStr(n) +
+         ", parent-link recall " + Fraction(correct, truth) + ", precision " + Fraction(correct, assigned);
+}
+
+void NoteWritten(AppState& state, const std::vector<std::string>& written) {
+  for (const std::string& path : written) state.wroteFiles.push_back(FullPath(path));
+}
+
+void KeepCalibration(AppState& state, const StudyResult& study) {
+  state.lastStudy = AppState::StudyCalibration{CalibrationKey(study.fingerprint), IsotonicCalibration(study.scores)};
+}
+
+}  // namespace
+
+void ApplySeed(AppState& state) {
+  if (!state.seedPending || state.seed.empty()) return;
+  state.generator.seed = ReadSeed(state.seed);
+}
+
+std::string SuggestErrorTolerance(AppState& state) {
+  const DataLayout& layout = state.layout;
+  if (!layout.useGenotypes)
+    throw EInvalidInt("Suggest needs the number of loci: tick Genetic Data in the Data Table");
+  const int loci = (StrToInt(layout.lastGenotypeColumn) - StrToInt(layout.firstGenotypeColumn) + 1) / 2;
+  if (loci < 1) throw EInvalidInt("Suggest needs the number of loci: the genotype columns hold no locus");
+  const double dropout = ReadRate("Dropout rate", state.job.dropoutRate);
+  const double miscall = ReadRate("Miscall rate", state.job.miscallRate);
+  const ToleranceSuggestion s = SuggestTolerance(loci, dropout, miscall);
+  state.job.maxDropout = IntToStr(s.maxDropout);
+  state.job.maxMiscall = IntToStr(s.maxMiscall);
+  state.job.maxCombined = IntToStr(s.maxCombined);
+  return "Suggested error tolerance: max dropout " + IntToStr(s.maxDropout) + ", max miscall " +
+         IntToStr(s.maxMiscall) + ", max combined " + IntToStr(s.maxCombined) + " (" + IntToStr(loci) +
+         " loci x (dropout " + state.job.dropoutRate + " + 2 x miscall " + state.job.miscallRate +
+         ") = " + FloatToStr(s.lambda) +
+         " expected errors per individual; the 95th and 99th percentiles of a Poisson count with that mean)";
+}
+
+StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& request) {
+  if (state.jobRunning) throw EInvalidInt("A job is running");
+  const StudyInputs in = ReadStudyInputs(state, request);
+  state.jobRunning = true;
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{state.jobRunning};
+  StudyOutcome outcome;
+  outcome.study.fingerprint = StudyFingerprint(in);
+  outcome.study.replicates = in.replicates;
+  outcome.study.scores = RunStudyReplicates(in, [&state, &frontEnd](int done, int total) {
+    state.completion = IntToStr(100LL * done / total) + "%";
+    frontEnd.ShowCompletion(state.completion);
+  });
+  KeepCalibration(state, outcome.study);
+  if (!request.folder.empty()) outcome.written = WriteStudyFolder(request.folder, outcome.study);
+  NoteWritten(state, outcome.written);
+  outcome.summary = Summary("Study of replicates " + IntToStr(in.first) + ".." + IntToStr(in.last) + " of " +
+                                IntToStr(in.replicates),
+                            outcome.study.scores);
+  return outcome;
+}
+
+StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const std::vector<std::string>& parts) {
+  std::vector<StudyResult> studies;
+  for (const std::string& folder : parts) studies.push_back(ReadStudyFolder(folder));
+  StudyOutcome outcome;
+  outcome.study = MergeStudies(studies);
+  outcome.written = WriteStudyFolder(out, outcome.study);
+  NoteWritten(state, outcome.written);
+  KeepCalibration(state, outcome.study);
+  outcome.summary = Summary("Merged study of " + IntToStr(outcome.study.replicates) + " replicates",
+                            outcome.study.scores);
+  return outcome;
+}
+
+void AddCalibratedColumn(const AppState& state, JobContext& context) {
+  if (!CalibratedFrequency(state, 1.0)) return;
+  const std::vector<CalibrationPoint> points = state.lastStudy->points;
+  context.extraColumns.push_back({"calibrated probability", [&context, points](int record) {
+                                    const ResultTable* table = context.resultTable.get();
+                                    if (!table) return std::string();
+                                    const double reported = table->rows[static_cast<size_t>(record)].pairFrequency;
+                                    return FloatToStr(CalibratedProbability(points, reported));
+                                  }});
+}
+
+std::optional<double> CalibratedFrequency(const AppState& state, double reported) {
+  if (!state.lastStudy || state.lastStudy->points.empty() ||
+      state.lastStudy->key != JobCalibrationKey(state.job, state.layout, state.data))
+    return std::nullopt;
+  return CalibratedProbability(state.lastStudy->points, reported);
+}
+
+}  // namespace tav

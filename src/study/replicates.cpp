@@ -1,0 +1,110 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "data/frequencies.h"
+#include "job/job.h"
+#include "study/study.h"
+
+namespace tav {
+
+namespace {
+
+// One replicate on its own copies of the table and layout.
+ReplicateScore RunReplicate(const StudyInputs& in, int r) {
+  UniformGenerator generator = ReplicateGenerator(in.seed, r, in.replicates);
+  TextGrid data = in.data;
+  DataLayout layout = in.layout;
+  dna_type genotypes;
+  SimulateGenotypes(in.reference, in.frequencies, in.labels, genotypes, generator);
+  if (in.simulation.simulateErrors) {
+    SimulatedErrorList errors;
+    SimulateGenotypingErrors(in.frequencies, in.labels, genotypes, errors, in.simulation, layout, generator);
+  }
+  WriteSimulatedGenotypes(data, layout, genotypes);
+
+  JobSettings job = in.job;
+  job.statistics.distance = false;  // the study compares with the reference itself
+  Memo memo;
+  const std::string directory;
+  JobContext context(job, layout, data, in.frequencyTable, in.frequencyLayout, directory, memo, generator);
+  context.threads = 1;  // the replicates fill the cores
+  const std::shared_ptr<const ResultTable> table = CountJobResults(context);
+  if (!table) throw EInvalidInt("the job recorded no sample");
+  ReplicateScore score = ScoreAssignments(*table, in.reference);
+  score.replicate = r;
+  return score;
+}
+
+struct Failure {
+  int replicate = 0;
+  std::string message, cause;
+};
+
+}  // namespace
+
+void CheckStudyInputs(const StudyInputs& in) {
+  if (in.replicates < 1) throw EInvalidInt("Study: the number of replicates must be at least 1");
+  if (in.first < 1 || in.last > in.replicates || in.first > in.last)
+    throw EInvalidInt("Study: the replicate range " + IntToStr(in.first) + ".." + IntToStr(in.last) +
+                      " is outside 1.." + IntToStr(in.replicates));
+  CheckSimulationFrequencies(in.frequencyLayout.format, in.frequencies, in.labels);
+  if (Count(in.reference) != in.data.RowCount() - 1)
+    throw EInvalidInt("Study: the reference pedigree has " + IntToStr(Count(in.reference)) +
+                      " individuals, the Data Table " + IntToStr(in.data.RowCount() - 1) + " records");
+  GeneDroppingOrder(in.reference);
+}
+
+std::vector<ReplicateScore> RunStudyReplicates(const StudyInputs& in, const std::function<void(int, int)>& progress) {
+  CheckStudyInputs(in);
+  const int total = in.last - in.first + 1;
+  int threads = in.threads > 0 ? in.threads : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::max(1, std::min(threads, total));
+  std::vector<ReplicateScore> scores(static_cast<size_t>(total));
+  std::vector<Failure> failures(static_cast<size_t>(total));
+  // Replicates are handed out in ascending order, so when one fails every
+  // lower one has run: the failure reported is the same for any thread count.
+  std::atomic<int> next{0};
+  std::atomic<int> done{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  int running = threads;
+  auto work = [&] {
+    for (int k; (k = next.fetch_add(1)) < total;) {
+      Failure& f = failures[static_cast<size_t>(k)];
+      try {
+        scores[static_cast<size_t>(k)] = RunReplicate(in, in.first + k);
+      } catch (const JobError& e) {
+        f = {in.first + k, e.what(), e.cause()};
+      } catch (const std::exception& e) {
+        f = {in.first + k, e.what(), ""};
+      }
+      if (f.replicate) next = total;
+      ++done;
+    }
+    std::lock_guard lock(mutex);
+    --running;
+    finished.notify_one();
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+  {
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
+      if (!progress) continue;
+      lock.unlock();
+      progress(done, total);
+      lock.lock();
+    }
+  }
+  for (auto& t : pool) t.join();
+  if (progress) progress(done, total);
+  for (const Failure& f : failures)
+    if (f.replicate) throw JobError("Study replicate " + IntToStr(f.replicate) + ": " + f.message, f.cause);
+  return scores;
+}
+
+}  // namespace tav

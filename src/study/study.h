@@ -1,0 +1,146 @@
+// Simulation studies: replicates of "simulate genotypes through a reference
+// pedigree, run the job, compare with the reference", each on its own copy of
+// the inputs and its own random stream; their scores, the calibration of the
+// reported frequencies, the study folder and the merge of replicate ranges.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "data/data.h"
+#include "job/job_settings.h"
+#include "results/results.h"
+
+namespace tav {
+
+// ---- random streams ------------------------------------------------------------
+// The seed text as a generator state: decimal digits from 0 to 4294967295.
+// Throws EInvalidInt naming the text otherwise.
+uint32_t ReadSeed(const std::string& text);
+// The generator of replicate r of a K-replicate study from base seed: the
+// base state advanced by (r - 1) * floor(2^32 / K) draws, so the K streams
+// are disjoint stretches of the generator's one full cycle (as long as no
+// replicate draws more than 2^32 / K numbers). 1 <= r <= K.
+UniformGenerator ReplicateGenerator(uint32_t seed, int r, int K);
+// The state after `steps` draws from `state`, in O(log steps).
+uint32_t AdvanceGenerator(uint32_t state, uint64_t steps);
+
+// ---- scores ---------------------------------------------------------------------
+// Reported-frequency bins in percent: [0,5), [5,10), .. [90,95), [95,99),
+// [99,100) and exactly 100.
+constexpr int kCalibrationBins = 22;
+// Lower and upper edge of bin b (0-based) as fractions; the last bin is 1..1.
+double BinLow(int b);
+double BinHigh(int b);
+// The bin of a reported frequency count / samples (1 <= count <= samples).
+int BinOf(int64_t count, int64_t samples);
+
+struct CalibrationBin {
+  int64_t assignments = 0;
+  int64_t right = 0;        // assignments whose pair is the reference's exactly
+  int64_t countSum = 0;     // sum of the reported counts (frequency x samples)
+};
+
+struct ReplicateScore {
+  int replicate = 0;
+  int64_t individuals = 0;
+  int64_t samples = 0;          // pedigrees the job produced
+  int64_t exactlyRight = 0;     // individuals whose assigned pair is the reference's
+  int64_t trueLinks = 0;        // known parents in the reference
+  int64_t assignedLinks = 0;    // parents in the assigned pairs
+  int64_t correctLinks = 0;     // assigned parents that are reference parents
+  std::vector<CalibrationBin> bins = std::vector<CalibrationBin>(kCalibrationBins);
+};
+
+// Scores a job's assigned pairs (the most frequent pair of each individual
+// over the samples, with its count) against the reference (record numbers, 0
+// for none); parent order does not matter.
+ReplicateScore ScoreAssignments(const ResultTable& table, const PedigreeType& reference);
+
+// ---- calibration ------------------------------------------------------------------
+struct CalibrationPoint {
+  double reported = 0;    // mean reported frequency of a bin
+  double calibrated = 0;  // fraction right after pooling adjacent violators
+  int64_t weight = 0;
+};
+
+// Totals of each bin over the replicates, in replicate order.
+std::vector<CalibrationBin> TotalBins(const std::vector<ReplicateScore>& replicates);
+// Mean reported frequency of bin b over the replicates, summed in replicate order.
+double MeanReported(const std::vector<ReplicateScore>& replicates, int b);
+// The monotone (non-decreasing) fit of fraction right on mean reported
+// frequency by pool-adjacent-violators, weighted by the assignments, over the
+// bins holding any; one point per such bin.
+std::vector<CalibrationPoint> IsotonicCalibration(const std::vector<ReplicateScore>& replicates);
+// The calibrated probability of a reported frequency: linear between the
+// points, the end values beyond them. Needs at least one point.
+double CalibratedProbability(const std::vector<CalibrationPoint>& points, double reported);
+
+// ---- a study ------------------------------------------------------------------------
+// Everything a replicate reads, copied from the application state.
+struct StudyInputs {
+  JobSettings job;
+  DataLayout layout;
+  TextGrid data{5, 2};
+  SimulationSettings simulation;
+  RealMatrix frequencies;
+  IntegerMatrix labels;
+  TextGrid frequencyTable{5, 5};
+  FrequencyLayout frequencyLayout;
+  PedigreeType reference;  // record numbers, 0 for none
+  uint32_t seed = 0;
+  int replicates = 0;      // K
+  int first = 1, last = 0; // the range run, 1 <= first <= last <= K
+  int threads = 0;         // 0: every core
+};
+
+// Checks what a study can check before any replicate runs: the range, the
+// frequencies and the reference pedigree (numbers, cycles, size against the
+// table). Throws EInvalidInt.
+void CheckStudyInputs(const StudyInputs& inputs);
+
+// Runs replicates first..last on `threads` threads; each simulates genotypes
+// (and errors when the simulation box is ticked) through the reference and
+// runs the job on its own copy of the table, drawing only from its own
+// stream. Scores are in replicate order and do not depend on the thread
+// count. progress(done, total) runs on the calling thread. A failing
+// replicate (the lowest-numbered) ends the study: JobError whose message names
+// the replicate and the job's message, with the job's cause.
+std::vector<ReplicateScore> RunStudyReplicates(const StudyInputs& inputs,
+                                               const std::function<void(int, int)>& progress = {});
+
+// The settings fingerprint written to settings.txt: "key=value" lines of the
+// study, the job settings, the simulation and a digest of the table's
+// structure. Two studies merge only when these are identical.
+std::vector<std::string> StudyFingerprint(const StudyInputs& inputs);
+// The lines of a fingerprint that decide whether a calibration applies to a
+// job: the job settings and the table's structure (not K, seed or simulation).
+std::vector<std::string> CalibrationKey(const std::vector<std::string>& fingerprint);
+// The calibration key of the job that the state's settings would run now.
+std::vector<std::string> JobCalibrationKey(const JobSettings& job, const DataLayout& layout, const TextGrid& data);
+
+// ---- the study folder ---------------------------------------------------------------
+// A study as its files hold it.
+struct StudyResult {
+  std::vector<std::string> fingerprint;
+  int replicates = 0;                  // K
+  std::vector<ReplicateScore> scores;  // ascending replicate numbers
+};
+
+// Creates the folder when missing and writes replicates.csv,
+// replicate_calibration.csv, calibration.csv, summary.csv and settings.txt;
+// returns the paths written. Throws EInOutError naming the file.
+std::vector<std::string> WriteStudyFolder(const std::string& folder, const StudyResult& study);
+// Reads a folder written by WriteStudyFolder. Throws EInvalidInt naming the
+// file and line for a file that is not such a study's.
+StudyResult ReadStudyFolder(const std::string& folder);
+// Joins partial studies: refuses (EInvalidInt) no part, different settings, a
+// replicate in two parts and any replicate of 1..K missing.
+StudyResult MergeStudies(const std::vector<StudyResult>& parts);
+// The K in a fingerprint; 0 when absent.
+int FingerprintReplicates(const std::vector<std::string>& fingerprint);
+
+}  // namespace tav

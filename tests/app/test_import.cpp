@@ -1,0 +1,114 @@
+// Import Data, Check Data at Go and the question before replacing results,
+// through the windows.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "app_test.h"
+
+namespace tav::test {
+namespace {
+
+const char* kFish =
+    "id,mother,father,born,sex,weight,L1_a,L1_b,L2_a,L2_b\n"
+    "F1,,,2015,F,2.1,120,122,130,132\n"
+    "M1,,,2015,M,2.3,124,126,134,136\n"
+    "K1,F1,M1,2016,F,1.1,120,124,130,134\n"
+    "K2,F1,M1,2016,M,1.2,122,126,NA,NA\n";
+
+class ImportWindows : public AppTest {
+ protected:
+  // A frame whose questions and import preview are answered by the test.
+  void Remake() {
+    Dialogs d = dialogs_.Make();
+    d.confirm = [this](QWidget*, const std::string& title, const std::string&, const std::string& detail,
+                       const std::string& accept) {
+      questions.push_back(title + " / " + accept + " / " + detail);
+      return answer;
+    };
+    d.reviewImport = [this](QWidget*, SourceTable& table, ImportOptions&) {
+      previewed = table.header;
+      SetColumnRole(table, 5, ColumnRole::Ignore);  // weight
+      return true;
+    };
+    form1_ = std::make_unique<TForm1>(*state_, d);
+  }
+  void Import() {
+    std::ofstream(Path("fish.csv")) << kFish;
+    dialogs_.answers.push_back(Path("fish.csv"));
+    Find<QPushButton>(form1_->Form4(), "ImportButton")->click();
+  }
+  std::vector<std::string> questions;
+  StringArray previewed;
+  bool answer = false;
+};
+
+TEST_F(ImportWindows, ImportFillsTheWindowAndGoAsksFirst) {
+  Remake();
+  Import();
+  ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text;
+  EXPECT_EQ(previewed.size(), 10u);
+  EXPECT_EQ(Find<QLineEdit>(form1_->Form4(), "Edit3")->text(), "4");
+  EXPECT_EQ(Find<QLineEdit>(form1_->Form4(), "Edit16")->text(), "6");
+  EXPECT_EQ(Find<QLineEdit>(form1_->Form4(), "Edit8")->text(), "9");
+  EXPECT_EQ(state_->originalIds, (std::vector<std::string>{"", "F1", "M1", "K1", "K2"}));
+  EXPECT_EQ(state_->data.Cell(6, 0), " L1a");
+
+  // Missing alleles written 0 without the box ticked: Check Data asks.
+  state_->layout.useMissingAlleleCode = false;
+  const size_t memoBefore = MemoLines().size();
+  answer = false;
+  form1_->Go();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("Check Data / Run anyway / Alleles of 0 or below"), std::string::npos) << questions[0];
+  EXPECT_EQ(MemoLines().size(), memoBefore);  // cancelled: no job
+
+  state_->layout.useMissingAlleleCode = true;
+  state_->job.inference = InferenceType::SingleEstimate;
+  form1_->Go();
+  EXPECT_EQ(questions.size(), 1u);  // nothing to ask: the job ran
+  EXPECT_GT(MemoLines().size(), memoBefore);
+  form1_->Go();
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_NE(questions[1].find("Replace Results / Replace / JOBNAME_COM.txt"), std::string::npos) << questions[1];
+}
+
+TEST_F(ImportWindows, AFailedImportLeavesTheTableAndCheckDataShowsItsFindings) {
+  Remake();
+  std::ofstream(Path("bad.csv")) << "id,L1,L1\n1,2,2\n2,3\n";
+  dialogs_.answers.push_back(Path("bad.csv"));
+  Find<QPushButton>(form1_->Form4(), "ImportButton")->click();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].text.find("line 3"), std::string::npos);
+  EXPECT_EQ(state_->layout.recordCount, "0");
+  Find<QPushButton>(form1_->Form4(), "CheckButton")->click();
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1].text, "Check Data found 1 problem in the data:\n\nThe Data Table holds no records");
+}
+
+TEST_F(ImportWindows, PreviewDialogPicksRolesAndReadsAgainByDelimiter) {
+  std::ofstream(Path("semi.csv")) << "id;note;L1\n1;a,b;120/122\n2;c,d;120/120\n";
+  ImportOptions options;
+  SourceTable table = ReadSourceTable(Path("semi.csv"), options);
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QComboBox*>("DelimiterBox")->setCurrentIndex(2);  // semicolon, read again
+    dialog->findChild<QComboBox*>("Role2")->setCurrentText("ignore");
+    dialog->findChild<QLineEdit*>("ReferenceYearEdit")->setText("2020");
+    dialog->findChild<QLineEdit*>("MissingCodesEdit")->setText("x, -1");
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  const bool accepted = ShowImportPreview(nullptr, table, options);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(table.roles[1], ColumnRole::Ignore);
+  EXPECT_EQ(table.roles[2], ColumnRole::Genotype);
+  EXPECT_EQ(options.delimiter, ';');
+  EXPECT_EQ(options.referenceYear, 2020);
+  EXPECT_EQ(options.missingCodes, (StringArray{"x", "-1"}));
+}
+
+}  // namespace
+}  // namespace tav::test

@@ -1,0 +1,122 @@
+#include <QAbstractItemModel>
+#include <QChartView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app_test.h"
+
+namespace tav::test {
+namespace {
+
+class Results : public AppTest {
+ protected:
+  // A short job on the population fixture, started with Go.
+  void RunJob(const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    dialogs_.answers = {std::string(TAVOLIN_FIXTURES) + "/population_genotypes.dat"};
+    Find<QPushButton>(form1_->Form4(), "Button1")->click();
+    const std::pair<std::string, std::string> layout[] = {
+        {"useId", "true"},       {"idColumn", "1"},      {"useAge", "true"},
+        {"ageColumn", "4"},      {"useSex", "true"},     {"sexColumn", "5"},
+        {"useGenotypes", "true"}, {"firstGenotypeColumn", "7"}, {"lastGenotypeColumn", "18"},
+        {"useSexData", "true"},  {"posteriorSampleSize", "50"}};
+    for (const auto& [k, v] : layout) SetSetting(*state_, *FindSetting(k), v);
+    for (const auto& [k, v] : extra) SetSetting(*state_, *FindSetting(k), v);
+    form1_->Go();
+    for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
+  }
+  ResultsForm* Form() { return form1_->Results(); }
+  QAbstractItemModel* TableModel() { return Find<QTableView>(Form(), "ResultsTable")->model(); }
+  int ColumnOf(const QString& name) {
+    QAbstractItemModel* m = TableModel();
+    for (int c = 0; c < m->columnCount(); ++c)
+      if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == name) return c;
+    return -1;
+  }
+};
+
+TEST_F(Results, OpenAfterAJobWithTheTableSortedAndFiltered) {
+  EXPECT_FALSE(form1_->SubWindowOf(Form())->isVisible());  // hidden until a job has results
+  RunJob();
+  ASSERT_TRUE(form1_->SubWindowOf(Form())->isVisible());
+  EXPECT_EQ(form1_->MdiArea()->activeSubWindow(), form1_->SubWindowOf(Form()));
+  EXPECT_TRUE(form1_->statusBar()->currentMessage().startsWith("Wrote ")) << form1_->statusBar()->currentMessage().toStdString();
+  QAbstractItemModel* m = TableModel();
+  ASSERT_EQ(m->rowCount(), 300);
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "dam");  // sexes used
+  EXPECT_EQ(m->index(0, 0).data().toString(), "1001");
+  // Sorting by the pair frequency puts the least sure individual first.
+  const int f = ColumnOf("pair_frequency");
+  ASSERT_GE(f, 0);
+  m->sort(f, Qt::AscendingOrder);
+  double previous = -1;
+  for (int r = 0; r < m->rowCount(); ++r) {
+    const double v = m->index(r, f).data().toString().toDouble();
+    EXPECT_LE(previous, v) << r;
+    previous = v;
+  }
+  EXPECT_TRUE(m->index(0, f).data(ResultsTableModel::kFrequencyRole).isValid());  // drawn as a bar
+  EXPECT_FALSE(m->index(0, 0).data(ResultsTableModel::kFrequencyRole).isValid());
+  // The filter keeps the rows that hold the text anywhere.
+  Type(Form(), "ResultsFilter", "1299");
+  ASSERT_GE(m->rowCount(), 1);
+  for (int r = 0; r < m->rowCount(); ++r) {
+    bool found = false;
+    for (int c = 0; c < m->columnCount(); ++c) found = found || m->index(r, c).data().toString().contains("1299");
+    EXPECT_TRUE(found) << r;
+  }
+  // The View menu brings the window back after it was closed.
+  form1_->SubWindowOf(Form())->close();
+  EXPECT_FALSE(form1_->SubWindowOf(Form())->isVisible());
+  Action("Results1")->trigger();
+  EXPECT_TRUE(form1_->SubWindowOf(Form())->isVisible());
+}
+
+TEST_F(Results, DiagramHighlightsParentsAndOffspringAndExports) {
+  RunJob();
+  auto* diagram = Find<PedigreeDiagramView>(Form(), "PedigreeDiagram");
+  ASSERT_NE(diagram, nullptr);
+  diagram->resize(800, 500);
+  diagram->FitAll();
+  EXPECT_GT(diagram->SceneSize().width(), 0);
+  // Zoomed in on the first individual of the oldest rank, a click selects it.
+  diagram->ZoomBy(40);
+  int record = 0;
+  for (int y = 0; y < diagram->height() && !record; y += 4)
+    for (int x = 0; x < diagram->width() && !record; x += 4) record = diagram->RecordAt(QPointF(x, y));
+  ASSERT_GT(record, 0);
+  QPoint at;
+  for (int y = 0; y < diagram->height(); y += 4)
+    for (int x = 0; x < diagram->width(); x += 4)
+      if (diagram->RecordAt(QPointF(x, y)) == record && at.isNull()) at = QPoint(x, y);
+  QTest::mouseClick(diagram, Qt::LeftButton, {}, at);
+  EXPECT_EQ(diagram->Selected(), record);
+  EXPECT_TRUE(Find<QLabel>(Form(), "DiagramInfo")->text().startsWith(QString::fromStdString(Form()->Table()->names[static_cast<size_t>(record)])));
+  dialogs_.answers = {Path("tree"), Path("tree")};
+  Find<QPushButton>(Form(), "ExportPng")->click();
+  Find<QPushButton>(Form(), "ExportSvg")->click();
+  EXPECT_EQ(FileText(Path("tree.png")).substr(1, 3), "PNG");
+  EXPECT_NE(FileText(Path("tree.svg")).find("<svg"), std::string::npos);
+  EXPECT_EQ(dialogs_.asked.back(), "save Export Diagram as SVG svg");
+}
+
+TEST_F(Results, PlotsShowFrequenciesTheChainTraceAndMismatches) {
+  RunJob({{"prior", "BlockCode"}, {"totalTransitions", "20"}, {"burnInTransitions", "2"}, {"totalInSample", "25"}});
+  ASSERT_NE(Form()->Table(), nullptr);
+  EXPECT_TRUE(Form()->Table()->chain);
+  for (const char* name : {"FrequencyPlot", "ScorePlot", "MismatchPlot"}) {
+    auto* view = Find<QChartView>(Form(), name);
+    ASSERT_NE(view, nullptr) << name;
+    EXPECT_FALSE(view->chart()->series().isEmpty()) << name;
+  }
+  QChart* trace = Find<QChartView>(Form(), "ScorePlot")->chart();
+  QStringList names;
+  for (QAbstractSeries* s : trace->series()) names << s->name();
+  EXPECT_EQ(names.join("|"), "score|optimal estimate|end of burn-in");
+}
+
+}  // namespace
+}  // namespace tav::test

@@ -1,0 +1,79 @@
+#include <signal.h>
+
+#include <regex>
+
+#include "batch/batch.h"
+#include "tests/batch/job_process.h"
+
+namespace tav::testing {
+namespace {
+
+using Interruption = JobFolder;
+
+// Waits up to 20 s for a file of the folder to hold something.
+bool AwaitContent(const fs::path& p) {
+  for (int k = 0; k < 2000; ++k) {
+    std::error_code ec;
+    if (fs::file_size(p, ec) > 0 && !ec) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The sample count of the memo line of an interrupted job; -1 without one.
+long StoppedAfter(const std::string& memo, const std::string& reason, long of) {
+  const std::regex line("Job " + reason + " at \\d\\d:\\d\\d:\\d\\d on \\d{4}-\\d\\d-\\d\\d after (\\d+) of " +
+                        std::to_string(of) + " samples\\.\n");
+  std::smatch m;
+  return std::regex_search(memo, m, line) ? std::stol(m[1]) : -1;
+}
+
+TEST_F(Interruption, ASignalEndsTheJobAtASampleBoundaryWithEveryFileAtOneCount) {
+  const struct {
+    int signal;
+    std::string settings;
+    const char* firstFile;  // holds something once sampling is under way
+    long total;
+    std::vector<std::pair<const char*, long>> linesPerSample;
+  } cases[] = {
+      {SIGINT, "set bufferSize 10\nset resultTables true\n", "JOBNAME_COM.txt", 100,
+       {{"JOBNAME_COM.txt", 600}, {"JOBNAME_SCO.txt", 1}}},
+      {SIGTERM,
+       "set prior Uniform\nset posteriorSampleSize 2000000\nset bufferSize 1000\nset completePedigree false\n"
+       "set fitness true\nset usePedigree true\nset pedigreeColumn 2\nset distance true\nset resultTables true\n",
+       "JOBNAME_SCO.txt", 2000000, {{"JOBNAME_FIT.txt", 300}, {"JOBNAME_DIS.txt", 1}, {"JOBNAME_SCO.txt", 1}}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    const std::string script = ChainScript(200000, c.settings);
+    Write("job.tav", script);
+    const long goLine = std::count(script.begin(), script.begin() + script.find("go\n"), '\n') + 1;
+    const pid_t job = Start("job.tav", "job");
+    ASSERT_TRUE(AwaitContent(dir_ / c.firstFile));
+    ::kill(job, c.signal);
+    EXPECT_EQ(Wait(job), 128 + c.signal);
+    const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
+    const long samples = StoppedAfter(Content(dir_ / "job.out"), "interrupted by " + name, c.total);
+    EXPECT_GT(samples, 0) << Content(dir_ / "job.out");
+    EXPECT_LT(samples, c.total);
+    for (const auto& [file, lines] : c.linesPerSample) EXPECT_EQ(LineCount(dir_ / file), samples * lines) << file;
+    EXPECT_EQ(Content(dir_ / "job.err"),
+              "Stopped: interrupted by " + name + " at line " + std::to_string(goLine) + ", the rest of the script was not run.\n");
+    // Nothing after the go line ran, and no table or lock is left.
+    EXPECT_EQ(Content(dir_ / "job.out").find("Job completed"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "JOBNAME_pedigree.csv"));
+    EXPECT_FALSE(fs::exists(dir_ / "JOBNAME.lock"));
+  }
+}
+
+TEST(InterruptedRunner, ARequestBeforeAScriptRunsNothing) {
+  std::ostringstream out, err;
+  BatchRunner runner(out, err);
+  RequestStop(runner.State(), SIGTERM);
+  EXPECT_EQ(runner.Run({"# nothing", "show model"}), 143);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "Stopped: interrupted by SIGTERM at line 1, the rest of the script was not run.\n");
+}
+
+}  // namespace
+}  // namespace tav::testing

@@ -1,0 +1,217 @@
+// Simulation studies through the application state: reproducible streams,
+// thread counts and splits that change nothing, the merge, and the refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "state/state.h"
+#include "tests/state/test_front_end.h"
+
+namespace tav {
+namespace {
+
+using testing::TempDir;
+using testing::TestFrontEnd;
+
+// Three cohorts of 16 (ages 3, 2, 1), founders first; each later individual
+// has a father and a mother from the cohort before. Four loci of four
+// alleles and a two-year window leave the job unsure of many parents.
+class StudyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 48; ++i) {
+      const int cohort = (i - 1) / 16;
+      const int first = (cohort - 1) * 16;  // first record of the cohort before
+      const int father = cohort ? first + 1 + 2 * ((i * 7) % 8) : 0;
+      const int mother = cohort ? first + 2 + 2 * ((i * 5) % 8) : 0;
+      lines.push_back(IntToStr(100 + i) + " " + IntToStr(father) + " " + IntToStr(mother) + " " +
+                      IntToStr(3 - cohort) + " " + (i % 2 ? "m" : "f"));
+    }
+    const DataTableCounts counts = FillDataTable(state.data, lines);
+    state.layout.recordCount = IntToStr(counts.records);
+    state.layout.columnCount = IntToStr(counts.columns);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"useId", "true"}, {"idColumn", "1"}, {"usePedigree", "true"}, {"pedigreeColumn", "2"},
+             {"useAge", "true"}, {"ageColumn", "4"}, {"useSex", "true"}, {"sexColumn", "5"},
+             {"useSexData", "true"}, {"posteriorSampleSize", "50"}, {"syntheticLoci", "4"},
+             {"syntheticAlleles", "4"}, {"ageDifferenceMax", "2"}})
+      Set(key, value);
+    AddSyntheticFrequencies(state);
+    SimulateGeneticData(state);
+    Set("simulateErrors", "true");  // the replicates' genotypes carry errors
+  }
+  void Set(const std::string& key, const std::string& value) { SetSetting(state, *FindSetting(key), value); }
+  StudyOutcome Study(const std::string& k, const std::string& folder, const std::string& range = "") {
+    return RunStudy(state, frontEnd, StudyRequest{k, range, folder});
+  }
+  static std::string Files(const std::string& folder) {
+    std::string all;
+    for (const char* name : {"settings.txt", "replicates.csv", "replicate_calibration.csv", "calibration.csv",
+                             "summary.csv"})
+      all += TempDir::Read((std::filesystem::path(folder) / name).string()) + "|";
+    return all;
+  }
+
+  AppState state;
+  TestFrontEnd frontEnd;
+  TempDir dir{"study"};
+};
+
+TEST_F(StudyTest, SameSeedSameFilesAnyThreadCountAnySplit) {
+  Set("seed", "42");
+  const std::string whole = dir.Path("whole");
+  Study("6", whole);
+  Study("6", dir.Path("a"), "1..2");
+  Study("6", dir.Path("b"), "3..6");
+  MergeStudyFolders(state, dir.Path("merged"), {dir.Path("b"), dir.Path("a")});
+  EXPECT_EQ(Files(whole), Files(dir.Path("merged")));
+  Study("6", dir.Path("again"));
+  EXPECT_EQ(Files(whole), Files(dir.Path("again")));
+
+  StudyInputs in = ReadStudyInputs(state, {"6", "", ""});
+  std::vector<std::string> seen;
+  for (const int threads : {1, 3, 6}) {
+    in.threads = threads;
+    StudyResult result{StudyFingerprint(in), 6, RunStudyReplicates(in)};
+    WriteStudyFolder(dir.Path("t" + IntToStr(threads)), result);
+    EXPECT_EQ(Files(dir.Path("t" + IntToStr(threads))), Files(whole)) << threads << " threads";
+  }
+
+  Set("seed", "43");
+  Study("6", dir.Path("other"));
+  EXPECT_NE(TempDir::Read(dir.Path("other/replicates.csv")), TempDir::Read(whole + "/replicates.csv"));
+}
+
+TEST_F(StudyTest, TheStudyLeavesTheDesignedSequenceAndTheTableAlone) {
+  const uint32_t before = state.generator.seed;
+  const std::string cell = state.data.Cell(7, 5);
+  Study("2", "");
+  EXPECT_EQ(state.generator.seed, before);
+  EXPECT_EQ(state.data.Cell(7, 5), cell);
+  ASSERT_TRUE(state.lastStudy.has_value());
+  EXPECT_TRUE(CalibratedFrequency(state, 0.9).has_value());
+  Set("maxDropout", "1");  // other job settings: the calibration no longer applies
+  EXPECT_FALSE(CalibratedFrequency(state, 0.9).has_value());
+}
+
+// The job's pedigree table gains the column only while the last study's
+// settings are the job's; with no pedigree columns, the last job's assigned
+// pedigree is the reference.
+TEST_F(StudyTest, CalibratedColumnFollowsTheLastStudyOfTheSameSettings) {
+  struct InFolder {
+    std::filesystem::path old = std::filesystem::current_path();
+    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+    ~InFolder() { std::filesystem::current_path(old); }
+  } inFolder(dir.dir);
+  Set("resultTables", "true");
+  auto header = [this] {
+    Button1Click(state, frontEnd);
+    const std::string table = TempDir::Read("JOBNAME_pedigree.csv");
+    return table.substr(0, table.find('\r'));
+  };
+  const std::string designed = header();
+  EXPECT_EQ(designed.find("calibrated probability"), std::string::npos);
+  Study("3", "");
+  EXPECT_EQ(header(), designed + ",calibrated probability");
+  const std::string table = TempDir::Read("JOBNAME_pedigree.csv");
+  const std::string row = table.substr(table.find('\n') + 1, table.find('\r', table.find('\n')) - table.find('\n') - 1);
+  double calibrated = -1;
+  ASSERT_TRUE(TryStrToFloat(row.substr(row.rfind(',') + 1), calibrated)) << row;
+  EXPECT_GE(calibrated, 0.0);
+  EXPECT_LE(calibrated, 1.0);
+  Set("ageDifferenceMax", "1");
+  EXPECT_EQ(header(), designed);
+
+  Set("usePedigree", "false");
+  const StudyInputs in = ReadStudyInputs(state, {"2", "", ""});
+  for (int i = 1; i <= 48; ++i) EXPECT_EQ(in.reference[i].parent1, state.results->rows[i].assigned.parent1) << i;
+  state.results.reset();
+  EXPECT_THROW(ReadStudyInputs(state, {"2", "", ""}), EInvalidInt);
+}
+
+TEST_F(StudyTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
+  struct Case {
+    std::string k, range, seed, expected;
+    std::function<void(AppState&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"0", "", "", "the number of replicates '0' is not a positive integer", {}},
+      {"-3", "", "", "the number of replicates '-3' is not a positive integer", {}},
+      {"two", "", "", "'two' is not a positive integer", {}},
+      {"5", "0..2", "", "the replicate range '0..2' is not A..B with 1 <= A <= B <= 5", {}},
+      {"5", "4..6", "", "is not A..B with 1 <= A <= B <= 5", {}},
+      {"5", "3..2", "", "is not A..B", {}},
+      {"5", "3", "", "is not A..B", {}},
+      {"5", "", "1.5", "Seed: '1.5' is not an integer from 0 to 4294967295", {}},
+      {"5", "", "", "no reference pedigree", [](AppState& s) { s.layout.usePedigree = false; }},
+      {"5", "", "", "no allele frequencies",
+       [](AppState& s) { s.frequencyLayout.format = FrequencyTableFormat::None; }},
+      {"5", "", "", "is its own ancestor", [](AppState& s) {
+         s.data.SetCell(2, 17, "33");
+         s.data.SetCell(2, 33, "17");
+       }},
+  };
+  for (const Case& c : cases) {
+    AppState saved = state;
+    if (c.change) c.change(state);
+    state.seed = c.seed;
+    const std::string folder = dir.Path("refused");
+    try {
+      Study(c.k, folder, c.range);
+      ADD_FAILURE() << "accepted: " << c.expected;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)) << c.expected;
+    state = saved;
+  }
+}
+
+TEST_F(StudyTest, MergeRefusesOtherSettingsOverlapsAndGapsBeforeWriting) {
+  Study("4", dir.Path("a"), "1..2");
+  Study("4", dir.Path("b"), "2..3");
+  Study("4", dir.Path("c"), "3..4");
+  Set("maxMiscall", "1");
+  Study("4", dir.Path("d"), "3..4");
+  const std::string out = dir.Path("out");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{dir.Path("a"), dir.Path("d")}, "different settings"},
+      {{dir.Path("a"), dir.Path("b")}, "replicate 2 is in two studies"},
+      {{dir.Path("a")}, "replicate 3 of 1..4 is missing"},
+      {{dir.Path("a"), dir.Path("nowhere")}, "nowhere"},
+  };
+  for (const auto& [parts, expected] : cases) {
+    try {
+      MergeStudyFolders(state, out, parts);
+      ADD_FAILURE() << "accepted: " << expected;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(out)) << expected;
+  }
+  EXPECT_NO_THROW(MergeStudyFolders(state, out, {dir.Path("c"), dir.Path("a")}));
+}
+
+TEST(Seed, AppliedOnceWhenTypedAndRefusedWhenNotAnInteger) {
+  AppState state;
+  SetSetting(state, *FindSetting("seed"), "12345");
+  ApplySeed(state);
+  EXPECT_EQ(state.generator.seed, 12345u);
+  state.generator.Draw();
+  state.seedPending = false;  // as a successful job or simulation leaves it
+  ApplySeed(state);
+  EXPECT_NE(state.generator.seed, 12345u);
+
+  SetSetting(state, *FindSetting("seed"), "");
+  const uint32_t before = state.generator.seed;
+  ApplySeed(state);
+  EXPECT_EQ(state.generator.seed, before);
+
+  SetSetting(state, *FindSetting("seed"), "12a");
+  EXPECT_THROW(ApplySeed(state), EInvalidInt);
+  EXPECT_EQ(state.generator.seed, before);
+}
+
+}  // namespace
+}  // namespace tav

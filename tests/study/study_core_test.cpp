@@ -1,0 +1,118 @@
+// The study's arithmetic: tolerance suggestions, replicate streams, scoring
+// against the reference and the monotone calibration, each checked by hand.
+#include <gtest/gtest.h>
+
+#include "job/job.h"
+#include "study/study.h"
+
+namespace tav {
+namespace {
+
+struct ToleranceCase {
+  int loci;
+  double dropout, miscall;
+  int maxSingle, maxCombined;
+};
+
+// lambda = loci x (dropout + 2 miscall); the quantiles from the Poisson sums:
+// 0.3: P(0)=.741, P(<=1)=.963, P(<=2)=.9964; 0.6: .549, .878, .977, .9966;
+// 0.1: .905, .9953; 0.05: .9512, .9988; 1.5: .223, .558, .809, .934, .981, .9955.
+TEST(SuggestTolerance, QuantilesOfThePoissonCountForLociAndRates) {
+  const ToleranceCase cases[] = {
+      {10, 0.01, 0.01, 1, 2}, {20, 0.01, 0.01, 2, 3}, {10, 0.01, 0.0, 1, 1},
+      {5, 0.005, 0.0025, 0, 1}, {50, 0.01, 0.01, 4, 5}, {10, 0.0, 0.0, 0, 0},
+  };
+  for (const ToleranceCase& c : cases) {
+    const ToleranceSuggestion s = SuggestTolerance(c.loci, c.dropout, c.miscall);
+    EXPECT_EQ(s.maxDropout, c.maxSingle) << c.loci << " loci, " << c.dropout << ", " << c.miscall;
+    EXPECT_EQ(s.maxMiscall, c.maxSingle) << c.loci;
+    EXPECT_EQ(s.maxCombined, c.maxCombined) << c.loci;
+  }
+}
+
+TEST(ReplicateStreams, JumpAheadEqualsDrawingAndStreamsAreDisjointStretches) {
+  UniformGenerator g;
+  g.seed = 77;
+  for (int k = 0; k < 1000; ++k) g.Draw();
+  EXPECT_EQ(AdvanceGenerator(77, 1000), g.seed);
+  EXPECT_EQ(AdvanceGenerator(77, 0), 77u);
+  EXPECT_EQ(AdvanceGenerator(5, uint64_t{1} << 32), 5u);  // one full cycle
+  EXPECT_EQ(ReplicateGenerator(9, 1, 4).seed, 9u);
+  EXPECT_EQ(ReplicateGenerator(9, 3, 4).seed, AdvanceGenerator(9, 2 * (uint64_t{1} << 30)));
+  EXPECT_NE(ReplicateGenerator(9, 2, 4).seed, ReplicateGenerator(10, 2, 4).seed);
+}
+
+TEST(ReplicateStreams, SeedTextIsAnIntegerOfThirtyTwoBits) {
+  EXPECT_EQ(ReadSeed("0"), 0u);
+  EXPECT_EQ(ReadSeed(" 4294967295 "), 4294967295u);
+  for (const char* bad : {"", "x", "1.5", "-1", "4294967296", "12345678901", "1e3"})
+    EXPECT_THROW(ReadSeed(bad), EInvalidInt) << bad;
+}
+
+TEST(ScoreAssignments, ExactSetsAndLinksIgnoreParentOrder) {
+  PedigreeType reference = {{}, {0, 0}, {0, 0}, {1, 2}, {1, 2}, {0, 1}};
+  ResultTable table;
+  table.samples = 10;
+  table.rows.resize(6);
+  const std::pair<ParentPair, int32_t> assigned[] = {
+      {{0, 0}, 10},  // right founder
+      {{3, 0}, 4},   // wrong: one link too many
+      {{2, 1}, 10},  // right, order swapped
+      {{1, 0}, 6},   // one of two links
+      {{2, 4}, 5},   // wrong parent and missed the true one
+  };
+  for (int i = 1; i <= 5; ++i) {
+    table.rows[static_cast<size_t>(i)].assigned = assigned[i - 1].first;
+    table.rows[static_cast<size_t>(i)].assignedCount = assigned[i - 1].second;
+  }
+  const ReplicateScore s = ScoreAssignments(table, reference);
+  EXPECT_EQ(s.individuals, 5);
+  EXPECT_EQ(s.exactlyRight, 2);
+  EXPECT_EQ(s.trueLinks, 5);
+  EXPECT_EQ(s.assignedLinks, 6);
+  EXPECT_EQ(s.correctLinks, 3);
+  // Bins: 4/10 -> [0.4,0.45), 5/10 -> [0.5,0.55), 6/10 -> [0.6,0.65), 10/10 -> exactly 1.
+  EXPECT_EQ(s.bins[8].assignments, 1);
+  EXPECT_EQ(s.bins[10].assignments, 1);
+  EXPECT_EQ(s.bins[12].assignments, 1);
+  EXPECT_EQ(s.bins[21].assignments, 2);
+  EXPECT_EQ(s.bins[21].right, 2);
+  EXPECT_EQ(s.bins[21].countSum, 20);
+}
+
+TEST(CalibrationBins, EdgesBelongToTheBinAbove) {
+  EXPECT_EQ(BinOf(1, 20), 1);      // 0.05
+  EXPECT_EQ(BinOf(19, 20), 19);    // 0.95
+  EXPECT_EQ(BinOf(989, 1000), 19);
+  EXPECT_EQ(BinOf(990, 1000), 20);
+  EXPECT_EQ(BinOf(999, 1000), 20);
+  EXPECT_EQ(BinOf(1000, 1000), 21);
+  EXPECT_DOUBLE_EQ(BinLow(20), 0.99);
+  EXPECT_DOUBLE_EQ(BinHigh(21), 1.0);
+}
+
+// Two replicates of 10 samples: bins at 0.5 (4 of 6 right), 0.7 (1 of 4
+// right: a violator, pooled with 0.5 into 5 of 10) and 1.0 (9 of 10 right).
+TEST(IsotonicCalibration, PoolsAdjacentViolatorsAndInterpolates) {
+  std::vector<ReplicateScore> replicates(2);
+  for (ReplicateScore& r : replicates) r.samples = 10;
+  replicates[0].bins[10] = {6, 4, 30};
+  replicates[1].bins[14] = {4, 1, 28};
+  replicates[0].bins[21] = {5, 5, 50};
+  replicates[1].bins[21] = {5, 4, 50};
+  const std::vector<CalibrationPoint> points = IsotonicCalibration(replicates);
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_DOUBLE_EQ(points[0].reported, 0.5);
+  EXPECT_DOUBLE_EQ(points[1].reported, 0.7);
+  EXPECT_DOUBLE_EQ(points[2].reported, 1.0);
+  EXPECT_DOUBLE_EQ(points[0].calibrated, 0.5);
+  EXPECT_DOUBLE_EQ(points[1].calibrated, 0.5);
+  EXPECT_DOUBLE_EQ(points[2].calibrated, 0.9);
+  EXPECT_DOUBLE_EQ(CalibratedProbability(points, 0.2), 0.5);
+  EXPECT_DOUBLE_EQ(CalibratedProbability(points, 0.6), 0.5);
+  EXPECT_DOUBLE_EQ(CalibratedProbability(points, 0.85), 0.7);
+  EXPECT_DOUBLE_EQ(CalibratedProbability(points, 1.0), 0.9);
+}
+
+}  // namespace
+}  // namespace tav
