@@ -14,9 +14,11 @@ slurm=yes
 replicates=8
 parts=4
 
+report="$PWD/study_workflow_report.txt"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+exec > >(tee "$report")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 run_workflow() {  # OUT, then extra snakemake options
