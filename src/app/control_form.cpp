@@ -76,6 +76,7 @@ QGroupBox* DemographicGroup() {
   AddField(grid, 1, "Label9", "GE", "Edit5");
   AddField(grid, 2, "Label10", "LE", "Edit6");
   grid->addWidget(CheckBox("CheckBox17", "Use available sex data"), 3, 0, 1, 2);
+  AddField(grid, 4, "UnsampledLabel", "Unsampled parent prior", "UnsampledEdit");
   return box;
 }
 

@@ -32,7 +32,8 @@ QStringList FileFilters(FileKind kind) {
   QStringList filters;
   switch (kind) {
     case FileKind::DataTable:
-      filters << "Data tables (*.dat *.txt *.csv)" << "CSV files (*.csv)";
+      filters << "Data tables (*.dat *.txt *.csv *.tsv *.gen)" << "CSV files (*.csv)"
+              << "Genepop files (*.gen *.txt)";
       break;
     case FileKind::FrequencyTable:
       filters << "Frequency tables (*.txt *.frq *.dat)";

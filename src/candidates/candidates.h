@@ -68,6 +68,14 @@ bool AgeCompatible(double offspringAge, double candidateAge, double ageDifferenc
 // True unless useSex is on and both sexes are known and equal.
 bool SexCompatible(int sexU, int sexV, bool useSex);
 
+// The prior that each parent is outside the sample with probability u and
+// otherwise any age-compatible individual of its sex alike (any one of them
+// without sex data), against the designed equal weight of every entry: adds
+// log2 of each entry's prior over a two-parent entry's to its logLik and
+// adjustedLogLik (founder and single entries only). Changes nothing unless
+// 0 < u < 1. Run before sorting.
+void ApplyUnsampledParentPrior(LikListList& lists, const DemographicObj& demographic, bool useSex, double u);
+
 // Stable sort into descending order of adjustedLogLik (byAdjusted) or logLik;
 // all columns move together.
 void SortCandidateList(LikList& list, bool byAdjusted);

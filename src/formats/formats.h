@@ -89,7 +89,9 @@ struct ImportedData {
 // EInvalidInt naming the line and column of a value that does not convert, a
 // role given twice, an allele column without its partner, or a file without
 // genotype columns.
-ImportedData ConvertSourceTable(const SourceTable& table, const ImportOptions& options);
+// The table's cells are moved into the result (pass it with std::move when it
+// is not needed afterwards).
+ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options);
 
 // ---- export -------------------------------------------------------------------
 // The data table as CSV lines (header first) by its layout: ID, parents, age,

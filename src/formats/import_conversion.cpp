@@ -105,8 +105,8 @@ Plan MakePlan(const SourceTable& t) {
 
 // The conversion under way: the source, the plan, the output rows and memo.
 struct Converter {
-  Converter(const SourceTable& table, const ImportOptions& opts) : t(table), options(opts), plan(MakePlan(table)) {}
-  const SourceTable& t;
+  Converter(SourceTable& table, const ImportOptions& opts) : t(table), options(opts), plan(MakePlan(table)) {}
+  SourceTable& t;
   const ImportOptions& options;
   Plan plan;
   int n = 0;
@@ -116,6 +116,13 @@ struct Converter {
   bool integerIds = true;  // IDs compared by value: all integers, or record numbers
 
   const std::string& Cell(int r, int c) const { return t.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c)]; }
+  // The cell, trimmed, taken out of the source (read once).
+  std::string TakeCell(int r, int c) {
+    std::string& cell = t.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c)];
+    const bool clean = cell.empty() || (static_cast<unsigned char>(cell.front()) > 32 &&
+                                        static_cast<unsigned char>(cell.back()) > 32);
+    return clean ? std::move(cell) : Trim(cell);
+  }
   int Line(int r) const { return t.lines[static_cast<size_t>(r - 1)]; }
   [[noreturn]] void FailCell(int r, int c, const std::string& text) const {
     FailAtCell(t.path, Line(r), c + 1, t.header[static_cast<size_t>(c)], text);
@@ -281,58 +288,72 @@ void SplitGenotype(const Converter& k, int r, int c, std::string& a, std::string
   b = TrimBlanks(text.substr(at + 1));
 }
 
+// An integer as IntToStr writes it: no sign but "-", no leading zero.
+bool IsCanonical(const std::string& s) {
+  const size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
+  return s.size() > start && (s[start] != '0' || s.size() == start + 1) && s[0] != '+' && s[0] != ' ';
+}
+
 struct AlleleTally {
   int missing = 0;
   StringArray recodedLoci;  // "L3 (A=1, C=2)"
 };
 
-void ConvertLocus(Converter& k, const Locus& locus, int col, AlleleTally& tally) {
-  std::vector<std::string> alleles(2 * static_cast<size_t>(k.n));
-  bool integers = true;
-  for (int r = 1; r <= k.n; ++r) {
-    std::string& a = alleles[2 * static_cast<size_t>(r - 1)];
-    std::string& b = alleles[2 * static_cast<size_t>(r - 1) + 1];
-    if (locus.b < 0) {
-      SplitGenotype(k, r, locus.a, a, b);
-    } else {
-      a = Trim(k.Cell(r, locus.a));
-      b = Trim(k.Cell(r, locus.b));
-    }
-    for (std::string* x : {&a, &b}) {
-      if (formats::IsMissingCode(*x, k.options.missingCodes)) {
-        x->assign("0");
-        ++tally.missing;
-        continue;
-      }
-      int32_t v = 0;
-      if (!TryStrToInt(*x, v)) integers = false;
-      else x->assign(IntToStr(v));
-    }
+// One allele in place: a missing code becomes 0, an integer its plain form;
+// false when it is no integer.
+bool ConvertAllele(const Converter& k, std::string& x, int& missing) {
+  if (formats::IsMissingCode(x, k.options.missingCodes)) {
+    x.assign("0");
+    ++missing;
+    return true;
   }
-  if (!integers) {
-    std::unordered_map<std::string, int> code;
-    std::string listing;
-    for (std::string& x : alleles) {
+  int32_t v = 0;
+  if (!TryStrToInt(x, v)) return false;
+  if (!IsCanonical(x)) x.assign(IntToStr(v));
+  return true;
+}
+
+// The labels of a locus that is not all integers numbered 1.. in order of
+// first appearance (0 stays missing), listed in the tally.
+void RecodeLocus(Converter& k, const Locus& locus, int col, AlleleTally& tally) {
+  std::unordered_map<std::string, int> code;
+  std::string listing;
+  for (int r = 1; r <= k.n; ++r)
+    for (const int c : {col, col + 1}) {
+      std::string& x = k.out[static_cast<size_t>(r)][static_cast<size_t>(c)];
       if (x == "0") continue;
       auto [it, added] = code.emplace(x, static_cast<int>(code.size()) + 1);
       if (added) listing += (listing.empty() ? "" : ", ") + x + "=" + IntToStr(it->second);
       x = IntToStr(it->second);
     }
-    tally.recodedLoci.push_back(locus.name + " (" + listing + ")");
-  }
-  for (int r = 1; r <= k.n; ++r) {
-    k.Put(r, col, std::move(alleles[2 * static_cast<size_t>(r - 1)]));
-    k.Put(r, col + 1, std::move(alleles[2 * static_cast<size_t>(r - 1) + 1]));
-  }
+  tally.recodedLoci.push_back(locus.name + " (" + listing + ")");
 }
 
 void ConvertGenotypes(Converter& k, int first) {
   AlleleTally tally;
-  int col = first;
-  for (const Locus& locus : k.plan.loci) {
-    ConvertLocus(k, locus, col, tally);
-    k.result.locusNames.push_back(locus.name);
-    col += 2;
+  const size_t loci = k.plan.loci.size();
+  std::vector<uint8_t> integers(loci, 1);
+  // Record by record, so the source and the table are read and written in
+  // their order; each allele cell is read here only and taken out of the source.
+  for (int r = 1; r <= k.n; ++r) {
+    StringArray& row = k.out[static_cast<size_t>(r)];
+    for (size_t l = 0; l < loci; ++l) {
+      const Locus& locus = k.plan.loci[l];
+      std::string& a = row[static_cast<size_t>(first) + 2 * l];
+      std::string& b = row[static_cast<size_t>(first) + 2 * l + 1];
+      if (locus.b < 0) {
+        SplitGenotype(k, r, locus.a, a, b);
+      } else {
+        a = k.TakeCell(r, locus.a);
+        b = k.TakeCell(r, locus.b);
+      }
+      if (!ConvertAllele(k, a, tally.missing)) integers[l] = 0;
+      if (!ConvertAllele(k, b, tally.missing)) integers[l] = 0;
+    }
+  }
+  for (size_t l = 0; l < loci; ++l) {
+    if (!integers[l]) RecodeLocus(k, k.plan.loci[l], first + 2 * static_cast<int>(l), tally);
+    k.result.locusNames.push_back(k.plan.loci[l].name);
   }
   if (tally.missing) {
     std::string codes = "NA, ?, empty, 0, -9";
@@ -341,8 +362,8 @@ void ConvertGenotypes(Converter& k, int first) {
            IntToStr(tally.missing) + " alleles).");
   }
   if (!tally.recodedLoci.empty()) {
-    std::string memo = "Allele labels recoded to integers at " + IntToStr(static_cast<long long>(tally.recodedLoci.size())) +
-                       " loci:";
+    std::string memo = "Allele labels recoded to integers at " +
+                       IntToStr(static_cast<long long>(tally.recodedLoci.size())) + " loci:";
     for (size_t i = 0; i < tally.recodedLoci.size(); ++i) memo += (i ? "; " : " ") + tally.recodedLoci[i];
     k.Memo(memo + ".");
   }
@@ -356,7 +377,7 @@ void SetColumn(bool& use, std::string& field, int column) {
 
 }  // namespace
 
-ImportedData ConvertSourceTable(const SourceTable& table, const ImportOptions& options) {
+ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options) {
   Converter k(table, options);
   const Plan& p = k.plan;
   k.n = static_cast<int>(table.rows.size());

@@ -1,6 +1,8 @@
 // Delimited text with a header row: comma, semicolon, tab or runs of blanks,
 // fields quoted as RFC 4180 says (a quoted field may hold the delimiter, a
 // doubled quote and line ends).
+#include <algorithm>
+
 #include "formats/source_lines.h"
 
 namespace tav::formats {
@@ -26,6 +28,29 @@ bool SplitRecord(const std::vector<SourceLine>& lines, size_t& i, char delimiter
     any = false;
   };
   for (;;) {
+    // A plain field (no quote) up to the next delimiter in one step.
+    if (!inQuotes && !quoted && field.empty() && delimiter != ' ' && k < text.size() && text[k] != '"') {
+      const size_t stop = std::min(text.find(delimiter, k), text.size());
+      const std::string_view plain = text.substr(k, stop - k);
+      if (plain.find('"') == std::string_view::npos) {
+        size_t b = 0, e = plain.size();
+        while (b < e && (plain[b] == ' ' || plain[b] == '\t')) ++b;
+        while (e > b && (plain[e - 1] == ' ' || plain[e - 1] == '\t')) --e;
+        out.emplace_back(plain.substr(b, e - b));
+        k = stop;
+        if (k == text.size()) {
+          ++i;
+          return true;
+        }
+        ++k;  // the delimiter
+        if (k == text.size()) {
+          out.emplace_back();
+          ++i;
+          return true;
+        }
+        continue;
+      }
+    }
     if (k == text.size()) {
       if (inQuotes) {
         if (++i == lines.size()) return false;
@@ -126,6 +151,7 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
     table.rows.push_back(std::move(fields));
     table.lines.push_back(line);
     fields = StringArray();
+    fields.reserve(table.header.size());
   }
   if (table.rows.empty()) FailAtLine(path, headerLine, "a header line without any record below it");
   table.roles = DetectRoles(table.header, table.rows);

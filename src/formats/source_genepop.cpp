@@ -8,6 +8,8 @@ namespace tav::formats {
 namespace {
 
 bool IsPopLine(const std::string& text) {
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos || (text[start] != 'p' && text[start] != 'P')) return false;
   const StringArray w = Words(text);
   return !w.empty() && Lower(w[0]) == "pop" && text.find(',') == std::string::npos;
 }

@@ -100,12 +100,22 @@ StringArray Words(std::string_view line) {
   return words;
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 bool IsMissingCode(const std::string& text, const StringArray& extra) {
   if (text.empty() || text == "0" || text == "?" || text == "-9") return true;
-  const std::string lower = Lower(text);
-  if (lower == "na" || lower == "nan") return true;
+  if (SameLetters(text, "na") || SameLetters(text, "nan")) return true;
   for (const std::string& code : extra)
-    if (Lower(code) == lower) return true;
+    if (SameLetters(code, text)) return true;
   return false;
 }
 

@@ -25,6 +25,8 @@ std::vector<SourceLine> ReadSourceLines(const std::string& path);
 [[noreturn]] void FailAtCell(const std::string& path, int line, int column, const std::string& name,
                              const std::string& text);
 
+// Equal but for the case of ASCII letters.
+bool SameLetters(std::string_view a, std::string_view b);
 // Lower case of the ASCII letters; other bytes kept.
 std::string Lower(std::string_view s);
 // Blanks and tabs around a field removed.

@@ -208,6 +208,17 @@ void ReadJobInputs(JobRun& r) {
   r.recoded = RecodeAlleles(r.labels, r.raw, r.missingAlleleCode);
 }
 
+// 0 (off) for an empty field; else a probability strictly between 0 and 1.
+double ReadUnsampledParents(JobRun& r) {
+  const std::string text = Trim(r.job().unsampledParents);
+  if (text.empty()) return 0;
+  double u = 0;
+  if (!TryStrToFloat(text, u) || !(u > 0 && u < 1))
+    r.Check("Unsampled parent prior should be a number between 0 and 1");
+  r.message = kCouldNotComplete;
+  return u;
+}
+
 void BuildCandidates(JobRun& r) {
   r.meter.Begin("Candidate lists");
   BuildFrequencyLists(r.freq, r.transmission, r.recoded);
@@ -218,7 +229,9 @@ void BuildCandidates(JobRun& r) {
   options.threads = r.threads;
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;
+  const double unsampled = ReadUnsampledParents(r);
   BuildCandidateLists(r.lists, r.transmission, r.recoded, r.demographic, useSex, r.freq, options);
+  ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled);
   const bool byAdjusted = r.job().prior != PriorType::Uniform;
   for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
   r.transmission.clear();  // only the lists are read from here on

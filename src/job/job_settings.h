@@ -47,6 +47,9 @@ struct JobSettings {
   bool optimalBlockEstimate = true;
   StatisticsRange statisticsRange = StatisticsRange::OutputAllIndividuals;
   std::string bufferSize = "100";
+  // Prior probability that a parent is outside the sample; empty keeps the
+  // designed equal weight of every candidate entry.
+  std::string unsampledParents;
   bool resultTables = true;  // the pedigree and assignment tables and the diagram beside the statistics files
   std::string threads;       // threads for the work that draws nothing; empty: every CPU the process may use
 };

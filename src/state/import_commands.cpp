@@ -18,7 +18,7 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
     opened = true;
     SourceTable table = ReadSourceTable(*path, chosen);
     if (!frontEnd.ReviewImport(table, chosen)) return;
-    ImportedData imported = ConvertSourceTable(table, chosen);
+    ImportedData imported = ConvertSourceTable(std::move(table), chosen);
     state.data = std::move(imported.grid);
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);
@@ -38,6 +38,7 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
     opened = true;
     for (const std::string& line : lines) out.WriteLine(line);
     out.Close();
+    state.wroteFiles.push_back(FullPath(path));
   });
 }
 

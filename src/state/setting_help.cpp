@@ -111,6 +111,12 @@ const std::vector<SettingHelp>& HelpRows() {
        "The random generator's state at the start of the next job or simulation (applied once each time it is "
        "typed); a study derives each replicate's stream from it (0 when empty). Empty keeps the designed sequence",
        "", "empty, or a whole number from 0 to 4294967295"},
+      {"unsampledParents", "Unsampled parent prior",
+       "Prior probability that a parent is not in the sample; each parent is then any age-compatible "
+       "individual of its sex alike. Weighs the founder and single-parent entries of the likelihood model "
+       "against the pairs (better calibrated frequencies where many parents were not sampled). Empty keeps "
+       "the designed equal weight of every candidate entry",
+       "probability", "empty, or a number between 0 and 1"},
       {"currentDirectory", "Current Directory", "The folder where result files are written", "", "read-only"},
       {"completion", "Completion", "Progress of the running sampler", "percent", "read-only"},
 

@@ -100,6 +100,7 @@ std::vector<Binding> MakeBindings() {
       TEXT("threads", F2, "Edit20", job.threads),
       TEXT("jobName", F2, "Edit3", job.jobName),
       TEXT("seed", F2, "SeedEdit", seed),
+      TEXT("unsampledParents", F2, "UnsampledEdit", job.unsampledParents),
       READONLY("currentDirectory", F2, "Edit4", currentDirectory),
       READONLY("completion", F2, "Edit11", completion),
 

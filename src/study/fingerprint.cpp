@@ -66,7 +66,8 @@ std::vector<std::string> JobLines(const JobSettings& j) {
           Line("job.maxCombined", j.maxCombined),
           Line("job.dropoutRate", j.dropoutRate),
           Line("job.miscallRate", j.miscallRate),
-          Line("job.optimalBlockEstimate", Flag(j.optimalBlockEstimate))};
+          Line("job.optimalBlockEstimate", Flag(j.optimalBlockEstimate)),
+          Line("job.unsampledParents", j.unsampledParents)};
 }
 
 const char* kKeyPrefixes[] = {"job.", "data."};

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/threads.h"
 #include "data/frequencies.h"
 #include "job/job.h"
 #include "study/study.h"
@@ -61,8 +62,7 @@ void CheckStudyInputs(const StudyInputs& in) {
 std::vector<ReplicateScore> RunStudyReplicates(const StudyInputs& in, const std::function<void(int, int)>& progress) {
   CheckStudyInputs(in);
   const int total = in.last - in.first + 1;
-  int threads = in.threads > 0 ? in.threads : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::max(1, std::min(threads, total));
+  const int threads = ThreadCount(in.threads, total);
   std::vector<ReplicateScore> scores(static_cast<size_t>(total));
   std::vector<Failure> failures(static_cast<size_t>(total));
   // Replicates are handed out in ascending order, so when one fails every

@@ -94,7 +94,7 @@ struct StudyInputs {
   uint32_t seed = 0;
   int replicates = 0;      // K
   int first = 1, last = 0; // the range run, 1 <= first <= last <= K
-  int threads = 0;         // 0: every core
+  int threads = 0;         // 0: every CPU the process may use
 };
 
 // Checks what a study can check before any replicate runs: the range, the

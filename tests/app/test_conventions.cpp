@@ -41,7 +41,7 @@ TEST_F(Conventions, EachKindOfFileHasItsFiltersAndItsOwnLastFolder) {
   const struct {
     FileKind kind;
     const char* first;
-  } kinds[] = {{FileKind::DataTable, "Data tables (*.dat *.txt *.csv)"},
+  } kinds[] = {{FileKind::DataTable, "Data tables (*.dat *.txt *.csv *.tsv *.gen)"},
                {FileKind::FrequencyTable, "Frequency tables (*.txt *.frq *.dat)"},
                {FileKind::Text, "Text files (*.txt)"},
                {FileKind::Csv, "CSV files (*.csv)"}};
@@ -132,7 +132,9 @@ TEST_F(Conventions, ProgressInTheStatusBarFromAFreshCompletion) {
     f.ShowProgress({kSamplingStage, 1});
     s.jobRunning = false;
   });
-  Action("Go1")->trigger();
+  form1_->activateWindow();
+  QApplication::setActiveWindow(form1_.get());
+  QTest::keySequence(form1_.get(), QKeySequence(Qt::Key_F5));  // Go's shortcut
   EXPECT_EQ(atStart, "0");
   EXPECT_EQ(shownText, "Candidate lists 50%");
   EXPECT_EQ(shownValue, 50);

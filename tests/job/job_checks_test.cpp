@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Total transitions must exceed burnin transitions by total sample", "", true},
         CheckCase{"ThreadsZeroBeforeTheFiles", {{"threads", "0"}}, "Threads should be empty or a whole number of 1 or more", "", false},
         CheckCase{"ThreadsNotANumber", {{"threads", "all"}}, "Threads should be empty or a whole number of 1 or more", "", false},
+        CheckCase{"UnsampledPriorOne", {{"unsampledParents", "1"}}, "Unsampled parent prior should be a number between 0 and 1", "", true},
+        CheckCase{"UnsampledPriorText", {{"unsampledParents", "most"}}, "Unsampled parent prior should be a number between 0 and 1", "", true},
         CheckCase{"NegativeTolerance", {{"maxMiscall", "-1"}}, "Max miscall per individual must not be negative", "", true},
         // The message is the project's own: spelt right, unlike the field's designed label.
         CheckCase{"NegativeDropoutRate", {{"dropoutRate", "-0.5"}}, "Dropout rate must not be negative", "", true}),
