@@ -80,6 +80,9 @@ void BM_PedigreeMCMC(benchmark::State& state, ModelType model, PriorType prior) 
   state.counters["allocations"] = static_cast<double>(allocations);
   state.counters["samples"] = static_cast<double>(recorded) / static_cast<double>(state.iterations());
   state.counters["peakMiB"] = bench::PeakMemoryMiB();
+  long long entries = 0;
+  for (int i = 1; i <= Count(p.lists); ++i) entries += Count(p.lists[i].pairs);
+  state.counters["entries"] = static_cast<double>(entries);
 }
 
 BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLBlockCode, ModelType::MDL, PriorType::BlockCode)

@@ -60,6 +60,7 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   WireButtons();
   resize(902, 633);
   RestoreWindow(this, "MainForm");
+  RestoreGeometry(form5_, "About");
   // Start-up: the data table's designed shape, the job control window in
   // front, the current directory and the enabling rules.
   state_.data.Resize(5, 2);
@@ -335,6 +336,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveWindow(this, "MainForm");
+  SaveGeometry(form5_, "About");
   form5_->hide();
   event->accept();
 }

@@ -39,10 +39,10 @@ class ScriptFrontEnd : public FrontEnd {
     if (progress_ == ProgressDisplay::Lines) {
       // A line for a new stage, its end, and at most one a second between:
       // enough for a log, never a flood.
-      const bool changed = clock_.Stage() != before || clock_.Percent() != percentBefore;
-      if (lineShown_ && !(clock_.Stage() != before ||
-                          (changed && (clock_.Percent() == 100 || now - lastLine_ >= std::chrono::seconds(1)))))
-        return;
+      const bool newStage = !lineShown_ || clock_.Stage() != before;
+      const bool moved = clock_.Percent() != percentBefore;
+      const bool due = clock_.Percent() == 100 || now - lastLine_ >= std::chrono::seconds(1);
+      if (!newStage && !(moved && due)) return;
       err_ << "Progress: " << clock_.Text() << "\n" << std::flush;
       lineShown_ = true;
       lastLine_ = now;

@@ -110,15 +110,6 @@ CodeLengthLookups NewLookups(int32_t n) {
   return t;
 }
 
-// The allele of individual i at locus l that its one known parent does not
-// explain: the larger allele when the smaller one is among the parent's.
-inline int32_t NonParentalAllele(const IntegerArray& child, const IntegerArray& parent, int32_t l) {
-  int32_t a1 = child[static_cast<size_t>(2 * l - 1)];
-  int32_t a2 = child[static_cast<size_t>(2 * l)];
-  if (a1 > a2) std::swap(a1, a2);
-  return (a1 == parent[static_cast<size_t>(2 * l - 1)] || a1 == parent[static_cast<size_t>(2 * l)]) ? a2 : a1;
-}
-
 struct EntryParents {
   int32_t lo;
   int32_t hi;
@@ -131,17 +122,21 @@ inline EntryParents ParentsOf(const LikList& list, int32_t c) {
 
 }  // namespace
 
-// The alleles an entry codes: perLocus slots (indices into the allele counts)
-// per locus, loci in order; none for a pair entry or no entry.
+// The alleles an entry codes, as slots (indices into the allele counts). A
+// founder entry codes both alleles of every locus, smaller index first; a
+// single-parent entry one of them, the larger where its mask bit is set.
 struct CodeLengthState::EntryCode {
-  const int32_t* slots = nullptr;
-  int32_t perLocus = 0;
+  const int32_t* pairs = nullptr;  // the individual's two slots per locus, loci in order
+  const uint32_t* mask = nullptr;  // single-parent entry: one bit per locus
+  int32_t perLocus = 0;            // 2 founder, 1 single parent, 0 otherwise
 
-  // How many of the entry's slots at locus l (from 0) are `slot`.
+  // The slot a single-parent entry codes at locus l (from 0).
+  int32_t Single(int32_t l) const { return pairs[2 * l + ((mask[l >> 5] >> (l & 31)) & 1u)]; }
+  // How many of the entry's slots at locus l are `slot`.
   int32_t Matches(int32_t l, int32_t slot) const {
     if (perLocus == 0) return 0;
-    const int32_t* s = slots + perLocus * l;
-    return perLocus == 1 ? (s[0] == slot) : (s[0] == slot) + (s[1] == slot);
+    if (perLocus == 1) return Single(l) == slot;
+    return (pairs[2 * l] == slot) + (pairs[2 * l + 1] == slot);
   }
 };
 
@@ -160,18 +155,32 @@ double AllelePass(double length, int32_t total, const EntryCode& code, const Ent
                   const EntryCode& added, const int32_t* counts, const CodeLengthLookups& t, int32_t loci) {
   if (code.perLocus == 0) return length;
   const double first = Gain<Sign>(t, total);
+  if (code.perLocus == 1) {
+    for (int32_t l = 0; l < loci; ++l) {
+      const int32_t a = code.Single(l);
+      length += first - Gain<Sign>(t, counts[a] - removed.Matches(l, a) + added.Matches(l, a));
+    }
+    return length;
+  }
   const double second = Gain<Sign>(t, total + Sign);
   for (int32_t l = 0; l < loci; ++l) {
-    const int32_t* s = code.slots + code.perLocus * l;
-    const int32_t a = s[0];
+    const int32_t a = code.pairs[2 * l];
+    const int32_t b = code.pairs[2 * l + 1];
     length += first - Gain<Sign>(t, counts[a] - removed.Matches(l, a) + added.Matches(l, a));
-    if (code.perLocus == 2) {
-      const int32_t b = s[1];
-      const int32_t seen = counts[b] - removed.Matches(l, b) + added.Matches(l, b) + (a == b ? Sign : 0);
-      length += second - Gain<Sign>(t, seen);
-    }
+    const int32_t seen = counts[b] - removed.Matches(l, b) + added.Matches(l, b) + (a == b ? Sign : 0);
+    length += second - Gain<Sign>(t, seen);
   }
   return length;
+}
+
+// Adds Sign to the counts of every slot the entry codes.
+template <int Sign>
+void CountAlleles(const EntryCode& code, int32_t* counts, int32_t loci) {
+  if (code.perLocus == 1) {
+    for (int32_t l = 0; l < loci; ++l) counts[code.Single(l)] += Sign;
+  } else if (code.perLocus == 2) {
+    for (int32_t k = 0; k < 2 * loci; ++k) counts[code.pairs[k]] += Sign;
+  }
 }
 
 }  // namespace
@@ -251,37 +260,57 @@ RealArray BuildInverseBinomials(int32_t n) {
 
 namespace {
 
-// Numbers the distinct links of the entries in ascending key order.
-ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entryStart, int32_t entries) {
+// Numbers the distinct links of the entries row by row (row lo = the links
+// whose smaller parent is lo, rows in ascending order) and files each entry's
+// link and code length. Linear in the number of entries.
+ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entryStart,
+                           std::vector<EntryFacts>& entries) {
   const int32_t n = Count(lists);
   const int64_t width = static_cast<int64_t>(n) + 1;
   ParentTableObj t;
-  t.entryLink.assign(static_cast<size_t>(entries), 0);
-  std::vector<int64_t> keys;
+  t.rowStart.assign(static_cast<size_t>(n) + 2, 0);
   for (int32_t i = 1; i <= n; ++i) {
     const LikList& list = lists[static_cast<size_t>(i)];
     for (int32_t c = 1; c <= Count(list.pairs); ++c) {
+      entries[static_cast<size_t>(entryStart[static_cast<size_t>(i)] + c)].codeLength =
+          list.codeLength[static_cast<size_t>(c)];
       const EntryParents e = ParentsOf(list, c);
-      if (e.hi > 0) keys.push_back(e.lo * width + e.hi);
+      if (e.hi > 0) t.rowStart[static_cast<size_t>(e.lo) + 1] += 1;
     }
   }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  keys.insert(keys.begin(), -1);
+  for (int32_t lo = 1; lo <= n + 1; ++lo) t.rowStart[static_cast<size_t>(lo)] += t.rowStart[static_cast<size_t>(lo) - 1];
+  // Entries with a known parent, grouped by row: their larger parent and index.
+  IntegerArray fill(t.rowStart.begin(), t.rowStart.end() - 1);
+  std::vector<int32_t> hiOf(static_cast<size_t>(t.rowStart.back())), entryOf(hiOf.size());
   for (int32_t i = 1; i <= n; ++i) {
     const LikList& list = lists[static_cast<size_t>(i)];
     for (int32_t c = 1; c <= Count(list.pairs); ++c) {
       const EntryParents e = ParentsOf(list, c);
       if (e.hi == 0) continue;
-      const auto at = std::lower_bound(keys.begin() + 1, keys.end(), e.lo * width + e.hi);
-      t.entryLink[static_cast<size_t>(entryStart[static_cast<size_t>(i)] + c)] =
-          static_cast<int32_t>(at - keys.begin());
+      const size_t at = static_cast<size_t>(fill[static_cast<size_t>(e.lo)]++);
+      hiOf[at] = e.hi;
+      entryOf[at] = entryStart[static_cast<size_t>(i)] + c;
     }
   }
-  t.offspringCounts.assign(keys.size(), 0);
-  t.singleParent.assign(keys.size(), 0);
-  for (size_t k = 1; k < keys.size(); ++k) t.singleParent[k] = keys[k] < width ? 1 : 0;
-  t.keys = std::move(keys);
+  // Within a row, the first entry of each partner numbers its link.
+  IntegerArray seenInRow(static_cast<size_t>(n) + 1, -1), number(static_cast<size_t>(n) + 1, 0);
+  t.keys.push_back(-1);
+  for (int32_t lo = 0; lo <= n; ++lo) {
+    const int32_t first = t.rowStart[static_cast<size_t>(lo)];
+    t.rowStart[static_cast<size_t>(lo)] = static_cast<int32_t>(t.keys.size());
+    for (int32_t at = first; at < fill[static_cast<size_t>(lo)]; ++at) {
+      const size_t hi = static_cast<size_t>(hiOf[static_cast<size_t>(at)]);
+      if (seenInRow[hi] != lo) {
+        seenInRow[hi] = lo;
+        number[hi] = static_cast<int32_t>(t.keys.size());
+        t.keys.push_back(lo * width + static_cast<int64_t>(hi));
+      }
+      entries[static_cast<size_t>(entryOf[static_cast<size_t>(at)])].link = number[hi];
+    }
+    if (lo == 0) t.singleLinks = static_cast<int32_t>(t.keys.size()) - 1;
+  }
+  t.rowStart[static_cast<size_t>(n) + 1] = static_cast<int32_t>(t.keys.size());
+  t.offspringCounts.assign(t.keys.size(), 0);
   return t;
 }
 
@@ -299,8 +328,8 @@ CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genot
   for (int32_t i = 1; i <= n_; ++i) {
     entryStart_[static_cast<size_t>(i) + 1] = entryStart_[static_cast<size_t>(i)] + Count(lists[static_cast<size_t>(i)].pairs);
   }
-  const int32_t entries = entryStart_[static_cast<size_t>(n_) + 1] + 1;
-  links_ = NumberLinks(lists, entryStart_, entries);
+  entries_.assign(static_cast<size_t>(entryStart_[static_cast<size_t>(n_) + 1]) + 1, EntryFacts{});
+  links_ = NumberLinks(lists, entryStart_, entries_);
 
   const int32_t loci = genotypes.loci;
   alleleStart_.assign(static_cast<size_t>(loci) + 1, 0);
@@ -311,47 +340,80 @@ CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genot
   }
   alleleCounts_.assign(static_cast<size_t>(alleleSlots), 0);
 
-  codedStart_.assign(static_cast<size_t>(entries), -1);
-  if (!useMDL) return;
+  if (useMDL) ListCodedAlleles();
+}
+
+// The slots of every individual's alleles, and for every single-parent entry
+// the mask of the alleles its parent does not explain: at a locus, the
+// larger allele when the smaller one is among the parent's, else the smaller.
+void CodeLengthState::ListCodedAlleles() {
+  const int32_t loci = genotypes_.loci;
+  const size_t width = 2 * static_cast<size_t>(loci);
+  const size_t words = (static_cast<size_t>(loci) + 31) / 32;
+  alleleSlots_.assign((static_cast<size_t>(n_) + 1) * width, 0);
   for (int32_t i = 1; i <= n_; ++i) {
-    const LikList& list = lists[static_cast<size_t>(i)];
-    const IntegerArray& g = genotypes.genotypes[static_cast<size_t>(i)];
+    const IntegerArray& g = genotypes_.genotypes[static_cast<size_t>(i)];
+    int32_t* slots = alleleSlots_.data() + static_cast<size_t>(i) * width;
+    for (int32_t l = 0; l < loci; ++l) {
+      const int32_t base = alleleStart_[static_cast<size_t>(l) + 1];
+      slots[2 * l] = base + std::min(g[static_cast<size_t>(2 * l + 1)], g[static_cast<size_t>(2 * l + 2)]);
+      slots[2 * l + 1] = base + std::max(g[static_cast<size_t>(2 * l + 1)], g[static_cast<size_t>(2 * l + 2)]);
+    }
+  }
+  size_t singles = 0;
+  for (int32_t i = 1; i <= n_; ++i) {
+    const LikList& list = lists_[static_cast<size_t>(i)];
     for (int32_t c = 1; c <= Count(list.pairs); ++c) {
       const EntryParents e = ParentsOf(list, c);
-      if (e.lo > 0) continue;
-      codedStart_[static_cast<size_t>(EntryIndex(i, c))] = static_cast<int32_t>(codedSlots_.size());
-      for (int32_t l = 1; l <= loci; ++l) {
-        const int32_t base = alleleStart_[static_cast<size_t>(l)];
-        if (e.hi == 0) {
-          const int32_t a1 = g[static_cast<size_t>(2 * l - 1)];
-          const int32_t a2 = g[static_cast<size_t>(2 * l)];
-          codedSlots_.push_back(base + std::min(a1, a2));
-          codedSlots_.push_back(base + std::max(a1, a2));
-        } else {
-          codedSlots_.push_back(base + NonParentalAllele(g, genotypes.genotypes[static_cast<size_t>(e.hi)], l));
-        }
+      singles += e.lo == 0 && e.hi > 0;
+    }
+  }
+  singleMasks_.assign(singles * words, 0);
+  size_t next = 0;
+  for (int32_t i = 1; i <= n_; ++i) {
+    const LikList& list = lists_[static_cast<size_t>(i)];
+    const int32_t* child = alleleSlots_.data() + static_cast<size_t>(i) * width;
+    const int32_t m = Count(list.pairs);
+    for (int32_t c = 1; c <= m; ++c) {
+      if (c + 8 <= m) {  // parents come in no order: fetch the rows ahead
+        const ParentPair& ahead = list.pairs[static_cast<size_t>(c + 8)];
+        __builtin_prefetch(alleleSlots_.data() + static_cast<size_t>(std::max(ahead.parent1, ahead.parent2)) * width);
       }
+      const EntryParents e = ParentsOf(list, c);
+      if (e.lo != 0 || e.hi == 0) continue;
+      entries_[static_cast<size_t>(EntryIndex(i, c))].coded = static_cast<int32_t>(next);
+      // Slots of one locus share their base, so slots compare as alleles do.
+      const int32_t* parent = alleleSlots_.data() + static_cast<size_t>(e.hi) * width;
+      for (int32_t l = 0; l < loci; ++l) {
+        const int32_t smaller = child[2 * l];
+        if (smaller == parent[2 * l] || smaller == parent[2 * l + 1]) singleMasks_[next + static_cast<size_t>(l >> 5)] |= 1u << (l & 31);
+      }
+      next += words;
     }
   }
 }
 
 // ---- CodeLengthState: moves -------------------------------------------------
 
-CodeLengthState::EntryCode CodeLengthState::CodeOf(int32_t entry) const {
+CodeLengthState::EntryCode CodeLengthState::CodeOf(int32_t i, int32_t entry) const {
   EntryCode code;
   if (entry < 0 || !useMDL_) return code;
-  const int32_t start = codedStart_[static_cast<size_t>(entry)];
-  if (start < 0) return code;
-  const int32_t link = links_.entryLink[static_cast<size_t>(entry)];
-  code.slots = codedSlots_.data() + start;
-  code.perLocus = link == 0 ? 2 : 1;
+  const EntryFacts& facts = entries_[static_cast<size_t>(entry)];
+  if (facts.link > links_.singleLinks) return code;
+  code.pairs = alleleSlots_.data() + static_cast<size_t>(i) * 2 * static_cast<size_t>(genotypes_.loci);
+  if (facts.link == 0) {
+    code.perLocus = 2;
+  } else {
+    code.mask = singleMasks_.data() + facts.coded;
+    code.perLocus = 1;
+  }
   return code;
 }
 
 void CodeLengthState::AddLink(BlockScratch& v, int32_t entry, double& block) const {
-  const int32_t link = links_.entryLink[static_cast<size_t>(entry)];
+  const int32_t link = entries_[static_cast<size_t>(entry)].link;
   if (link == 0) return;
-  const bool single = links_.singleParent[static_cast<size_t>(link)] != 0;
+  const bool single = link <= links_.singleLinks;
   const CodeLengthLookups& t = lookups_;
   const double n = n_;
   const int32_t s = v.Offspring(link);
@@ -376,9 +438,9 @@ void CodeLengthState::AddLink(BlockScratch& v, int32_t entry, double& block) con
 }
 
 void CodeLengthState::RemoveLink(BlockScratch& v, int32_t entry, double& block) const {
-  const int32_t link = links_.entryLink[static_cast<size_t>(entry)];
+  const int32_t link = entries_[static_cast<size_t>(entry)].link;
   if (link == 0) return;
-  const bool single = links_.singleParent[static_cast<size_t>(link)] != 0;
+  const bool single = link <= links_.singleLinks;
   const CodeLengthLookups& t = lookups_;
   const double n = n_;
   const int32_t s = v.Offspring(link);
@@ -402,18 +464,13 @@ void CodeLengthState::RemoveLink(BlockScratch& v, int32_t entry, double& block) 
   v.SetOffspring(link, s - 1);
 }
 
-// The codeLength column of entry index `entry` of individual i's list.
-double CodeLengthState::TransmissionOf(int32_t i, int32_t entry) const {
-  return lists_[static_cast<size_t>(i)].codeLength[static_cast<size_t>(entry - entryStart_[static_cast<size_t>(i)])];
-}
-
 void CodeLengthState::Score(int32_t i, int32_t from, int32_t to, PendingMove& move) const {
   move.individual = i;
   move.from = from;
   move.to = to;
   move.after = Current();
   if (useMDL_) {
-    const EntryCode removed = CodeOf(from), added = CodeOf(to), none;
+    const EntryCode removed = CodeOf(i, from), added = CodeOf(i, to), none;
     const int32_t total = state_.codedAlleleCount;
     double allele = AllelePass<-1>(state_.alleleCodeLength, total, removed, none, none,
                                    alleleCounts_.data(), lookups_, genotypes_.loci);
@@ -421,8 +478,8 @@ void CodeLengthState::Score(int32_t i, int32_t from, int32_t to, PendingMove& mo
                             lookups_, genotypes_.loci);
     move.after.allele = allele;
     double transmission = state_.transmissionCodeLength;
-    if (from >= 0 && links_.entryLink[static_cast<size_t>(from)] != 0) transmission -= TransmissionOf(i, from);
-    if (to >= 0 && links_.entryLink[static_cast<size_t>(to)] != 0) transmission += TransmissionOf(i, to);
+    if (from >= 0 && entries_[static_cast<size_t>(from)].link != 0) transmission -= entries_[static_cast<size_t>(from)].codeLength;
+    if (to >= 0 && entries_[static_cast<size_t>(to)].link != 0) transmission += entries_[static_cast<size_t>(to)].codeLength;
     move.after.transmission = transmission;
   }
   if (useBlock_) {
@@ -440,10 +497,9 @@ void CodeLengthState::ScoreMove(int32_t i, int32_t from, int32_t to, PendingMove
 
 void CodeLengthState::AcceptMove(const PendingMove& move) {
   if (useMDL_) {
-    const EntryCode removed = CodeOf(move.from), added = CodeOf(move.to);
-    const int32_t loci = genotypes_.loci;
-    for (int32_t k = 0; k < removed.perLocus * loci; ++k) alleleCounts_[static_cast<size_t>(removed.slots[k])] -= 1;
-    for (int32_t k = 0; k < added.perLocus * loci; ++k) alleleCounts_[static_cast<size_t>(added.slots[k])] += 1;
+    const EntryCode removed = CodeOf(move.individual, move.from), added = CodeOf(move.individual, move.to);
+    CountAlleles<-1>(removed, alleleCounts_.data(), genotypes_.loci);
+    CountAlleles<+1>(added, alleleCounts_.data(), genotypes_.loci);
     state_.codedAlleleCount += added.perLocus - removed.perLocus;
     state_.alleleCodeLength = move.after.allele;
     state_.transmissionCodeLength = move.after.transmission;
@@ -456,7 +512,7 @@ void CodeLengthState::AcceptMove(const PendingMove& move) {
 
 void CodeLengthState::RejectMove(PendingMove& move) {
   if (useMDL_) {
-    const EntryCode removed = CodeOf(move.from), added = CodeOf(move.to), none;
+    const EntryCode removed = CodeOf(move.individual, move.from), added = CodeOf(move.individual, move.to), none;
     const int32_t total = state_.codedAlleleCount - removed.perLocus + added.perLocus;
     double allele = AllelePass<-1>(move.after.allele, total, added, removed, added, alleleCounts_.data(),
                                    lookups_, genotypes_.loci);
@@ -464,8 +520,8 @@ void CodeLengthState::RejectMove(PendingMove& move) {
                             lookups_, genotypes_.loci);
     state_.alleleCodeLength = allele;
     double transmission = move.after.transmission;
-    if (move.to >= 0 && links_.entryLink[static_cast<size_t>(move.to)] != 0) transmission -= TransmissionOf(move.individual, move.to);
-    if (move.from >= 0 && links_.entryLink[static_cast<size_t>(move.from)] != 0) transmission += TransmissionOf(move.individual, move.from);
+    if (move.to >= 0 && entries_[static_cast<size_t>(move.to)].link != 0) transmission -= entries_[static_cast<size_t>(move.to)].codeLength;
+    if (move.from >= 0 && entries_[static_cast<size_t>(move.from)].link != 0) transmission += entries_[static_cast<size_t>(move.from)].codeLength;
     state_.transmissionCodeLength = transmission;
   }
   if (useBlock_) {
@@ -490,6 +546,30 @@ void CodeLengthState::RemoveAssignment(int32_t i, int32_t c) {
 
 // ---- CodeLengthState: reading -----------------------------------------------
 
+void CodeLengthState::PrefetchEntries(int32_t i, int32_t from, int32_t to) const {
+  const EntryFacts* first = entries_.data() + entryStart_[static_cast<size_t>(i)];
+  __builtin_prefetch(first + from);
+  __builtin_prefetch(first + to);
+}
+
+void CodeLengthState::PrefetchMove(int32_t i, int32_t from, int32_t to) const {
+  const EntryFacts* first = entries_.data() + entryStart_[static_cast<size_t>(i)];
+  if (useMDL_) {
+    const int32_t* pairs = alleleSlots_.data() + static_cast<size_t>(i) * 2 * static_cast<size_t>(genotypes_.loci);
+    __builtin_prefetch(pairs);
+    __builtin_prefetch(pairs + 2 * genotypes_.loci - 1);
+  }
+  for (const EntryFacts* facts : {first + from, first + to}) {
+    if (useMDL_ && facts->link != 0 && facts->link <= links_.singleLinks) __builtin_prefetch(singleMasks_.data() + facts->coded);
+    if (useBlock_ && facts->link != 0) __builtin_prefetch(links_.offspringCounts.data() + facts->link);
+  }
+}
+
+bool CodeLengthState::WorthPrefetching() const {
+  constexpr size_t kNearCache = size_t{1} << 20;
+  return entries_.size() * sizeof(EntryFacts) + singleMasks_.size() * sizeof(uint32_t) > kNearCache;
+}
+
 CodeLengths CodeLengthState::Current() const {
   return {state_.alleleCodeLength, state_.transmissionCodeLength, state_.blockCodeLength};
 }
@@ -499,11 +579,15 @@ int32_t CodeLengthState::AlleleCount(int32_t l, int32_t a) const {
 }
 
 int32_t CodeLengthState::FindParentLink(int32_t x, int32_t y) const {
-  const int64_t key = std::min(x, y) * (static_cast<int64_t>(n_) + 1) + std::max(x, y);
-  const auto at = std::lower_bound(links_.keys.begin() + 1, links_.keys.end(), key);
-  if (at == links_.keys.end() || *at != key) return 0;
-  const int32_t link = static_cast<int32_t>(at - links_.keys.begin());
-  return links_.offspringCounts[static_cast<size_t>(link)] > 0 ? link : 0;
+  const int32_t lo = std::min(x, y);
+  const int64_t key = lo * (static_cast<int64_t>(n_) + 1) + std::max(x, y);
+  if (lo < 0 || lo > n_) return 0;
+  for (int32_t link = links_.rowStart[static_cast<size_t>(lo)]; link < links_.rowStart[static_cast<size_t>(lo) + 1]; ++link) {
+    if (links_.keys[static_cast<size_t>(link)] == key) {
+      return links_.offspringCounts[static_cast<size_t>(link)] > 0 ? link : 0;
+    }
+  }
+  return 0;
 }
 
 int32_t CodeLengthState::LinkOffspring(int32_t x, int32_t y) const {

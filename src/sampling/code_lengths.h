@@ -41,12 +41,22 @@ struct CodeLengths {
 
 // The parent links the candidate lists can use, numbered once per run: a link
 // is the set of an entry's known parents ((0, p) and (p, 0) are one link,
-// (u, v) and (v, u) another). Looking up an entry's link is one read.
+// (u, v) and (v, u) another). Links are numbered row by row, row lo holding
+// the links whose smaller parent is lo, so the single-parent links (row 0)
+// come first.
 struct ParentTableObj {
-  IntegerArray entryLink;        // per entry (CodeLengthState::EntryIndex): its link, 0 = founder entry
   IntegerArray offspringCounts;  // per link 1..links: individuals now using it, 0 = not in use
-  BooleanArray singleParent;     // per link 1..links: one known parent
-  std::vector<int64_t> keys;     // per link 1..links: lo * (n + 1) + hi, ascending
+  std::vector<int64_t> keys;     // per link 1..links: lo * (n + 1) + hi
+  IntegerArray rowStart;         // per row 0..n+1: the first link of row lo
+  int32_t singleLinks = 0;       // links 1..singleLinks have one known parent
+};
+
+// What the updates read of one candidate entry, in one record, so that an
+// entry costs one memory read.
+struct EntryFacts {
+  double codeLength = 0;  // the entry's codeLength column
+  int32_t link = 0;       // its parent link, 0 for the founder entry
+  int32_t coded = 0;      // single-parent entry (MDL): its mask of coded alleles
 };
 
 // The block-code integers as a move changes them, read through the changes
@@ -155,11 +165,22 @@ class CodeLengthState {
   // rounding).
   void RejectMove(PendingMove& move);
 
+  // Asks the memory system for what scoring a move of individual i between
+  // entries from and to reads: first the two entry records, then (once they
+  // have arrived) the alleles they code and their link counts. No effect on
+  // any result.
+  void PrefetchIndividual(int32_t i) const { __builtin_prefetch(entryStart_.data() + i); }
+  void PrefetchEntries(int32_t i, int32_t from, int32_t to) const;
+  void PrefetchMove(int32_t i, int32_t from, int32_t to) const;
+  // Whether the records are too large to stay in the nearer caches.
+  bool WorthPrefetching() const;
+
   const EntropyStateObj& Lengths() const { return state_; }
   CodeLengths Current() const;
   // How often allele index a occurs among the coded alleles at locus l.
   int32_t AlleleCount(int32_t l, int32_t a) const;
-  // The number of the link {x, y} when individuals use it, 0 otherwise.
+  // The number of the link {x, y} when individuals use it, 0 otherwise (a
+  // scan of row min(x, y), for checks; moves never look links up).
   int32_t FindParentLink(int32_t x, int32_t y) const;
   // Individuals using the link {x, y}.
   int32_t LinkOffspring(int32_t x, int32_t y) const;
@@ -172,8 +193,8 @@ class CodeLengthState {
   struct EntryCode;  // the alleles one entry codes (code_lengths.cpp)
 
  private:
-  EntryCode CodeOf(int32_t entry) const;
-  double TransmissionOf(int32_t i, int32_t entry) const;
+  void ListCodedAlleles();
+  EntryCode CodeOf(int32_t i, int32_t entry) const;
   void Score(int32_t i, int32_t from, int32_t to, PendingMove& move) const;
   void AddLink(BlockScratch& v, int32_t entry, double& block) const;
   void RemoveLink(BlockScratch& v, int32_t entry, double& block) const;
@@ -186,8 +207,9 @@ class CodeLengthState {
   EntropyStateObj state_;
   ParentTableObj links_;
   IntegerArray entryStart_;   // per individual: flat index of its entry 0
-  IntegerArray codedStart_;   // per entry: first of its coded-allele slots, -1 none
-  IntegerArray codedSlots_;   // founder: 2 per locus (smaller allele first); single: 1 per locus
+  std::vector<EntryFacts> entries_;  // by entry index
+  IntegerArray alleleSlots_;  // per individual, 2 per locus: its alleles' slots, smaller first
+  std::vector<uint32_t> singleMasks_;  // per single-parent entry: a bit per locus, set = larger allele coded
   IntegerArray alleleStart_;  // per locus 1..L: index of allele 0 in alleleCounts_
   IntegerArray alleleCounts_;
   RealArray inverseBinomials_;

@@ -14,6 +14,15 @@ namespace {
 
 constexpr int kTransitionsPerBlock = 1000;
 
+// A transition foreseen from a generator state: the move its draws propose
+// while the entries stay as they are, and the state after its acceptance draw.
+struct Forecast {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  ProposedMove move;
+  int32_t from = 0;  // the individual's entry when foreseen
+};
+
 // Everything the chain changes; created at the start of a run. Nothing in it
 // is resized once the run has started.
 struct Chain {
@@ -38,6 +47,12 @@ struct Chain {
   double likSum = 0;   // minus the sum of logLik of the current entries
   double energy = 0;
   double bestEnergy = 0;
+  // The next transitions, foreseen so that what they read is fetched from
+  // memory while the current ones compute (large lists only): ahead[d] is the
+  // transition d + 1 places on.
+  static constexpr int kAhead = 8;
+  bool lookAhead = false;
+  Forecast ahead[kAhead];
 };
 
 double Energy(const Chain& c, const CodeLengths& lengths) {
@@ -104,6 +119,52 @@ bool Transition(Chain& c, UniformGenerator& generator) {
     c.changed.push_back(k);
   }
   return true;
+}
+
+Forecast Foresee(const Chain& c, uint32_t start) {
+  Forecast f;
+  UniformGenerator g{start};
+  f.start = start;
+  f.move = ProposeMove(c.cur, c.entryCounts, c.n, g);
+  f.from = c.cur[static_cast<size_t>(f.move.individual)];
+  g.Draw();
+  f.end = g.seed;
+  return f;
+}
+
+// After a transition, with the generator at the start of the next one: the
+// forecasts hold while the next one starts from this state (a taken move can
+// change the draws of the ones after it), else they are made again. Then the
+// entry records of the last one foreseen are fetched, and the alleles and
+// links of the one half-way, whose records have arrived by then.
+void LookAhead(Chain& c, const UniformGenerator& generator) {
+  Forecast* ahead = c.ahead;
+  if (ahead[1].start == generator.seed) {
+    std::copy(ahead + 1, ahead + Chain::kAhead, ahead);
+  } else {
+    ahead[0] = Foresee(c, generator.seed);
+    for (int d = 1; d + 1 < Chain::kAhead; ++d) ahead[d] = Foresee(c, ahead[d - 1].end);
+  }
+  Forecast& last = ahead[Chain::kAhead - 1];
+  last = Foresee(c, ahead[Chain::kAhead - 2].end);
+  // The individual that the draw after the last forecast picks, as far as
+  // it has two entries: its counts are read when it is foreseen.
+  UniformGenerator g{last.end};
+  const size_t k = static_cast<size_t>(g.Draw() * c.n + 1);
+  __builtin_prefetch(c.entryCounts.data() + k);
+  __builtin_prefetch(c.cur.data() + k);
+  c.lengths.PrefetchIndividual(static_cast<int32_t>(k));
+  const Forecast& half = ahead[Chain::kAhead / 2 - 1];
+  c.lengths.PrefetchMove(half.move.individual, half.from, half.move.entry);
+  c.lengths.PrefetchEntries(last.move.individual, last.from, last.move.entry);
+  // The list columns the transition reads: the pair on acceptance, the
+  // edge and likelihood scores when the energy sums them.
+  const LikList& list = c.lists[static_cast<size_t>(half.move.individual)];
+  const size_t entry = static_cast<size_t>(half.move.entry);
+  __builtin_prefetch(list.pairs.data() + entry);
+  if (c.useEdge) __builtin_prefetch(list.logChoices.data() + entry);
+  if (!c.useMDL) __builtin_prefetch(list.logLik.data() + entry);
+  __builtin_prefetch(&c.lists[static_cast<size_t>(last.move.individual)]);
 }
 
 void KeepIfBest(Chain& c) {
@@ -195,6 +256,7 @@ void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformG
     if (result.movePossible) {
       result.acceptedTransitions += Transition(c, generator) ? 1 : 0;
       KeepIfBest(c);
+      if (c.lookAhead) LookAhead(c, generator);
     }
     if (sampling && ++since >= spacing) {
       if (record) record(c.pedigree, c.energy);
@@ -219,6 +281,7 @@ MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes,
 
   MCMCResult result;
   result.movePossible = AnyMovePossible(c.entryCounts);
+  c.lookAhead = result.movePossible && (c.useMDL || c.useBlock) && c.lengths.WorthPrefetching();
   const double interval = (static_cast<double>(settings.totalBlocks) - settings.burnInBlocks) /
                           static_cast<double>(settings.sampleCount);
   const int64_t spacing = SampleSpacing(interval);

@@ -261,7 +261,8 @@ void SaveResults(AppState& state, const std::string& directory);
 void ApplySeed(AppState& state);
 
 // "Suggest" of the "Error Tolerance" box: the three maxima from the number
-// of loci (the data table's genotype columns) and the job's two error rates
+// of loci (the data table's genotype columns, else the allele frequency
+// table's loci) and the job's two error rates
 // (SuggestTolerance); returns the text saying what was chosen and why.
 // Throws, changing nothing, without genotype columns or for a rate that is
 // not a number from 0 to 1.

@@ -92,6 +92,24 @@ void NoteWritten(AppState& state, const std::vector<std::string>& written) {
   for (const std::string& path : written) state.wroteFiles.push_back(FullPath(path));
 }
 
+// The data table's genotype columns, else the allele frequency table's loci.
+int LociForSuggestion(const AppState& state) {
+  const DataLayout& layout = state.layout;
+  int loci = 0;
+  if (layout.useGenotypes) {
+    loci = (StrToInt(layout.lastGenotypeColumn) - StrToInt(layout.firstGenotypeColumn) + 1) / 2;
+  } else if (state.frequencyLayout.format != FrequencyTableFormat::None) {
+    RealMatrix frequencies;
+    IntegerMatrix labels;
+    ReadFrequencyTable(state.frequencies, state.frequencyLayout, frequencies, labels);
+    loci = Count(frequencies);
+  }
+  if (loci < 1)
+    throw EInvalidInt(
+        "Suggest needs the number of loci: tick Genetic Data in the Data Table or open an Allele Frequency Table");
+  return loci;
+}
+
 void KeepCalibration(AppState& state, const StudyResult& study) {
   state.lastStudy = AppState::StudyCalibration{CalibrationKey(study.fingerprint), IsotonicCalibration(study.scores)};
 }
@@ -104,11 +122,7 @@ void ApplySeed(AppState& state) {
 }
 
 std::string SuggestErrorTolerance(AppState& state) {
-  const DataLayout& layout = state.layout;
-  if (!layout.useGenotypes)
-    throw EInvalidInt("Suggest needs the number of loci: tick Genetic Data in the Data Table");
-  const int loci = (StrToInt(layout.lastGenotypeColumn) - StrToInt(layout.firstGenotypeColumn) + 1) / 2;
-  if (loci < 1) throw EInvalidInt("Suggest needs the number of loci: the genotype columns hold no locus");
+  const int loci = LociForSuggestion(state);
   const double dropout = ReadRate("Dropout rate", state.job.dropoutRate);
   const double miscall = ReadRate("Miscall rate", state.job.miscallRate);
   const ToleranceSuggestion s = SuggestTolerance(loci, dropout, miscall);

@@ -78,11 +78,13 @@ TEST_F(Conventions, TheFrameFitsTheScreenAndGoStaysInView) {
 TEST_F(Conventions, TheFrameComesBackWhereItWasClosed) {
   form1_->resize(640, 420);
   form1_->move(30, 40);
+  form1_->Form5()->resize(300, 150);
   form1_->close();
   const QRect closed = form1_->geometry();
   form1_.reset();
   form1_ = std::make_unique<TForm1>(*state_, dialogs_.Make());
   EXPECT_EQ(form1_->size(), closed.size());
+  EXPECT_EQ(form1_->Form5()->size(), QSize(300, 150));
   form1_->show();
   EXPECT_EQ(form1_->geometry(), closed);
   // The job control window is in front as designed, whatever was kept.

@@ -193,6 +193,27 @@ TEST_F(StudyTest, MergeRefusesOtherSettingsOverlapsAndGapsBeforeWriting) {
   EXPECT_NO_THROW(MergeStudyFolders(state, out, {dir.Path("c"), dir.Path("a")}));
 }
 
+// Loci from the genotype columns, else from the frequency table; the three
+// fields change only when a suggestion is made.
+TEST_F(StudyTest, SuggestCountsLociFromTheTableOrTheFrequencies) {
+  Set("dropoutRate", "0.02");
+  EXPECT_NE(SuggestErrorTolerance(state).find("(4 loci x (dropout 0.02 + 2 x miscall 0.01) = 0.16 expected"),
+            std::string::npos);
+  EXPECT_EQ(state.job.maxDropout + state.job.maxMiscall + state.job.maxCombined, "112");
+  Set("useGenotypes", "false");
+  Set("dropoutRate", "0");
+  Set("miscallRate", "0");
+  EXPECT_NE(SuggestErrorTolerance(state).find("(4 loci"), std::string::npos);
+  EXPECT_EQ(state.job.maxDropout + state.job.maxMiscall + state.job.maxCombined, "000");
+  state.frequencyLayout.format = FrequencyTableFormat::None;
+  Set("maxDropout", "5");
+  EXPECT_THROW(SuggestErrorTolerance(state), EInvalidInt);
+  Set("useGenotypes", "true");
+  Set("miscallRate", "1.5");
+  EXPECT_THROW(SuggestErrorTolerance(state), EInvalidInt);
+  EXPECT_EQ(state.job.maxDropout, "5");
+}
+
 TEST(Seed, AppliedOnceWhenTypedAndRefusedWhenNotAnInteger) {
   AppState state;
   SetSetting(state, *FindSetting("seed"), "12345");

@@ -1,0 +1,33 @@
+# Installation of both programs and the Debian package built by
+# `cpack -G DEB` in the build folder. Included from the top-level CMakeLists.txt
+# after the targets; GNUInstallDirs is included there.
+
+install(TARGETS tavolin-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET tavolin)
+  install(TARGETS tavolin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavolin.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavolin.svg
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+endif()
+set(TAVOLIN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavolin)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NEWS.md DESTINATION ${TAVOLIN_DOC_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${TAVOLIN_DOC_DIR}/examples)
+
+set(CPACK_PACKAGE_NAME tavolin)
+set(CPACK_PACKAGE_VENDOR "The Tavolin developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pedigree reconstruction from genetic markers, ages and sexes")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Tavolin developers <tavolin@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tavolin scores every individual's candidate parents by a genotype likelihood with dropout and miscall \
+errors and takes the best pedigree or samples pedigrees from the posterior. The package holds the desktop \
+program tavolin and the script runner tavolin-batch, which runs on a server without a display.")
+# The dependencies are the packages of the shared libraries the programs link,
+# found by dpkg-shlibdeps (Debian's libqt6gui6 holds the X11 platform plugin).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "graphviz, snakemake")
+include(CPack)
