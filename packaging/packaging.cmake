@@ -3,6 +3,7 @@
 # after the targets; GNUInstallDirs is included there.
 
 install(TARGETS tavolin-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/tavolin-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET tavolin)
   install(TARGETS tavolin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavolin.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)

@@ -10,6 +10,7 @@
 
 #include "candidates/candidate_screen.h"
 #include "candidates/candidates.h"
+#include "core/memory.h"
 #include "core/threads.h"
 #include "core/text.h"
 
@@ -43,11 +44,27 @@ struct FirstFailure {
   }
 };
 
+// Bytes a thread holds while it builds one list of m entries, beyond the
+// list it leaves: the scratch columns (grown by doubling), the sort's order
+// and one permuted column, the exact-size copy.
+int64_t InFlightBytesPerEntry() { return 3 * LikList::EntryBytes() + 12; }
+
+std::string TooManyEntries(int64_t limit) {
+  return "The candidate parent lists would hold more than " + IntToStr(limit) +
+         " entries, more than fit in memory: narrow the permissible parent-offspring age difference (GE, LE) or "
+         "lower the error tolerance (Max dropout, Max miscall, Max combined per individual)";
+}
+
+// Two passes over the individuals, each on several threads: the first finds
+// every individual's accepted single parents, which bound its list from
+// below (1 + s entries) and above (1 + s + its sex-compatible pairs); the
+// memory is checked against those bounds before any list is built; the
+// second builds the lists, counting entries against what is left.
 class ListBuilder {
  public:
   ListBuilder(LikListList& lists, const ScoringInputs& in, const DemographicObj& demographic, bool useSex,
               int64_t entryLimit)
-      : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), entryLimit_(entryLimit),
+      : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), fixedLimit_(entryLimit),
         screen_(in, demographic, useSex) {}
 
   // Scores every founder entry before any list is built, so that a founder
@@ -65,26 +82,59 @@ class ListBuilder {
     }
   }
 
-  // Builds individuals handed out in increasing order until none is left or
-  // a lower individual has failed. The thread given the meter updates it
-  // after each individual; a failure of the meter (a stop request) stops
-  // every thread and is the failure reported.
-  void Work(FirstFailure& failure, ProgressMeter* meter) {
-    LikList scratch;
-    Scratch singles;
+  void Run(int threads, ProgressMeter* meter) {
+    const int n = in_.recoded.individuals;
+    accepted_.assign(static_cast<size_t>(n) + 1, {});
+    roomBytes_ = fixedLimit_ > 0 ? fixedLimit_ * LikList::EntryBytes() : UsableMemoryBytes();
+    RunPass(Pass::Singles, threads, meter);
+    threads = PlanMemory(threads);
+    lists_.assign(static_cast<size_t>(n) + 1, LikList());
+    RunPass(Pass::Lists, threads, meter);
+  }
+
+ private:
+  enum class Pass { Singles, Lists };
+
+  // What one thread reuses from individual to individual.
+  struct Scratch {
+    LikList list;
+    std::vector<int32_t> candidates;
+    std::vector<uint64_t> counters;
+    CandidateScreen::PairScreen pairs;
+  };
+
+  void RunPass(Pass pass, int threads, ProgressMeter* meter) {
+    const int n = in_.recoded.individuals;
+    FirstFailure failure;
+    failure.stopAt.store(n + 1);
+    next_.store(1);
+    std::vector<std::thread> pool;
+    StartThreads(pool, threads, [&] { Work(pass, failure, nullptr); });
+    Work(pass, failure, meter);
+    for (auto& th : pool) th.join();
+    if (failure.error) std::rethrow_exception(failure.error);
+  }
+
+  // Handles out individuals in increasing order until none is left or a
+  // lower individual has failed. The thread given the meter updates it after
+  // each individual; a failure of the meter (a stop request) stops every
+  // thread and is the failure reported.
+  void Work(Pass pass, FirstFailure& failure, ProgressMeter* meter) {
+    Scratch scratch;
     const int n = in_.recoded.individuals;
     for (;;) {
       const int i = next_.fetch_add(1);
       if (i > n || i >= failure.stopAt.load()) return;
       try {
-        BuildOne(i, scratch, singles, meter);
+        if (pass == Pass::Singles) FindSingles(i, scratch);
+        else BuildOne(i, scratch, meter);
       } catch (...) {
         failure.Record(i, std::current_exception());
       }
       done_.fetch_add(1, std::memory_order_relaxed);
       if (!meter) continue;
       try {
-        meter->Update(static_cast<double>(done_.load(std::memory_order_relaxed)) / n);
+        meter->Update(static_cast<double>(done_.load(std::memory_order_relaxed)) / (2.0 * n));
       } catch (...) {
         failure.Record(0, std::current_exception());
         return;
@@ -92,45 +142,95 @@ class ListBuilder {
     }
   }
 
- private:
-  // What one thread reuses from individual to individual.
-  struct Scratch {
-    std::vector<int32_t> candidates;
-    std::vector<uint64_t> counters;
-    std::vector<int> singles;
-    CandidateScreen::PairScreen pairs;
-  };
+  // The accepted singles of i, in record order; the lists' lower bound grows
+  // by 1 + s and is refused as soon as it no longer fits.
+  void FindSingles(int i, Scratch& scratch) {
+    std::vector<int32_t>& accepted = accepted_[static_cast<size_t>(i)];
+    screen_.Singles(i, scratch.candidates, scratch.counters);
+    for (const int u : scratch.candidates)
+      if (ScoreCandidate(in_, i, u, 0).accepted) accepted.push_back(u);
+    accepted.shrink_to_fit();
+    int64_t f = 0, m = 0;
+    for (const int u : accepted) {
+      f += useSex_ && demo_.sexes[u] == 1;
+      m += useSex_ && demo_.sexes[u] == 2;
+    }
+    const int64_t s = static_cast<int64_t>(accepted.size());
+    const int64_t upper = 1 + s + s * (s - 1) / 2 - f * (f - 1) / 2 - m * (m - 1) / 2;
+    int64_t largest = largestList_.load();
+    while (upper > largest && !largestList_.compare_exchange_weak(largest, upper)) {
+    }
+    const int64_t lower = lowerEntries_.fetch_add(1 + s) + 1 + s;
+    const int64_t held = lower * (LikList::EntryBytes() + 4);  // the singles found are held until the lists exist
+    if (held > roomBytes_) throw ECandidateError(TooManyEntries(roomBytes_ / LikList::EntryBytes()));
+  }
+
+  // After the first pass: fewer threads when their largest lists in flight
+  // would crowd out the lists themselves; the entry limit from what is left.
+  int PlanMemory(int threads) {
+    const int64_t entryBytes = LikList::EntryBytes();
+    const int64_t room = fixedLimit_ > 0 ? roomBytes_ : UsableMemoryBytes();
+    const int64_t lower = lowerEntries_.load() * entryBytes;
+    auto inFlight = [&](int t) {
+      return t * (largestList_.load() * InFlightBytesPerEntry() + (t > 1 ? ThreadStackBytes() : 0));
+    };
+    while (fixedLimit_ <= 0 && threads > 1 && inFlight(threads) > (room - lower) / 2) --threads;
+    const int64_t left = room - (fixedLimit_ > 0 ? 0 : inFlight(threads));
+    entryLimit_ = fixedLimit_ > 0 ? fixedLimit_ : std::max<int64_t>(0, left) / entryBytes;
+    const int64_t fitting = fixedLimit_ > 0 ? fixedLimit_ : room / entryBytes;
+    if (lowerEntries_.load() > entryLimit_) throw ECandidateError(TooManyEntries(fitting));
+    // Clearly too many (a quarter beyond the limit by the estimate): refused
+    // now rather than after filling the memory.
+    if (fixedLimit_ <= 0 && EstimateEntries() > entryLimit_ + entryLimit_ / 4)
+      throw ECandidateError(TooManyEntries(fitting));
+    return threads;
+  }
+
+  // The entries of all lists, from the exact sizes of the lists of up to 64
+  // individuals spread over the records: their founders and singles and the
+  // pairs the screen lets through (an upper bound of the pairs accepted).
+  int64_t EstimateEntries() const {
+    const int n = in_.recoded.individuals;
+    const int sampled = std::min(n, 64);
+    CandidateScreen::PairScreen screen;
+    int64_t entries = 0;
+    for (int k = 0; k < sampled; ++k) {
+      const int i = 1 + static_cast<int>(static_cast<int64_t>(k) * n / sampled);
+      const std::vector<int32_t>& singles = accepted_[static_cast<size_t>(i)];
+      screen_.PreparePairs(i, screen);
+      for (const int u : singles) screen_.AddPairCandidate(i, u, screen);
+      entries += 1 + static_cast<int64_t>(singles.size());
+      for (size_t a = 0; a < singles.size(); ++a)
+        for (size_t b = a + 1; b < singles.size(); ++b)
+          entries += SexCompatible(demo_.sexes[singles[a]], demo_.sexes[singles[b]], useSex_) && !screen.Rejects(a, b);
+    }
+    return entries / sampled * n;
+  }
 
   void CountEntry() {
     if (entries_.fetch_add(1, std::memory_order_relaxed) + 1 > entryLimit_)
-      throw ECandidateError("The candidate parent lists would hold more than " + IntToStr(entryLimit_) +
-                            " entries, more than fit in memory: narrow the permissible parent-offspring age "
-                            "difference (GE, LE) or lower the error tolerance (Max dropout, Max miscall, Max "
-                            "combined per individual)");
+      throw ECandidateError(TooManyEntries(entryLimit_));
   }
 
   // The candidates the screen cannot reject are scored in the order of a
   // scan over every individual and every pair, so the list is that scan's.
-  void BuildOne(int i, LikList& list, Scratch& scratch, ProgressMeter* meter) {
+  void BuildOne(int i, Scratch& scratch, ProgressMeter* meter) {
     const CandidateScreen::Window window = screen_.Count(i);
     const int64_t d = window.compatible, f = window.females, m = window.males;
     const int64_t g = d * (d - 1) / 2 - f * (f - 1) / 2 - m * (m - 1) / 2;
     const double logSingle = std::log2(static_cast<double>(d > 0 ? d : 1));
     const double logPair = std::log2(static_cast<double>(g > 0 ? g : 1));
 
+    LikList& list = scratch.list;
     list.Reset();
     CountEntry();
     AppendEntry(list, ParentPair{0, 0}, founders_[static_cast<size_t>(i)], 0.0);
-    std::vector<int>& singles = scratch.singles;
-    singles.clear();
-    screen_.Singles(i, scratch.candidates, scratch.counters);
+    std::vector<int32_t> singles;
+    singles.swap(accepted_[static_cast<size_t>(i)]);
     screen_.PreparePairs(i, scratch.pairs);
-    for (const int u : scratch.candidates) {
-      const CandidateScore s = ScoreCandidate(in_, i, u, 0);
-      if (!s.accepted) continue;
+    for (const int u : singles) {
       CountEntry();
-      AppendEntry(list, ParentPair{u, 0}, s, logSingle);
-      singles.push_back(u);
+      AppendEntry(list, ParentPair{u, 0}, ScoreCandidate(in_, i, u, 0), logSingle);
       screen_.AddPairCandidate(i, u, scratch.pairs);
     }
     uint32_t visited = 0;
@@ -154,9 +254,14 @@ class ListBuilder {
   const ScoringInputs& in_;
   const DemographicObj& demo_;
   const bool useSex_;
-  const int64_t entryLimit_;
+  const int64_t fixedLimit_;  // > 0: the entry limit given by the caller
   const CandidateScreen screen_;
   std::vector<CandidateScore> founders_;
+  std::vector<std::vector<int32_t>> accepted_;  // per individual: its accepted singles
+  int64_t roomBytes_ = 0;
+  int64_t entryLimit_ = 0;
+  std::atomic<int64_t> lowerEntries_{0};
+  std::atomic<int64_t> largestList_{1};
   std::atomic<int> next_{1};
   std::atomic<int> done_{0};
   std::atomic<int64_t> entries_{0};
@@ -176,11 +281,7 @@ void SortCandidateList(LikList& list, bool byAdjusted) {
   list.ForEachColumn([&order](auto& column) { Permute(column, order); });
 }
 
-int64_t CandidateEntryLimit() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
-  const int64_t physical = pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : (int64_t{1} << 32);
-  return physical / 2 / LikList::EntryBytes();
-}
+int64_t CandidateEntryLimit() { return UsableMemoryBytes() / LikList::EntryBytes(); }
 
 void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
                          const DemographicObj& demographic, bool useSex, const frequency_list& freq,
@@ -188,20 +289,13 @@ void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const
   const int n = recoded.individuals;
   lists.clear();
   const ScoringInputs in{T, recoded, freq, options.errors, options.useMissingAlleleCode};
-  ListBuilder builder(lists, in, demographic, useSex,
-                      options.entryLimit > 0 ? options.entryLimit : CandidateEntryLimit());
+  ListBuilder builder(lists, in, demographic, useSex, options.entryLimit);
   builder.ScoreFounders();
-  lists.assign(static_cast<size_t>(n) + 1, LikList());
-  FirstFailure failure;
-  failure.stopAt.store(n + 1);
-  const int threads = ThreadCount(options.threads, n);
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back([&] { builder.Work(failure, nullptr); });
-  builder.Work(failure, options.meter);
-  for (auto& th : pool) th.join();
-  if (failure.error) {
+  try {
+    builder.Run(ThreadCount(options.threads, n), options.meter);
+  } catch (...) {
     lists.clear();
-    std::rethrow_exception(failure.error);
+    throw;
   }
 }
 

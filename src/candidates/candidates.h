@@ -84,12 +84,12 @@ struct CandidateOptions {
   ErrorSettings errors;
   bool useMissingAlleleCode = false;
   int threads = 0;              // 0: every CPU the process may use
-  int64_t entryLimit = 0;       // 0: derived from the machine's memory
+  int64_t entryLimit = 0;       // 0: from the memory the process may still use
   ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
 };
 
-// The largest number of candidate entries the lists may hold on this machine:
-// half the physical memory over the bytes of one entry.
+// The largest number of candidate entries that fit in the memory the process
+// may still use (available memory, control group, address-space limit).
 int64_t CandidateEntryLimit();
 
 // Builds the list of every individual 1..n (lists gets n + 1 entries): the
@@ -99,7 +99,10 @@ int64_t CandidateEntryLimit();
 // several threads; the lists are the same for any thread count. Throws
 // ECandidateError for a founder locus of probability 0 (naming the
 // individual and locus; the lowest such individual; checked before any list
-// is built) and when the lists would hold more than the entry limit.
+// is built) and when the lists would hold more than the entry limit: the
+// given one, else what fits in the memory the process may still use, checked
+// before the lists are built against the accepted singles, the largest lists
+// in flight and an estimate of the pairs, and again for every entry added.
 void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
                          const DemographicObj& demographic, bool useSex, const frequency_list& freq,
                          const CandidateOptions& options);

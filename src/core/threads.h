@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,19 @@ inline bool ParseThreadCount(const std::string& text, int& count) {
   if (value < 1 || value > 2147483647) return false;
   count = static_cast<int>(value);
   return true;
+}
+
+// Starts up to count - 1 more threads running work; fewer when the system
+// refuses one (no memory for its stack): the caller's thread works too, so
+// the work is done either way.
+inline void StartThreads(std::vector<std::thread>& pool, int count, const std::function<void()>& work) {
+  for (int t = 1; t < count; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      return;
+    }
+  }
 }
 
 // Runs body(begin, end) on consecutive chunks of [0, count) on up to
@@ -61,7 +75,7 @@ inline void ParallelChunks(int64_t count, int threads, const std::function<void(
     }
   };
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  StartThreads(pool, threads, work);
   work();
   for (auto& th : pool) th.join();
   if (failure) std::rethrow_exception(failure);

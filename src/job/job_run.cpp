@@ -6,6 +6,7 @@
 #include "candidates/candidates.h"
 #include "core/file_lock.h"
 #include "core/files.h"
+#include "core/memory.h"
 #include "core/threads.h"
 #include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
@@ -187,6 +188,7 @@ void FirstPhase(JobRun& r) {
   CheckDataLayout(r);
   FillDemographicRecord(r);
   ReadThreadCount(r);
+  r.threads = ThreadsForAddressSpace(r.threads > 0 ? r.threads : UsableCpuCount());
   r.trace.threads = r.threads;
   if (r.keepInMemory)
     CountPairsOnly(r);

@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/text.h"
 #include "core/threads.h"
 #include "sampling/sampling.h"
 
@@ -213,6 +216,13 @@ void ReserveStatisticsBuffer(TraceObj& trace, int n) {
   const int64_t held = trace.bufferSize > 0 ? std::min(trace.bufferSize, trace.sampleCount) : trace.sampleCount;
   const int64_t samples = std::max<int64_t>(held, 1) + 1;  // the chain records its optimal estimate too
   const int64_t listed = Count(trace.outputList);
+  const int64_t bytes = StatisticsBufferBytes(trace, n, static_cast<int>(samples));
+  const int64_t room = UsableMemoryBytes();
+  if (bytes > room)
+    throw EInvalidInt("The statistics of " + IntToStr(static_cast<int32_t>(samples - 1)) +
+                      " samples held between writes would take " + IntToStr(static_cast<int32_t>(bytes >> 20)) +
+                      " MiB, more than the " + IntToStr(static_cast<int32_t>(std::min<int64_t>(room >> 20, INT32_MAX))) +
+                      " MiB that fit in memory: lower the Buffer or select fewer statistics");
   StatisticsType& b = trace.buffer;
   auto reserve = [](auto& values, bool selected, int64_t count) {
     if (selected) values.reserve(static_cast<size_t>(count) + 1);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "core/errors.h"
@@ -99,19 +100,35 @@ constexpr size_t kMaxCandidateGroups = 5'000'000;
                     ": search smaller cohorts (By group variable) or use more loci.");
 }
 
-// Counts the pair and subset tests of one cohort's search against a limit.
+// Counts the triple, pair and subset tests of one cohort's search against a
+// limit, and reports the search's progress (the meter may end the search).
 class SearchBudget {
  public:
-  SearchBudget(int members, long long limit) : members_(members), limit_(limit) {}
+  SearchBudget(int members, long long limit, ProgressMeter* meter)
+      : members_(members), limit_(limit), meter_(meter) {}
   void Spend(long long steps) {
     used_ += steps;
     if (used_ > limit_) ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
   }
+  // Refuses at once a step whose work, estimated before it starts, is well
+  // beyond what is left: the margin keeps a rough estimate from refusing a
+  // search that would end within the limit, which still stops one that does not.
+  void Expect(double steps) const {
+    if (steps <= kEstimateMargin * static_cast<double>(limit_ - used_)) return;
+    char estimate[32];
+    std::snprintf(estimate, sizeof estimate, "%.3g", steps);
+    ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests (an estimated " + estimate + ")");
+  }
+  void Progress(double fraction) {
+    if (meter_) meter_->Update(fraction);
+  }
 
  private:
+  static constexpr double kEstimateMargin = 4;
   int members_;
   long long limit_;
   long long used_ = 0;
+  ProgressMeter* meter_;
 };
 
 class GroupList {
@@ -181,10 +198,18 @@ class GroupList {
 
 // Every compatible triple of members, in the order i < j < k, into seeds and
 // the cohort's triple table.
-void SeedTriples(const IntegerArray& members, const dna_type& genotypes, CohortIndex& cohort, GroupList& seeds) {
+void SeedTriples(const IntegerArray& members, const dna_type& genotypes, CohortIndex& cohort, GroupList& seeds,
+                 SearchBudget& budget) {
   const int m = Count(members);
+  const double triples = static_cast<double>(m) * (m - 1) * (m - 2) / 6;
+  budget.Expect(triples);
   IntegerArray triple(4, 0);
+  double done = 0;
   for (int i = 1; i <= m; ++i) {
+    budget.Progress(done / triples);
+    const long long pairs = static_cast<long long>(m - i) * (m - i - 1) / 2;
+    budget.Spend(pairs);
+    done += static_cast<double>(pairs);
     triple[1] = members[i];
     for (int j = i + 1; j <= m; ++j) {
       triple[2] = members[j];
@@ -204,19 +229,23 @@ void ReportIfLargeEnough(const IntegerArray& group, IntegerArrayList& groups, in
 
 // One merging round over q: compatible unions go to next (unless a subset of
 // one already there), groups left without a partner are reported. Returns
-// whether any pair merged.
+// whether any pair merged; unions counts the compatible unions.
 bool MergeRound(const GroupList& q, GroupList& next, IntegerArrayList& groups, const dna_type& genotypes,
-                int minimumSize, SearchBudget& budget) {
+                int minimumSize, SearchBudget& budget, long long& unions) {
+  unions = 0;
   const size_t len = q.Size();
   std::vector<uint8_t> merged(len, 0);
   bool anyMerged = false;
   IntegerArray unionGroup;
+  const double pairs = static_cast<double>(len) * (static_cast<double>(len) - 1) / 2;
   for (size_t k = 0; k + 1 < len; ++k) {
+    budget.Progress(1 - static_cast<double>(len - k) * static_cast<double>(len - k - 1) / 2 / pairs);
     budget.Spend(static_cast<long long>(len - k));
     for (size_t l = k + 1; l < len; ++l) {
       if (q.UnionSurelyFails(k, l)) continue;
       MergeSortedUnion(q[k], q[l], unionGroup);
       if (!SibshipCompatible(unionGroup, genotypes)) continue;
+      ++unions;
       budget.Spend(static_cast<long long>(next.Size()));
       if (!next.HoldsSupersetOf(unionGroup)) next.Add(unionGroup);
       merged[k] = merged[l] = 1;
@@ -226,6 +255,33 @@ bool MergeRound(const GroupList& q, GroupList& next, IntegerArrayList& groups, c
   }
   if (len > 0 && !merged[len - 1]) ReportIfLargeEnough(q[len - 1], groups, minimumSize);
   return anyMerged;
+}
+
+// The work of the next round, estimated before it starts: its pair tests, and
+// the subset tests of its compatible unions, each against the groups kept so
+// far. The share of compatible unions comes from a fixed sample of pairs; the
+// share of them kept (the others repeat a group or lie within one) from the
+// round before, or, in the first round, from the most pairs of triples that
+// give one group of at most six members (45).
+double ExpectedRoundWork(const GroupList& q, const dna_type& genotypes, double keptShare) {
+  const size_t len = q.Size();
+  if (len < 2) return 0;
+  const double pairs = static_cast<double>(len) * (static_cast<double>(len) - 1) / 2;
+  constexpr int kSample = 2048;
+  uint64_t x = 0x9E3779B97F4A7C15ULL;  // fixed: the estimate, like the search, is the same every run
+  int compatible = 0;
+  IntegerArray unionGroup;
+  for (int s = 0; s < kSample; ++s) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    size_t a = x % len, b = (x >> 32) % len;
+    if (a == b) b = (b + 1) % len;
+    if (a > b) std::swap(a, b);
+    if (q.UnionSurelyFails(a, b)) continue;
+    MergeSortedUnion(q[a], q[b], unionGroup);
+    compatible += SibshipCompatible(unionGroup, genotypes) ? 1 : 0;
+  }
+  const double unions = pairs * compatible / kSample;
+  return pairs + unions * (unions * keptShare) / 2;
 }
 
 }  // namespace
@@ -286,7 +342,7 @@ void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray
 }
 
 void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
-                       int minimumSize, long long maxSearchSteps) {
+                       int minimumSize, long long maxSearchSteps, ProgressMeter* meter) {
   if (Count(members) <= 2) return;
   // The locus test is monotone: when all members pass together, so does every
   // subset, and the rounds can only end with the one group of all members
@@ -299,13 +355,17 @@ void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, co
   }
   CohortIndex cohort(members);
   GroupList candidates(cohort), round(cohort);
-  SeedTriples(members, genotypes, cohort, candidates);
-  SearchBudget budget(Count(members), maxSearchSteps);
+  SearchBudget budget(Count(members), maxSearchSteps, meter);
+  SeedTriples(members, genotypes, cohort, candidates, budget);
+  double keptShare = 1.0 / 45;
   bool merged = true;
   while (merged) {
+    budget.Expect(ExpectedRoundWork(candidates, genotypes, keptShare));
     round.Swap(candidates);
     candidates.Clear();
-    merged = MergeRound(round, candidates, groups, genotypes, minimumSize, budget);
+    long long unions = 0;
+    merged = MergeRound(round, candidates, groups, genotypes, minimumSize, budget, unions);
+    if (unions > 0) keptShare = static_cast<double>(candidates.Size()) / static_cast<double>(unions);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/progress.h"
 #include "core/records.h"
 #include "data/data.h"
 
@@ -41,12 +42,16 @@ void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray
 // numbers): compatible triples in enumeration order, then rounds of pairwise
 // compatible unions; a group is reported, with at least minimumSize members,
 // in the round where it found no compatible partner. Throws EInvalidInt when
-// the search of one cohort would need more than maxSearchSteps pair and subset
-// tests (the default stops a runaway search after some seconds) or more
-// candidate groups than memory holds; groups appended before stay.
+// the search of one cohort would need more than maxSearchSteps triple, pair
+// and subset tests (the default stops a runaway search after some seconds) or
+// more candidate groups than memory holds; groups appended before stay. The
+// work of the triples and of each round is estimated before it starts, so a
+// search far beyond the limit is refused at once. meter, when given, gets the
+// progress of the triples and of each round and may end the search by throwing.
 constexpr long long kDefaultSiblingSearchSteps = 40'000'000'000LL;
 void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
-                       int minimumSize, long long maxSearchSteps = kDefaultSiblingSearchSteps);
+                       int minimumSize, long long maxSearchSteps = kDefaultSiblingSearchSteps,
+                       ProgressMeter* meter = nullptr);
 
 // ---- report lines -----------------------------------------------------------
 // The two punctuation boxes of one destination (memo or file).

@@ -44,7 +44,7 @@ struct FoundGroups {
 
 // Searches every cohort and writes its lines to the memo and the open file.
 void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int minimumSize, TextFileWriter* file,
-                         FoundGroups& found) {
+                         FoundGroups& found, ProgressMeter& meter) {
   const SiblingSettings& page = state.siblings;
   IntegerMatrix cohorts;
   StringArray& labels = found.labels;
@@ -57,7 +57,8 @@ void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int 
   const SiblingPunctuation filePunctuation{page.filePunctuateGroups, page.filePunctuateCohorts};
   for (int c = 1; c <= Count(labels); ++c) {
     IntegerArrayList groups;
-    FindSiblingGroups(cohorts[c], groups, genotypes, minimumSize);
+    meter.Begin("Sibling groups, cohort " + IntToStr(c) + " of " + IntToStr(Count(labels)));
+    FindSiblingGroups(cohorts[c], groups, genotypes, minimumSize, kDefaultSiblingSearchSteps, &meter);
     if (page.toMemo)
       for (std::string& line : CohortReportLines(labels[c], groups, minimumSize, memoPunctuation))
         state.memo.Append(std::move(line));
@@ -81,6 +82,38 @@ void WriteSiblingTable(AppState& state, int n, int minimumSize, const FoundGroup
   state.wroteFiles.push_back(FullPath(path));
 }
 
+// The search's progress goes to the front end, whose stop request ends it.
+ProgressMeter SearchMeter(AppState& state, FrontEnd& frontEnd) {
+  return ProgressMeter([&state, &frontEnd](const ProgressReport& report) {
+    frontEnd.ShowProgress(report);
+    StopAtRequest(state, report);
+  });
+}
+
+// A stopped search: the memo keeps the cohorts reported, one line says how
+// far it came; a file chosen keeps its old content.
+[[noreturn]] void SearchStopped(AppState& state, const FoundGroups& found, const EJobStopped& e) {
+  state.memo.Append("Sibling search " + std::string(e.what()) + " after " + IntToStr(Count(found.groups)) + " of " +
+                    IntToStr(Count(found.labels)) + " cohorts.");
+  throw EJobStopped(state.memo.Lines().back());
+}
+
+void SearchAndReport(AppState& state, FrontEnd& frontEnd, const dna_type& genotypes, int n, int minimumSize,
+                     FoundGroups& found) {
+  ProgressMeter meter = SearchMeter(state, frontEnd);
+  if (!state.siblings.toFile) {
+    ReportSiblingGroups(state, genotypes, n, minimumSize, nullptr, found, meter);
+    return;
+  }
+  const std::string path = SiblingOutputPath(frontEnd);
+  RefreshOnceOpened([&state] { RefreshCurrentDirectory(state); }, [&](bool& opened) {
+    TextFileWriter file(path, TextFileWriter::Mode::Replace);
+    opened = true;
+    ReportSiblingGroups(state, genotypes, n, minimumSize, &file, found, meter);
+    file.Close();
+  });
+}
+
 }  // namespace
 
 void Button2Click(AppState& state, FrontEnd& frontEnd) {
@@ -93,18 +126,16 @@ void Button2Click(AppState& state, FrontEnd& frontEnd) {
   OrderAllelePairs(genotypes);
   const int minimumSize = page.useMinimumSize ? StrToInt(page.minimumSize) : 0;
   FoundGroups found;
-  if (!page.toFile) {
-    ReportSiblingGroups(state, genotypes, n, minimumSize, nullptr, found);
-    WriteSiblingTable(state, n, minimumSize, found);
-    return;
+  state.searchRunning = true;
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{state.searchRunning};
+  try {
+    SearchAndReport(state, frontEnd, genotypes, n, minimumSize, found);
+  } catch (const EJobStopped& e) {
+    SearchStopped(state, found, e);
   }
-  const std::string path = SiblingOutputPath(frontEnd);
-  RefreshOnceOpened([&state] { RefreshCurrentDirectory(state); }, [&](bool& opened) {
-    TextFileWriter file(path, TextFileWriter::Mode::Replace);
-    opened = true;
-    ReportSiblingGroups(state, genotypes, n, minimumSize, &file, found);
-    file.Close();
-  });
   WriteSiblingTable(state, n, minimumSize, found);
 }
 

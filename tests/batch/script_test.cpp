@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "batch/batch.h"
 #include "core/files.h"
+#include "core/generator.h"
 
 namespace tav {
 namespace {
@@ -251,6 +254,42 @@ TEST(BatchExecutable, ScriptSourcesAndExitStatuses) {
             "tavolin-batch: unknown option '--frobnicate'\nTry 'tavolin-batch --help' for the options and commands.\n");
   EXPECT_EQ(Capture(exe + " --version"), std::string("tavolin-batch ") + ProgramVersion() + "\n");
   EXPECT_EQ(Capture(exe + " --threads 3 -c 'show threads'"), "3\n");
+}
+
+// The memory guard under an address-space limit: 2,500 individuals of one
+// age range at 2 loci of 3 alleles, every age a candidate and three errors
+// tolerated, would need gigabytes of lists. At each limit the job is refused
+// with the guard's message within a second, never by running out of memory.
+TEST(BatchExecutable, MemoryGuardUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#endif
+  const auto dir = std::filesystem::temp_directory_path() / ("tavolin-wide-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string data = (dir / "wide.dat").string();
+  {
+    UniformGenerator g;
+    TextFileWriter file(data, TextFileWriter::Mode::Truncate);
+    for (int i = 1; i <= 2500; ++i) {
+      std::string line = std::to_string(i) + " " + std::to_string(static_cast<int>(g.Draw() * 11));
+      for (int a = 0; a < 4; ++a) line += " " + std::to_string(1 + static_cast<int>(g.Draw() * 3));
+      file.WriteLine(line);
+    }
+    file.Close();
+  }
+  const std::string script = " -c 'open-data " + data +
+                             "; set useId true; set idColumn 1; set useAge true; set ageColumn 2; set useGenotypes "
+                             "true; set firstGenotypeColumn 3; set lastGenotypeColumn 6; set ageDifferenceMin 0; set "
+                             "ageDifferenceMax 20; set maxMiscall 3; set maxDropout 3; set maxCombined 3; set "
+                             "inference SingleEstimate; set jobName WIDE; cd " + dir.string() + "; go'";
+  for (const char* limit : {"250000", "1000000"}) {
+    const std::string command = std::string("(ulimit -v ") + limit + "; " + TAVOLIN_BATCH_EXE + script + ")";
+    const std::string err = Capture(command + " 2>&1 >/dev/null");
+    EXPECT_NE(err.find("Error: The candidate parent lists would hold more than "), std::string::npos) << limit << err;
+    EXPECT_EQ(err.find("Out of memory"), std::string::npos) << limit << err;
+    EXPECT_EQ(Shell(command + " >/dev/null 2>&1"), 1) << limit;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Stop-on-failure against --keep-going through the executable: the memo
