@@ -5,17 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "path_front_end.h"
 #include "state/state.h"
 
 namespace {
 
-class PathFrontEnd : public tav::FrontEnd {
- public:
-  explicit PathFrontEnd(std::string p) : path(std::move(p)) {}
-  std::optional<std::string> ChooseOpenFile() override { return path; }
-  std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return path; }
-  std::string path;
-};
+using tav::bench::PathFrontEnd;
 
 std::string TablePath() {
   static const std::string path = [] {

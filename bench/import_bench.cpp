@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "path_front_end.h"
 #include "state/state.h"
 
 namespace {
@@ -13,13 +14,7 @@ namespace {
 constexpr int kRecords = 50000;
 constexpr int kLoci = 40;
 
-class PathFrontEnd : public tav::FrontEnd {
- public:
-  explicit PathFrontEnd(std::string p) : path(std::move(p)) {}
-  std::optional<std::string> ChooseOpenFile() override { return path; }
-  std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return path; }
-  std::string path;
-};
+using tav::bench::PathFrontEnd;
 
 std::string CsvPath() {
   static const std::string path = [] {

@@ -22,6 +22,7 @@ namespace tav {
 namespace {
 
 constexpr int kPreviewRows = 20;
+constexpr int kPreviewColumns = 300;  // the rest keep their detected roles
 
 struct DelimiterItem {
   const char* caption;
@@ -81,14 +82,19 @@ class ImportPreview : public QDialog {
   void Fill() {
     summary_->setText(QString::fromStdString(table_.path + ": " + table_.FormatName() + ", " +
                                              IntToStr(static_cast<long long>(table_.rows.size())) +
-                                             " records. Choose the role of each column."));
-    const int columns = static_cast<int>(table_.header.size());
+                                             " records, " + IntToStr(static_cast<long long>(table_.header.size())) +
+                                             " columns. Choose the role of each column." +
+                                             (table_.header.size() > kPreviewColumns
+                                                  ? " Columns after the first " + IntToStr(kPreviewColumns) +
+                                                        " keep their detected roles."
+                                                  : "")));
+    const int columns = std::min<int>(kPreviewColumns, static_cast<int>(table_.header.size()));
     const int rows = std::min<int>(kPreviewRows, static_cast<int>(table_.rows.size()));
     grid_->clear();
     grid_->setColumnCount(columns);
     grid_->setRowCount(rows + 1);
     QStringList header;
-    for (const std::string& h : table_.header) header << QString::fromStdString(h);
+    for (int c = 0; c < columns; ++c) header << QString::fromStdString(table_.header[static_cast<size_t>(c)]);
     grid_->setHorizontalHeaderLabels(header);
     QStringList rowLabels{"Role"};
     for (int r = 1; r <= rows; ++r) rowLabels << QString::number(r);

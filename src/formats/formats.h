@@ -12,7 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/core.h"
+#include "core/arrays.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/records.h"
+#include "core/text.h"
 #include "data/data.h"
 
 namespace tav {

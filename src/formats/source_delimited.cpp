@@ -131,6 +131,10 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
   const int headerLine = lines[i].number;
   if (!SplitRecord(lines, i, table.delimiter, table.header))
     FailAtLine(path, headerLine, "a quoted field is not closed before the end of the file");
+  if (table.header.size() < 2)
+    FailAtLine(path, headerLine,
+               "one column only: not a table with a header row (comma, semicolon, tab or blanks), a FRANz input "
+               "file or a Genepop file");
   if (AllNumbers(table.header))
     FailAtLine(path, headerLine,
                "the first line holds no column names; a table without a header is read by \"Open Data File\"");

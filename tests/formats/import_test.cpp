@@ -128,6 +128,7 @@ TEST(Import, MalformedFilesNameTheirPlace) {
       {"id,id,L1,L1\n1,1,2,2\n", "column 1 (id) and column 2 (id) both have the role id"},
       {"id,age,birth,L1,L1\n1,2,2000,2,2\n", "holds birth years and column 2 (age) ages"},
       {"id,age\n1,2\n", "no genotype columns"},
+      {"<html>\n<body>x</body>\n", "line 1: one column only: not a table with a header row"},
       {"id,age,L1,L1\n1,two,2,2\n", "line 2, column 2 (age): 'two' is not an age"},
       {"id,L1\n1,\"120/122\n", "line 2: a quoted field is not closed"},
       {"1,2,3\n4,5,6\n", "line 1: the first line holds no column names"},
