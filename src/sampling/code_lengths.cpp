@@ -144,32 +144,61 @@ namespace {
 
 using EntryCode = CodeLengthState::EntryCode;
 
-// One pass of additions (Sign +1) or removals (-1) of `code`'s alleles over
-// the loci, the terms added one by one as the sequential updates add them.
-// total is the coded-allele count when the pass starts. A count reads as it
-// stands after the earlier passes of the same move, which took out `removed`
-// and put in `added` (only slots of the same locus can coincide), and after
-// the pass's own first slot at the locus.
-template <int Sign>
-double AllelePass(double length, int32_t total, const EntryCode& code, const EntryCode& removed,
-                  const EntryCode& added, const int32_t* counts, const CodeLengthLookups& t, int32_t loci) {
-  if (code.perLocus == 0) return length;
-  const double first = Gain<Sign>(t, total);
-  if (code.perLocus == 1) {
-    for (int32_t l = 0; l < loci; ++l) {
-      const int32_t a = code.Single(l);
-      length += first - Gain<Sign>(t, counts[a] - removed.Matches(l, a) + added.Matches(l, a));
-    }
-    return length;
+// The slots an entry codes at locus l, unused ones -1 (no slot equals it).
+inline int32_t LocusSlots(const EntryCode& code, int32_t l, int32_t slots[2]) {
+  slots[0] = slots[1] = -1;
+  if (code.perLocus == 2) {
+    slots[0] = code.pairs[2 * l];
+    slots[1] = code.pairs[2 * l + 1];
+  } else if (code.perLocus == 1) {
+    slots[0] = code.Single(l);
   }
-  const double second = Gain<Sign>(t, total + Sign);
+  return code.perLocus;
+}
+
+inline int32_t Matches(const int32_t slots[2], int32_t x) { return (slots[0] == x) + (slots[1] == x); }
+
+// The terms a move adds to the allele code length, pass by pass: removing
+// `from`, adding `to`, and for the undo removing `to` and adding `from`. As in
+// the sequential updates, a count reads as it stands after the earlier passes
+// (only slots of one locus can coincide) and, for the second slot of a founder
+// entry, after its first; the total is the coded-allele count at the start of
+// each pass, one more (less) for the second slot of an addition (removal).
+// terms holds four segments of 2 * loci, term j of locus l of an entry coding
+// k alleles a locus at l * k + j.
+void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
+                       const CodeLengthLookups& t, int32_t loci, double* terms) {
+  const int32_t pf = from.perLocus, pt = to.perLocus;
+  const int32_t afterRemoval = total - pf, afterAddition = afterRemoval + pt;
+  const double removeFirst = Gain<-1>(t, total), removeSecond = Gain<-1>(t, total - 1);
+  const double addFirst = Gain<+1>(t, afterRemoval), addSecond = Gain<+1>(t, afterRemoval + 1);
+  const double undoFirst = Gain<-1>(t, afterAddition), undoSecond = Gain<-1>(t, afterAddition - 1);
+  double* removeFrom = terms;
+  double* addTo = terms + 2 * loci;
+  double* removeTo = terms + 4 * loci;
+  double* addFrom = terms + 6 * loci;
   for (int32_t l = 0; l < loci; ++l) {
-    const int32_t a = code.pairs[2 * l];
-    const int32_t b = code.pairs[2 * l + 1];
-    length += first - Gain<Sign>(t, counts[a] - removed.Matches(l, a) + added.Matches(l, a));
-    const int32_t seen = counts[b] - removed.Matches(l, b) + added.Matches(l, b) + (a == b ? Sign : 0);
-    length += second - Gain<Sign>(t, seen);
+    int32_t f[2], e[2];
+    LocusSlots(from, l, f);
+    LocusSlots(to, l, e);
+    for (int32_t j = 0; j < pf; ++j) {
+      const int32_t repeat = j == 1 && f[0] == f[1];
+      const int32_t before = counts[f[j]];
+      removeFrom[l * pf + j] = (j == 0 ? removeFirst : removeSecond) - Gain<-1>(t, before - repeat);
+      addFrom[l * pf + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, before - Matches(f, f[j]) + repeat);
+    }
+    for (int32_t j = 0; j < pt; ++j) {
+      const int32_t repeat = j == 1 && e[0] == e[1];
+      const int32_t removed = counts[e[j]] - Matches(f, e[j]);
+      addTo[l * pt + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, removed + repeat);
+      removeTo[l * pt + j] = (j == 0 ? undoFirst : undoSecond) - Gain<-1>(t, removed + Matches(e, e[j]) - repeat);
+    }
   }
+}
+
+// length plus terms 0..count-1, one by one.
+inline double AddTerms(double length, const double* terms, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) length += terms[k];
   return length;
 }
 
@@ -470,13 +499,13 @@ void CodeLengthState::Score(int32_t i, int32_t from, int32_t to, PendingMove& mo
   move.to = to;
   move.after = Current();
   if (useMDL_) {
-    const EntryCode removed = CodeOf(i, from), added = CodeOf(i, to), none;
-    const int32_t total = state_.codedAlleleCount;
-    double allele = AllelePass<-1>(state_.alleleCodeLength, total, removed, none, none,
-                                   alleleCounts_.data(), lookups_, genotypes_.loci);
-    allele = AllelePass<+1>(allele, total - removed.perLocus, added, removed, none, alleleCounts_.data(),
-                            lookups_, genotypes_.loci);
-    move.after.allele = allele;
+    const EntryCode removed = CodeOf(i, from), added = CodeOf(i, to);
+    const int32_t loci = genotypes_.loci;
+    if (move.alleleTerms.size() < 8 * static_cast<size_t>(loci)) move.alleleTerms.resize(8 * static_cast<size_t>(loci));
+    double* terms = move.alleleTerms.data();
+    AlleleTermsOfMove(removed, added, state_.codedAlleleCount, alleleCounts_.data(), lookups_, loci, terms);
+    const double allele = AddTerms(state_.alleleCodeLength, terms, removed.perLocus * loci);
+    move.after.allele = AddTerms(allele, terms + 2 * loci, added.perLocus * loci);
     double transmission = state_.transmissionCodeLength;
     if (from >= 0 && entries_[static_cast<size_t>(from)].link != 0) transmission -= entries_[static_cast<size_t>(from)].codeLength;
     if (to >= 0 && entries_[static_cast<size_t>(to)].link != 0) transmission += entries_[static_cast<size_t>(to)].codeLength;
@@ -512,13 +541,11 @@ void CodeLengthState::AcceptMove(const PendingMove& move) {
 
 void CodeLengthState::RejectMove(PendingMove& move) {
   if (useMDL_) {
-    const EntryCode removed = CodeOf(move.individual, move.from), added = CodeOf(move.individual, move.to), none;
-    const int32_t total = state_.codedAlleleCount - removed.perLocus + added.perLocus;
-    double allele = AllelePass<-1>(move.after.allele, total, added, removed, added, alleleCounts_.data(),
-                                   lookups_, genotypes_.loci);
-    allele = AllelePass<+1>(allele, total - added.perLocus, removed, removed, none, alleleCounts_.data(),
-                            lookups_, genotypes_.loci);
-    state_.alleleCodeLength = allele;
+    const EntryCode removed = CodeOf(move.individual, move.from), added = CodeOf(move.individual, move.to);
+    const int32_t loci = genotypes_.loci;
+    const double* terms = move.alleleTerms.data();
+    const double allele = AddTerms(move.after.allele, terms + 4 * loci, added.perLocus * loci);
+    state_.alleleCodeLength = AddTerms(allele, terms + 6 * loci, removed.perLocus * loci);
     double transmission = move.after.transmission;
     if (move.to >= 0 && entries_[static_cast<size_t>(move.to)].link != 0) transmission -= entries_[static_cast<size_t>(move.to)].codeLength;
     if (move.from >= 0 && entries_[static_cast<size_t>(move.from)].link != 0) transmission += entries_[static_cast<size_t>(move.from)].codeLength;
@@ -533,15 +560,13 @@ void CodeLengthState::RejectMove(PendingMove& move) {
 }
 
 void CodeLengthState::AddAssignment(int32_t i, int32_t c) {
-  PendingMove move;
-  Score(i, -1, EntryIndex(i, c), move);
-  AcceptMove(move);
+  Score(i, -1, EntryIndex(i, c), single_);
+  AcceptMove(single_);
 }
 
 void CodeLengthState::RemoveAssignment(int32_t i, int32_t c) {
-  PendingMove move;
-  Score(i, EntryIndex(i, c), -1, move);
-  AcceptMove(move);
+  Score(i, EntryIndex(i, c), -1, single_);
+  AcceptMove(single_);
 }
 
 // ---- CodeLengthState: reading -----------------------------------------------

@@ -89,6 +89,7 @@ struct PendingMove {
   int32_t to = 0;       // entry index of the entry put in, -1 none
   CodeLengths after;    // the lengths once `from` is removed and `to` added
   BlockScratch block;   // the block-code integers after the move
+  RealArray alleleTerms;  // the allele-code terms of the move and of its undo (sized once)
 };
 
 // Terms of the updates tabulated for one n, each entry computed by the same
@@ -216,6 +217,7 @@ class CodeLengthState {
   CodeLengthLookups lookups_;
   // Scoring stays free of visible changes; the caches only remember terms.
   mutable BlockTermCache joinTerms_, leaveTerms_;
+  PendingMove single_;  // the move of AddAssignment and RemoveAssignment
 };
 
 }  // namespace tav

@@ -250,8 +250,9 @@ namespace {
 // One block of transitions after which the progress may tick. Samples fall due
 // every `spacing` transitions once the burn-in blocks are over; since counts
 // the transitions after the last sample.
-void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformGenerator& generator,
+void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformGenerator& shared,
               const SampleRecorder& record, MCMCResult& result) {
+  UniformGenerator generator = shared;  // a local copy stays in a register
   for (int t = 0; t < kTransitionsPerBlock; ++t) {
     if (result.movePossible) {
       result.acceptedTransitions += Transition(c, generator) ? 1 : 0;
@@ -259,11 +260,13 @@ void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformG
       if (c.lookAhead) LookAhead(c, generator);
     }
     if (sampling && ++since >= spacing) {
+      shared = generator;  // the recorder sees the generator as it stands
       if (record) record(c.pedigree, c.energy);
       result.recordedSamples += 1;
       since = 0;
     }
   }
+  shared = generator;
   result.blocks += 1;
   if (result.movePossible) result.transitions += kTransitionsPerBlock;
 }

@@ -112,3 +112,44 @@ TEST_F(ImportWindows, PreviewDialogPicksRolesAndReadsAgainByDelimiter) {
 
 }  // namespace
 }  // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// The three formats imported through the windows and run: the single
+// estimate is the one the batch cases expect from the same files.
+TEST_F(ImportWindows, EachFormatImportsAndRunsTheJobThroughTheWindows) {
+  const struct {
+    const char* folder;
+    const char* file;
+  } cases[] = {{"import_csv", "fish.csv"}, {"import_franz", "fish.dat"}, {"import_genepop", "fish.gen"}};
+  for (const auto& c : cases) {
+    const std::string source = std::string(TAVOLIN_SOURCE_DIR) + "/tests/batch/cases/" + c.folder + "/";
+    state_ = std::make_unique<AppState>();
+    Dialogs d = dialogs_.Make();
+    d.reviewImport = [](QWidget*, SourceTable& table, ImportOptions&) {
+      for (size_t col = 0; col < table.header.size(); ++col)
+        if (table.header[col] == "weight") SetColumnRole(table, static_cast<int>(col), ColumnRole::Ignore);
+      return true;
+    };
+    form1_ = std::make_unique<TForm1>(*state_, d);
+    dialogs_.answers.push_back(source + c.file);
+    Find<QPushButton>(form1_->Form4(), "ImportButton")->click();
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text;
+    state_->job.inference = InferenceType::SingleEstimate;
+    state_->job.memoSummary = false;
+    state_->job.jobName = std::string("IMPORTED_") + c.folder;
+    if (std::string(c.folder) == "import_csv") state_->job.statistics.distance = state_->job.statistics.offspring = true;
+    form1_->Go();
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text << dialogs_.messages[0].detail;
+    auto read = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(Path(std::string("IMPORTED_") + c.folder + "_COM.txt")), read(source + "expected/IMPORTED_COM.txt"))
+        << c.folder;
+  }
+}
+
+}  // namespace
+}  // namespace tav::test
