@@ -147,9 +147,16 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
   StudyOutcome outcome;
   outcome.study.fingerprint = StudyFingerprint(in);
   outcome.study.replicates = in.replicates;
+  const std::string completion = state.completion;  // the field keeps its value after the study
+  struct Restore {
+    std::string& field;
+    std::string value;
+    ~Restore() { field = value; }
+  } restore{state.completion, completion};
   outcome.study.scores = RunStudyReplicates(in, [&state, &frontEnd](int done, int total) {
-    state.completion = IntToStr(100LL * done / total) + "%";
-    frontEnd.ShowCompletion(state.completion);
+    const ProgressReport report{"Study replicates", static_cast<double>(done) / total, true};
+    state.completion = StageText(report);
+    frontEnd.ShowProgress(report);
   });
   KeepCalibration(state, outcome.study);
   if (!request.folder.empty()) outcome.written = WriteStudyFolder(request.folder, outcome.study);

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -89,19 +90,31 @@ std::vector<ReplicateScore> RunStudyReplicates(const StudyInputs& in, const std:
     --running;
     finished.notify_one();
   };
+  // A progress hook that throws (a stop request) stops handing out
+  // replicates; the running ones finish before the failure goes on.
+  std::exception_ptr stopped;
+  auto report = [&] {
+    if (!progress || stopped) return;
+    try {
+      progress(done, total);
+    } catch (...) {
+      stopped = std::current_exception();
+      next = total;
+    }
+  };
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) pool.emplace_back(work);
   {
     std::unique_lock lock(mutex);
     while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
-      if (!progress) continue;
       lock.unlock();
-      progress(done, total);
+      report();
       lock.lock();
     }
   }
   for (auto& t : pool) t.join();
-  if (progress) progress(done, total);
+  report();
+  if (stopped) std::rethrow_exception(stopped);
   for (const Failure& f : failures)
     if (f.replicate) throw JobError("Study replicate " + IntToStr(f.replicate) + ": " + f.message, f.cause);
   return scores;

@@ -106,7 +106,9 @@ void CheckStudyInputs(const StudyInputs& inputs);
 // (and errors when the simulation box is ticked) through the reference and
 // runs the job on its own copy of the table, drawing only from its own
 // stream. Scores are in replicate order and do not depend on the thread
-// count. progress(done, total) runs on the calling thread. A failing
+// count. progress(done, total) runs on the calling thread at least every
+// 100 ms; when it throws, no further replicate starts and its exception
+// leaves once the running ones have ended. A failing
 // replicate (the lowest-numbered) ends the study: JobError whose message names
 // the replicate and the job's message, with the job's cause.
 std::vector<ReplicateScore> RunStudyReplicates(const StudyInputs& inputs,

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 
@@ -184,6 +185,37 @@ TEST_F(Commands, ViewAndHelpMenusArrangeTheWindows) {
 
   Action("Exit1")->trigger();
   EXPECT_FALSE(form1_->isVisible());
+}
+
+}  // namespace
+}  // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// "Suggest" fills the three maxima and says why in the status bar; the seed
+// field types into the state and marks the seed for the next job.
+TEST_F(Commands, SuggestFillsTheToleranceAndTheSeedFieldIsTyped) {
+  dialogs_.answers = {ExamplePath()};
+  Press(form1_->Form4(), "Button1");
+  state_->frequencyLayout.syntheticLoci = "10";
+  AddSyntheticFrequencies(*state_);
+  QWidget* f2 = form1_->Form2();
+  Press(f2, "SuggestButton");
+  ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text;
+  EXPECT_EQ(Find<QLineEdit>(f2, "Edit14")->text(), "1");
+  EXPECT_EQ(Find<QLineEdit>(f2, "Edit15")->text(), "1");
+  EXPECT_EQ(Find<QLineEdit>(f2, "Edit16")->text(), "2");
+  EXPECT_TRUE(form1_->statusBar()->currentMessage().startsWith("Suggested error tolerance: max dropout 1"))
+      << form1_->statusBar()->currentMessage().toStdString();
+
+  Type(f2, "SeedEdit", "77");
+  EXPECT_EQ(state_->seed, "77");
+  EXPECT_TRUE(state_->seedPending);
+  Type(f2, "Edit18", "x");
+  Press(f2, "SuggestButton");
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(Find<QLineEdit>(f2, "Edit16")->text(), "2");
 }
 
 }  // namespace

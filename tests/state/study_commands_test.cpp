@@ -168,6 +168,25 @@ TEST_F(StudyTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
   }
 }
 
+// A progress hook that throws (the Stop button, a signal) ends the study at
+// a replicate boundary: its exception leaves, no file is written.
+TEST_F(StudyTest, AStopFromTheProgressHookEndsTheStudyWritingNothing) {
+  struct Stopping : TestFrontEnd {
+    int reports = 0;
+    void ShowProgress(const ProgressReport&) override {
+      ++reports;
+      throw std::runtime_error("stopped");
+    }
+  } stopping;
+  Set("threads", "1");
+  Set("posteriorSampleSize", "2000");
+  const std::string folder = dir.Path("stopped");
+  EXPECT_THROW(RunStudy(state, stopping, StudyRequest{"400", "", folder}), std::runtime_error);
+  EXPECT_EQ(stopping.reports, 1);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_FALSE(state.jobRunning);
+}
+
 TEST_F(StudyTest, MergeRefusesOtherSettingsOverlapsAndGapsBeforeWriting) {
   Study("4", dir.Path("a"), "1..2");
   Study("4", dir.Path("b"), "2..3");
