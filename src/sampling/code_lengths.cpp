@@ -32,6 +32,10 @@
 #include <cmath>
 #include <functional>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace tav {
 namespace {
 
@@ -108,6 +112,21 @@ CodeLengthLookups NewLookups(int32_t n) {
   t.singleShrink = Tabulate(n, [nd](int32_t v) { return ShrinkTerm(LinkChoices(true, nd), v); });
   t.pairShrink = Tabulate(n, [nd](int32_t v) { return ShrinkTerm(LinkChoices(false, nd), v); });
   return t;
+}
+
+// Reserves room for count elements and, where the system has them, asks for
+// large pages under it: the chain reads these tables at random, and small
+// pages would cost a page-table walk for nearly every read. Before the first
+// write, so the pages are made large from the start.
+template <class T>
+void ReserveForRandomReads(std::vector<T>& table, size_t count) {
+  table.reserve(count);
+#ifdef __linux__
+  constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(table.data()) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(table.data()) + count * sizeof(T)) & ~(kLargePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 struct EntryParents {
@@ -339,6 +358,7 @@ ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entrySt
     if (lo == 0) t.singleLinks = static_cast<int32_t>(t.keys.size()) - 1;
   }
   t.rowStart[static_cast<size_t>(n) + 1] = static_cast<int32_t>(t.keys.size());
+  ReserveForRandomReads(t.offspringCounts, t.keys.size());
   t.offspringCounts.assign(t.keys.size(), 0);
   return t;
 }
@@ -357,7 +377,9 @@ CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genot
   for (int32_t i = 1; i <= n_; ++i) {
     entryStart_[static_cast<size_t>(i) + 1] = entryStart_[static_cast<size_t>(i)] + Count(lists[static_cast<size_t>(i)].pairs);
   }
-  entries_.assign(static_cast<size_t>(entryStart_[static_cast<size_t>(n_) + 1]) + 1, EntryFacts{});
+  const size_t entries = static_cast<size_t>(entryStart_[static_cast<size_t>(n_) + 1]) + 1;
+  ReserveForRandomReads(entries_, entries);
+  entries_.assign(entries, EntryFacts{});
   links_ = NumberLinks(lists, entryStart_, entries_);
 
   const int32_t loci = genotypes.loci;
@@ -389,8 +411,10 @@ void CodeLengthState::ListCodedAlleles() {
       slots[2 * l + 1] = base + std::max(g[static_cast<size_t>(2 * l + 1)], g[static_cast<size_t>(2 * l + 2)]);
     }
   }
+  // Up to 32 loci the mask sits in the entry's record, else in a table.
+  const bool inRecord = words == 1;
   size_t singles = 0;
-  for (int32_t i = 1; i <= n_; ++i) {
+  for (int32_t i = 1; i <= n_ && !inRecord; ++i) {
     const LikList& list = lists_[static_cast<size_t>(i)];
     for (int32_t c = 1; c <= Count(list.pairs); ++c) {
       const EntryParents e = ParentsOf(list, c);
@@ -410,14 +434,19 @@ void CodeLengthState::ListCodedAlleles() {
       }
       const EntryParents e = ParentsOf(list, c);
       if (e.lo != 0 || e.hi == 0) continue;
-      entries_[static_cast<size_t>(EntryIndex(i, c))].coded = static_cast<int32_t>(next);
+      EntryFacts& facts = entries_[static_cast<size_t>(EntryIndex(i, c))];
+      uint32_t* mask = &facts.coded;
+      if (!inRecord) {
+        facts.coded = static_cast<uint32_t>(next);
+        mask = singleMasks_.data() + next;
+        next += words;
+      }
       // Slots of one locus share their base, so slots compare as alleles do.
       const int32_t* parent = alleleSlots_.data() + static_cast<size_t>(e.hi) * width;
       for (int32_t l = 0; l < loci; ++l) {
         const int32_t smaller = child[2 * l];
-        if (smaller == parent[2 * l] || smaller == parent[2 * l + 1]) singleMasks_[next + static_cast<size_t>(l >> 5)] |= 1u << (l & 31);
+        if (smaller == parent[2 * l] || smaller == parent[2 * l + 1]) mask[l >> 5] |= 1u << (l & 31);
       }
-      next += words;
     }
   }
 }
@@ -433,7 +462,7 @@ CodeLengthState::EntryCode CodeLengthState::CodeOf(int32_t i, int32_t entry) con
   if (facts.link == 0) {
     code.perLocus = 2;
   } else {
-    code.mask = singleMasks_.data() + facts.coded;
+    code.mask = singleMasks_.empty() ? &facts.coded : singleMasks_.data() + facts.coded;
     code.perLocus = 1;
   }
   return code;
@@ -571,21 +600,16 @@ void CodeLengthState::RemoveAssignment(int32_t i, int32_t c) {
 
 // ---- CodeLengthState: reading -----------------------------------------------
 
-void CodeLengthState::PrefetchEntries(int32_t i, int32_t from, int32_t to) const {
-  const EntryFacts* first = entries_.data() + entryStart_[static_cast<size_t>(i)];
-  __builtin_prefetch(first + from);
-  __builtin_prefetch(first + to);
-}
-
 void CodeLengthState::PrefetchMove(int32_t i, int32_t from, int32_t to) const {
-  const EntryFacts* first = entries_.data() + entryStart_[static_cast<size_t>(i)];
   if (useMDL_) {
     const int32_t* pairs = alleleSlots_.data() + static_cast<size_t>(i) * 2 * static_cast<size_t>(genotypes_.loci);
     __builtin_prefetch(pairs);
     __builtin_prefetch(pairs + 2 * genotypes_.loci - 1);
   }
-  for (const EntryFacts* facts : {first + from, first + to}) {
-    if (useMDL_ && facts->link != 0 && facts->link <= links_.singleLinks) __builtin_prefetch(singleMasks_.data() + facts->coded);
+  for (const EntryFacts* facts : {entries_.data() + from, entries_.data() + to}) {
+    if (!singleMasks_.empty() && facts->link != 0 && facts->link <= links_.singleLinks) {
+      __builtin_prefetch(singleMasks_.data() + facts->coded);
+    }
     if (useBlock_ && facts->link != 0) __builtin_prefetch(links_.offspringCounts.data() + facts->link);
   }
 }
