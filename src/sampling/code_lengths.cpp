@@ -164,31 +164,28 @@ namespace {
 using EntryCode = CodeLengthState::EntryCode;
 
 // The slots an entry codes at locus l, unused ones -1 (no slot equals it).
-inline int32_t LocusSlots(const EntryCode& code, int32_t l, int32_t slots[2]) {
-  slots[0] = slots[1] = -1;
-  if (code.perLocus == 2) {
-    slots[0] = code.pairs[2 * l];
-    slots[1] = code.pairs[2 * l + 1];
-  } else if (code.perLocus == 1) {
-    slots[0] = code.Single(l);
-  }
-  return code.perLocus;
+// The slots an entry coding P alleles a locus codes at locus l, unused ones
+// -1 (no slot equals it).
+template <int P>
+inline void LocusSlots(const EntryCode& code, int32_t l, int32_t slots[2]) {
+  slots[0] = P == 2 ? code.pairs[2 * l] : P == 1 ? code.Single(l) : -1;
+  slots[1] = P == 2 ? code.pairs[2 * l + 1] : -1;
 }
 
 inline int32_t Matches(const int32_t slots[2], int32_t x) { return (slots[0] == x) + (slots[1] == x); }
 
 // The terms a move adds to the allele code length, pass by pass: removing
-// `from`, adding `to`, and for the undo removing `to` and adding `from`. As in
-// the sequential updates, a count reads as it stands after the earlier passes
-// (only slots of one locus can coincide) and, for the second slot of a founder
-// entry, after its first; the total is the coded-allele count at the start of
-// each pass, one more (less) for the second slot of an addition (removal).
-// terms holds four segments of 2 * loci, term j of locus l of an entry coding
-// k alleles a locus at l * k + j.
-void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
-                       const CodeLengthLookups& t, int32_t loci, double* terms) {
-  const int32_t pf = from.perLocus, pt = to.perLocus;
-  const int32_t afterRemoval = total - pf, afterAddition = afterRemoval + pt;
+// `from` (PF alleles a locus), adding `to` (PT), and for the undo removing
+// `to` and adding `from`. As in the sequential updates, a count reads as it
+// stands after the earlier passes (only slots of one locus can coincide) and,
+// for the second slot of a founder entry, after its first; the total is the
+// coded-allele count at the start of each pass, one more (less) for the second
+// slot of an addition (removal). terms holds four segments of 2 * loci, term
+// j of locus l of an entry coding k alleles a locus at l * k + j.
+template <int PF, int PT>
+void AlleleTerms(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
+                 const CodeLengthLookups& t, int32_t loci, double* terms) {
+  const int32_t afterRemoval = total - PF, afterAddition = afterRemoval + PT;
   const double removeFirst = Gain<-1>(t, total), removeSecond = Gain<-1>(t, total - 1);
   const double addFirst = Gain<+1>(t, afterRemoval), addSecond = Gain<+1>(t, afterRemoval + 1);
   const double undoFirst = Gain<-1>(t, afterAddition), undoSecond = Gain<-1>(t, afterAddition - 1);
@@ -198,21 +195,31 @@ void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total
   double* addFrom = terms + 6 * loci;
   for (int32_t l = 0; l < loci; ++l) {
     int32_t f[2], e[2];
-    LocusSlots(from, l, f);
-    LocusSlots(to, l, e);
-    for (int32_t j = 0; j < pf; ++j) {
+    LocusSlots<PF>(from, l, f);
+    LocusSlots<PT>(to, l, e);
+    for (int32_t j = 0; j < PF; ++j) {
       const int32_t repeat = j == 1 && f[0] == f[1];
       const int32_t before = counts[f[j]];
-      removeFrom[l * pf + j] = (j == 0 ? removeFirst : removeSecond) - Gain<-1>(t, before - repeat);
-      addFrom[l * pf + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, before - Matches(f, f[j]) + repeat);
+      removeFrom[l * PF + j] = (j == 0 ? removeFirst : removeSecond) - Gain<-1>(t, before - repeat);
+      addFrom[l * PF + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, before - Matches(f, f[j]) + repeat);
     }
-    for (int32_t j = 0; j < pt; ++j) {
+    for (int32_t j = 0; j < PT; ++j) {
       const int32_t repeat = j == 1 && e[0] == e[1];
       const int32_t removed = counts[e[j]] - Matches(f, e[j]);
-      addTo[l * pt + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, removed + repeat);
-      removeTo[l * pt + j] = (j == 0 ? undoFirst : undoSecond) - Gain<-1>(t, removed + Matches(e, e[j]) - repeat);
+      addTo[l * PT + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, removed + repeat);
+      removeTo[l * PT + j] = (j == 0 ? undoFirst : undoSecond) - Gain<-1>(t, removed + Matches(e, e[j]) - repeat);
     }
   }
+}
+
+void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
+                       const CodeLengthLookups& t, int32_t loci, double* terms) {
+  using Terms = void (*)(const EntryCode&, const EntryCode&, int32_t, const int32_t*, const CodeLengthLookups&,
+                         int32_t, double*);
+  static constexpr Terms kByKinds[3][3] = {{AlleleTerms<0, 0>, AlleleTerms<0, 1>, AlleleTerms<0, 2>},
+                                           {AlleleTerms<1, 0>, AlleleTerms<1, 1>, AlleleTerms<1, 2>},
+                                           {AlleleTerms<2, 0>, AlleleTerms<2, 1>, AlleleTerms<2, 2>}};
+  kByKinds[from.perLocus][to.perLocus](from, to, total, counts, t, loci, terms);
 }
 
 // length plus terms 0..count-1, one by one.
