@@ -150,19 +150,19 @@ bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, Candidat
 
 }  // namespace
 
-CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v) {
+CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v, bool screen) {
   const int L = in.recoded.loci;
   thread_local std::vector<double> logR;
   thread_local std::vector<LocusKind> locusKind;
   double fitSum = 0;  // N: log2 G summed over the fitting loci
-  if (u != 0) {
-    CandidateScore screen;
-    if (!ScoreLoci(in, i, u, v, false, screen, fitSum, logR, locusKind)) return screen;
+  if (u != 0 && screen) {
+    CandidateScore counts;
+    if (!ScoreLoci(in, i, u, v, false, counts, fitSum, logR, locusKind)) return counts;
   }
   logR.assign(static_cast<size_t>(L) + 1, 0.0);
   locusKind.assign(static_cast<size_t>(L) + 1, LocusKind::Scored);
   CandidateScore s;
-  if (!ScoreLoci(in, i, u, v, true, s, fitSum, logR, locusKind)) return s;  // not reached after the screen
+  if (!ScoreLoci(in, i, u, v, true, s, fitSum, logR, locusKind)) return s;  // the screen's rejection, later
   s.accepted = true;
   const int scored = L - (s.missingParentLoci + s.missingOffspringLoci + s.dropouts + s.miscalls);
   const double mean = s.missingParentLoci > 0 && scored > 0 ? fitSum / scored : fitSum;
