@@ -61,12 +61,10 @@ void AddSamplingGroups(QVBoxLayout* column) {
       ->setToolTip("Empty: the designed random sequence. An integer from 0 to 4294967295: the generator's state "
                    "at the next job or simulation");
   column->addWidget(posterior);
-  QGroupBox* mcmc = GroupBox("", "MCMC Options");
-  auto* grid = new QGridLayout(mcmc);
-  AddField(grid, 0, "Label5", "Total Transitions (1,000s)", "Edit7");
-  AddField(grid, 1, "Label6", "Burn-in Transition (1,000s)", "Edit8");
-  AddField(grid, 2, "Label12", "Total in Sample", "Edit10");
-  column->addWidget(mcmc);
+  column->addWidget(FieldGroup("", "MCMC Options",
+                               {{"Label5", "Total Transitions (1,000s)", "Edit7"},
+                                {"Label6", "Burn-in Transition (1,000s)", "Edit8"},
+                                {"Label12", "Total in Sample", "Edit10"}}));
 }
 
 QGroupBox* DemographicGroup() {
@@ -81,13 +79,13 @@ QGroupBox* DemographicGroup() {
 }
 
 QGroupBox* ErrorToleranceGroup() {
-  QGroupBox* box = GroupBox("", "Error Tolerance");
-  auto* grid = new QGridLayout(box);
-  AddField(grid, 0, "Label16", "Max dropout per individual", "Edit14");
-  AddField(grid, 1, "Label17", "Max miscall per individual", "Edit15");
-  AddField(grid, 2, "Label18", "Max combined per individual", "Edit16");
-  AddField(grid, 3, "Label19", "Droupout rate", "Edit17");
-  AddField(grid, 4, "Label20", "Miscall rate", "Edit18");
+  QGroupBox* box = FieldGroup("", "Error Tolerance",
+                              {{"Label16", "Max dropout per individual", "Edit14"},
+                               {"Label17", "Max miscall per individual", "Edit15"},
+                               {"Label18", "Max combined per individual", "Edit16"},
+                               {"Label19", "Droupout rate", "Edit17"},
+                               {"Label20", "Miscall rate", "Edit18"}});
+  QGridLayout* grid = FieldGrid(box);
   QPushButton* suggest = Button("SuggestButton", "Suggest");
   suggest->setToolTip("Set the three maxima from the number of loci and the two rates");
   grid->addWidget(suggest, 5, 1, Qt::AlignRight);

@@ -78,23 +78,19 @@ QGroupBox* FileLayoutGroup() {
 }
 
 QGroupBox* CountsGroup(const QString& name, const QString& records, const QString& columns) {
-  QGroupBox* box = GroupBox(name, "Data Characteristics");
-  auto* grid = new QGridLayout(box);
-  AddField(grid, 0, "", "Number of Records", records, true);
-  AddField(grid, 1, "", "Number of Columns", columns, true);
-  return box;
+  return FieldGroup(name, "Data Characteristics",
+                    {{"", "Number of Records", records}, {"", "Number of Columns", columns}}, true);
 }
 
 QGroupBox* CodesGroup() {
-  QGroupBox* box = GroupBox("GroupBox5", "Codes");
-  auto* grid = new QGridLayout(box);
-  AddField(grid, 0, "", "Male", "Edit9");
-  AddField(grid, 1, "", "Female", "Edit10");
-  AddField(grid, 2, "", "Unknown Sex", "Edit11");
-  AddField(grid, 3, "", "Missing Age", "Edit12");
-  AddField(grid, 4, "", "Include for Output", "Edit18");
-  AddField(grid, 5, "", "Missing Allele", "Edit19");
-  grid->addWidget(CheckBox("CheckBox7", "Use Missing Allele Code"), 6, 0, 1, 2);
+  QGroupBox* box = FieldGroup("GroupBox5", "Codes",
+                              {{"", "Male", "Edit9"},
+                               {"", "Female", "Edit10"},
+                               {"", "Unknown Sex", "Edit11"},
+                               {"", "Missing Age", "Edit12"},
+                               {"", "Include for Output", "Edit18"},
+                               {"", "Missing Allele", "Edit19"}});
+  FieldGrid(box)->addWidget(CheckBox("CheckBox7", "Use Missing Allele Code"), 6, 0, 1, 2);
   return box;
 }
 
@@ -103,21 +99,18 @@ QGroupBox* SimulationGroup() {
   auto* layout = new QVBoxLayout(box);
   layout->addWidget(Button("Button4", "Simulate Genetic Data"));
   layout->addWidget(CheckBox("CheckBox9", "Include errors or missing values"));
-  QGroupBox* errors = GroupBox("GroupBox4", "Simulate Errors");
-  auto* grid = new QGridLayout(errors);
-  AddField(grid, 0, "", "Dropout Rate", "Edit6");
-  AddField(grid, 1, "", "Miscall Rate", "Edit22");
-  AddField(grid, 2, "", "Missing Value Rate", "Edit23");
-  layout->addWidget(errors);
+  layout->addWidget(FieldGroup("GroupBox4", "Simulate Errors",
+                               {{"", "Dropout Rate", "Edit6"},
+                                {"", "Miscall Rate", "Edit22"},
+                                {"", "Missing Value Rate", "Edit23"}}));
   layout->addStretch();
   return box;
 }
 
 QGroupBox* SyntheticGroup() {
-  QGroupBox* box = GroupBox("GroupBox1", "Synthetic Allele Frequencies");
-  auto* grid = new QGridLayout(box);
-  AddField(grid, 0, "", "Number of Loci", "Edit1");
-  AddField(grid, 1, "", "Number of Alleles", "Edit2");
+  QGroupBox* box = FieldGroup("GroupBox1", "Synthetic Allele Frequencies",
+                              {{"", "Number of Loci", "Edit1"}, {"", "Number of Alleles", "Edit2"}});
+  QGridLayout* grid = FieldGrid(box);
   grid->addWidget(new RadioGroup("RadioGroup1", "Distribution", RadioCaptions("syntheticDistribution")), 2, 0, 1, 2);
   grid->addWidget(Button("Button6", "Add to Table"), 3, 0, 1, 2);
   return box;
@@ -155,8 +148,8 @@ QWidget* TForm4::MakeDataPage() {
   auto* files = new QHBoxLayout;
   files->addWidget(Button("ImportButton", "Import Data..."));
   files->addWidget(Button("ExportButton", "Export Data..."));
-  first->insertLayout(1, files);
-  first->insertWidget(2, Button("CheckButton", "Check Data"));
+  first->insertLayout(2, files);
+  first->insertWidget(3, Button("CheckButton", "Check Data"));
   first->addWidget(CountsGroup("GroupBox3", "Edit3", "Edit4"));
   first->addStretch();
   row->addLayout(first);

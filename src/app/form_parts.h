@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class QCheckBox;
 class QGridLayout;
 class QGroupBox;
@@ -25,6 +27,18 @@ QStringList RadioCaptions(const char* key);
 // One row of GRID: the label (named LABELNAME, may be empty) and the field.
 QLineEdit* AddField(QGridLayout* grid, int row, const QString& labelName, const QString& caption,
                     const QString& editName, bool readOnly = false);
+// One label + field row of a group: the label's name (may be empty), its
+// caption and the field's name.
+struct FieldRow {
+  QString labelName;
+  QString caption;
+  QString editName;
+};
+// A group box whose grid layout holds ROWS from row 0 (AddField each); rows
+// added later go into the same grid (FieldGrid).
+QGroupBox* FieldGroup(const QString& name, const QString& caption, std::initializer_list<FieldRow> rows,
+                      bool readOnly = false);
+QGridLayout* FieldGrid(QGroupBox* group);
 // Narrow margins and spacing for every layout inside FORM, so a window of the
 // designed size shows its whole page.
 void Compact(QWidget* form);

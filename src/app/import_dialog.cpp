@@ -45,6 +45,8 @@ class ImportPreview : public QDialog {
     delimiter_ = new QComboBox;
     delimiter_->setObjectName("DelimiterBox");
     for (const DelimiterItem& d : kDelimiters) delimiter_->addItem(d.caption);
+    if (table_.format == ImportFormat::Delimited)
+      delimiter_->setItemText(0, QString("Detected (%1)").arg(QString::fromStdString(DelimiterName(table_.delimiter))));
     delimiter_->setEnabled(table_.format == ImportFormat::Delimited);
     form->addRow("Delimiter", delimiter_);
     year_ = new QLineEdit(options_.referenceYear ? QString::number(*options_.referenceYear) : QString());

@@ -91,7 +91,10 @@ QChart* BarChart(const QString& title, const QStringList& categories, const Inte
   int most = 1;
   for (size_t k = first; k < counts.size(); ++k) most = std::max(most, static_cast<int>(counts[k]));
   y->setRange(0, most);
-  y->applyNiceNumbers();
+  if (most <= 5)
+    y->setTickCount(most + 1);  // whole numbers only
+  else
+    y->applyNiceNumbers();
   y->setLabelFormat("%d");
   y->setTitleText("individuals");
   chart->addAxis(x, Qt::AlignBottom);

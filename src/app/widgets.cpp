@@ -246,6 +246,17 @@ QLineEdit* AddField(QGridLayout* grid, int row, const QString& labelName, const 
   return edit;
 }
 
+QGroupBox* FieldGroup(const QString& name, const QString& caption, std::initializer_list<FieldRow> rows,
+                      bool readOnly) {
+  QGroupBox* box = GroupBox(name, caption);
+  auto* grid = new QGridLayout(box);
+  int row = 0;
+  for (const FieldRow& field : rows) AddField(grid, row++, field.labelName, field.caption, field.editName, readOnly);
+  return box;
+}
+
+QGridLayout* FieldGrid(QGroupBox* group) { return static_cast<QGridLayout*>(group->layout()); }
+
 void Compact(QWidget* form) {
   for (QLayout* layout : form->findChildren<QLayout*>()) {
     layout->setSpacing(3);

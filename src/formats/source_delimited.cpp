@@ -139,6 +139,7 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
     FailAtLine(path, headerLine,
                "the first line holds no column names; a table without a header is read by \"Open Data File\"");
   StringArray fields;
+  long long cells = 0;
   while (i < lines.size()) {
     if (IsBlankLine(lines[i].text)) {
       ++i;
@@ -152,6 +153,7 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
                                  IntToStr(headerLine) + " has " +
                                  IntToStr(static_cast<long long>(table.header.size())) + " (" +
                                  DelimiterName(table.delimiter) + " separated)");
+    CountCells(path, line, fields.size(), cells);
     table.rows.push_back(std::move(fields));
     table.lines.push_back(line);
     fields = StringArray();

@@ -46,6 +46,8 @@ SourceTable ReadFranz(const std::string& path, const std::vector<SourceLine>& li
   const StringArray head = Words(first->text);
   const int locations = PositiveCount(path, first->number, 1, "locations", head[0]);
   const int loci = PositiveCount(path, first->number, 2, "loci", head[1]);
+  if (loci > TextGrid::kMaxColumns / 2)
+    FailAtCell(path, first->number, 2, "loci", IntToStr(loci) + " loci are more than a table holds");
   SourceTable table;
   table.path = path;
   table.format = ImportFormat::Franz;
@@ -72,6 +74,7 @@ SourceTable ReadFranz(const std::string& path, const std::vector<SourceLine>& li
   table.header.push_back("location");
   table.roles.push_back(ColumnRole::Group);
   const size_t width = 6 + static_cast<size_t>(loci);
+  long long cells = 0;
   for (int location = 1; location <= locations; ++location) {
     if (!line)
       throw EInvalidInt("File " + path + ": the file ends before location " + IntToStr(location) + " of " +
@@ -96,6 +99,7 @@ SourceTable ReadFranz(const std::string& path, const std::vector<SourceLine>& li
                        IntToStr(static_cast<long long>(width - 1)) +
                        " (a 10-character ID, count, birth, death, sex and " + IntToStr(loci) + " genotypes)");
       fields.push_back(name);
+      CountCells(path, line->number, fields.size(), cells);
       table.rows.push_back(std::move(fields));
       table.lines.push_back(line->number);
     }

@@ -49,6 +49,7 @@ SourceTable ReadGenepop(const std::string& path, const std::vector<SourceLine>& 
   }
   const size_t loci = table.locusNames.size();
   int population = 0;
+  long long cells = 0;
   for (; i < lines.size(); ++i) {
     const SourceLine& line = lines[i];
     if (TrimBlanks(line.text).empty()) continue;
@@ -74,6 +75,7 @@ SourceTable ReadGenepop(const std::string& path, const std::vector<SourceLine>& 
       row.push_back(IntToStr(StrToInt(g.substr(0, half))));
       row.push_back(IntToStr(StrToInt(g.substr(half))));
     }
+    CountCells(path, line.number, row.size(), cells);
     table.rows.push_back(std::move(row));
     table.lines.push_back(line.number);
   }

@@ -54,14 +54,26 @@ std::vector<SourceLine> ReadSourceLines(const std::string& path) {
   std::vector<SourceLine> lines;
   std::string text;
   int number = 0;
+  size_t bytes = 0;
   while (reader.ReadLine(text)) {
     ++number;
+    bytes += text.size() + 1;
+    if (bytes > kMaxTextFileBytes)
+      FailAtLine(path, number, "the file is larger than " + IntToStr(static_cast<long long>(kMaxTextFileBytes >> 20)) +
+                                   " MB, the most a table read from a file holds");
     if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     CheckText(path, number, text);
     lines.push_back({number, std::move(text)});
   }
   reader.Close();
   return lines;
+}
+
+void CountCells(const std::string& path, int line, size_t cells, long long& total) {
+  total += static_cast<long long>(cells);
+  if (total > kMaxReadCells)
+    FailAtLine(path, line, "the table holds more than " + IntToStr(kMaxReadCells) +
+                               " cells, the most a table read from a file holds");
 }
 
 void FailAtLine(const std::string& path, int line, const std::string& text) {

@@ -27,6 +27,8 @@ std::vector<SourceLine> ReadSourceLines(const std::string& path);
 
 // Equal but for the case of ASCII letters.
 bool SameLetters(std::string_view a, std::string_view b);
+// Adds a record's CELLS to TOTAL; past kMaxReadCells fails naming the line.
+void CountCells(const std::string& path, int line, size_t cells, long long& total);
 // Lower case of the ASCII letters; other bytes kept.
 std::string Lower(std::string_view s);
 // Blanks and tabs around a field removed.

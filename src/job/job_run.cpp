@@ -332,7 +332,12 @@ void RunMarkovChain(JobRun& r) {
   settings.sampleCount = r.trace.sampleCount;
   settings.optimalBlockEstimate = [&job] { return job.optimalBlockEstimate; };
   InversePedigreeType offspring;
-  const SampleRecorder record = [&r, &offspring](const PedigreeType& pedigree, double score) {
+  // The optimal estimate comes last, after at least sampleCount samples: only
+  // the pedigrees from then on are kept for the tables.
+  int32_t calls = 0;
+  PedigreeType last;
+  const SampleRecorder record = [&r, &offspring, &calls, &last, &settings](const PedigreeType& pedigree, double score) {
+    if (r.tables && ++calls > settings.sampleCount) last = pedigree;
     PrepareOffspringLists(offspring, Count(pedigree));
     BuildInversePedigree(pedigree, offspring);
     RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
@@ -343,7 +348,7 @@ void RunMarkovChain(JobRun& r) {
   r.trace.sampleCount = result.sampleCount;  // the optimal estimate is one more sample
   r.chain = true;
   r.chainSamples = result.recordedSamples;
-  if (r.tables && result.sampleCount > settings.sampleCount) r.optimal = r.tally.Last();
+  if (r.tables && result.sampleCount > settings.sampleCount) r.optimal = std::move(last);
 }
 
 void Compute(JobRun& r) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "results/results.h"
@@ -14,24 +15,41 @@ ParentPair Canonical(ParentPair p) {
 
 }  // namespace
 
-PairTally::PairTally(int n) : n_(n < 0 ? 0 : n), pairs_(static_cast<size_t>(n_) + 1) {}
+PairTally::PairTally(int n)
+    : n_(n < 0 ? 0 : n), first_(static_cast<size_t>(n_) + 1), others_(static_cast<size_t>(n_) + 1) {}
 
 void PairTally::Add(const PedigreeType& pedigree) {
   samples_ += 1;
-  for (int i = 1; i <= n_ && i < static_cast<int>(pedigree.size()); ++i) {
-    const ParentPair p = Canonical(pedigree[static_cast<size_t>(i)]);
-    std::vector<PairCount>& seen = pairs_[static_cast<size_t>(i)];
-    bool found = false;
-    for (PairCount& c : seen) {
-      if (c.pair == p) {
-        c.count += 1;
-        found = true;
-        break;
-      }
+  const int n = std::min(n_, static_cast<int>(pedigree.size()) - 1);
+  for (int i = 1; i <= n; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    const ParentPair p = Canonical(pedigree[k]);
+    PairCount& head = first_[k];
+    if (head.count > 0 && head.pair == p) {
+      head.count += 1;
+      continue;
     }
-    if (!found) seen.push_back(PairCount{p, 1});
+    if (head.count == 0) {
+      head = PairCount{p, 1};
+      continue;
+    }
+    std::vector<PairCount>& seen = others_[k];
+    auto it = std::find_if(seen.begin(), seen.end(), [&p](const PairCount& c) { return c.pair == p; });
+    if (it != seen.end())
+      it->count += 1;
+    else
+      seen.push_back(PairCount{p, 1});
   }
-  last_.assign(pedigree.begin(), pedigree.end());
+}
+
+std::vector<PairCount> PairTally::Pairs(int i) const {
+  const size_t k = static_cast<size_t>(i);
+  if (i < 1 || i > n_ || first_[k].count == 0) return {};
+  std::vector<PairCount> pairs;
+  pairs.reserve(1 + others_[k].size());
+  pairs.push_back(first_[k]);
+  pairs.insert(pairs.end(), others_[k].begin(), others_[k].end());
+  return pairs;
 }
 
 }  // namespace tav

@@ -87,7 +87,7 @@ void CountMismatches(const ResultInputs& in, int i, const ParentPair& raw, Indiv
 }
 
 IndividualResult RowOf(const ResultInputs& in, int i, bool bySex, int samples, IntegerArray& locusMismatches) {
-  const std::vector<PairCount>& pairs = in.tally.Pairs(i);
+  const std::vector<PairCount> pairs = in.tally.Pairs(i);
   const IntegerArray& sexes = in.demographic.sexes;
   IndividualResult row;
   const int best = MostFrequent(pairs, -1);
@@ -226,6 +226,7 @@ ResultTable ComputeResultTable(const ResultInputs& in) {
   for (int i = 1; i <= n; ++i) {
     table.rows[static_cast<size_t>(i)] = RowOf(in, i, table.bySex, samples, table.locusMismatches);
     table.pairs[static_cast<size_t>(i)] = in.tally.Pairs(i);
+    table.hasOptimal = table.hasOptimal || table.rows[static_cast<size_t>(i)].hasOptimal;
     assigned[static_cast<size_t>(i)] = table.rows[static_cast<size_t>(i)].assigned;
   }
   const BooleanArray own = OwnAncestors(assigned);

@@ -118,9 +118,7 @@ std::vector<std::string> PedigreeTableHeader(const ResultTable& t, const std::ve
                                 b + "_frequency", "second_" + a,    "second_" + b,        "second_frequency",
                                 a + "_mismatches", b + "_mismatches", "pair_mismatches",   "lod",
                                 "own_ancestor"};
-  bool optimal = false;
-  for (size_t i = 1; i < t.rows.size(); ++i) optimal = optimal || t.rows[i].hasOptimal;
-  if (optimal) {
+  if (t.hasOptimal) {
     h.push_back("optimal_" + a);
     h.push_back("optimal_" + b);
   }
@@ -145,9 +143,7 @@ std::vector<std::string> PedigreeTableRow(const ResultTable& t, int i, const std
                                 Count0(r.pairMismatches),
                                 r.hasLod ? Lod(r.lod) : "",
                                 Boolean(r.ownAncestor)};
-  bool optimal = false;
-  for (size_t k = 1; k < t.rows.size(); ++k) optimal = optimal || t.rows[k].hasOptimal;
-  if (optimal) {
+  if (t.hasOptimal) {
     f.push_back(r.hasOptimal ? Name(t, r.optimal.parent1) : "");
     f.push_back(r.hasOptimal ? Name(t, r.optimal.parent2) : "");
   }

@@ -39,15 +39,15 @@ class PairTally {
   int Individuals() const { return n_; }
   int Samples() const { return samples_; }
   // The pairs of individual i (1..n), in order of first occurrence.
-  const std::vector<PairCount>& Pairs(int i) const { return pairs_[static_cast<size_t>(i)]; }
-  // The pedigree of the last Add (n + 1 entries; empty before the first).
-  const PedigreeType& Last() const { return last_; }
+  std::vector<PairCount> Pairs(int i) const;
 
  private:
   int n_ = 0;
   int samples_ = 0;
-  std::vector<std::vector<PairCount>> pairs_;
-  PedigreeType last_;
+  // The first pair of each individual side by side (most samples repeat it),
+  // the others apart.
+  std::vector<PairCount> first_;
+  std::vector<std::vector<PairCount>> others_;
 };
 
 // ---- the pedigree table ---------------------------------------------------
@@ -75,7 +75,8 @@ struct IndividualResult {
 };
 
 struct ResultTable {
-  std::string jobName;                     // the trimmed job name: prefix of its files
+  std::string jobName;
+  bool hasOptimal = false;                 // some row holds a chain's optimal pair                     // the trimmed job name: prefix of its files
   bool chain = false;                      // the samples came from the Metropolis chain
   int32_t totalBlocks = 0;                 // chain: total and burn-in transitions in thousands
   int32_t burnInBlocks = 0;

@@ -70,6 +70,11 @@ StringArray ExistingResultFiles(const AppState& state) {
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0) existing.push_back(name);
   }
+  if (state.job.resultTables)
+    for (const std::string& name : ResultTableNames(jobName)) {
+      struct stat info {};
+      if (::stat(name.c_str(), &info) == 0) existing.push_back(name);
+    }
   return existing;
 }
 

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   tav::AppState state;
   tav::Dialogs dialogs = tav::DefaultDialogs();
   dialogs.openFile = [](QWidget*, tav::FileKind) { return std::optional<std::string>("population.dat"); };
+  dialogs.confirm = nullptr;  // a fresh folder every time: nothing to ask
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 760);
   form1.show();

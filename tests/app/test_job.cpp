@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <cctype>
 #include <regex>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 
 #include "app_test.h"
 #include "core/errors.h"
+#include "core/generator.h"
 #include "core/text.h"
 
 namespace tav::test {
@@ -373,6 +376,88 @@ TEST_F(WhileAJobRuns, AJobFailureShowsTheJobMessageWithItsCause) {
   EXPECT_EQ(dialogs_.messages[0].detail, "'x' is not a valid integer value");
   EXPECT_EQ(Find<QLineEdit>(form1_->Form2(), "Edit11")->text(), "2");  // stays as the job left it
   EXPECT_TRUE(Go()->isEnabled());
+}
+
+}  // namespace
+}  // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// A population of 20,000 in five yearly cohorts, 10 loci of 10 alleles
+// dropped from two parents one to four years older, sexes alternating; one
+// allele in fifty miscalled. Columns: ID, age, sex, then the alleles.
+std::string WriteLargePopulation(const std::string& path) {
+  constexpr int kCohort = 4000, kCohorts = 5, kLoci = 10;
+  UniformGenerator g;
+  auto pick = [&](int count) { return static_cast<int>(g.Draw() * count); };
+  std::vector<std::vector<int>> alleles(kCohort * kCohorts + 1, std::vector<int>(2 * kLoci));
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 1; i <= kCohort * kCohorts; ++i) {
+    const int cohort = (i - 1) / kCohort;  // 0: the oldest
+    for (int c = 0; c < 2 * kLoci; ++c) {
+      const int older = cohort * kCohort;
+      const int parent = 1 + pick(std::max(1, older));
+      alleles[i][c] = cohort == 0 ? 1 + pick(10) : alleles[parent][(c & ~1) + pick(2)];
+      if (g.Draw() < 0.02) alleles[i][c] = 1 + pick(10);
+    }
+    out << i << ' ' << (kCohorts - 1 - cohort) << ' ' << (i % 2 ? 'm' : 'f');
+    for (const int a : alleles[i]) out << ' ' << a;
+    out << "\r\n";
+  }
+  return path;
+}
+
+// A long job of 20,000 individuals in the windows: the event loop gets a
+// turn often in every stage (lists, single estimate, files, summary, and
+// the sampler of a second job). A 5 ms timer counts the turns; the longest
+// gap between two turns stays well below half a second (progress comes every
+// 40 ms; the margin is for a busy machine).
+TEST_F(Job, LongJobKeepsTheWindowResponsiveInEveryStage) {
+  dialogs_.answers = {WriteLargePopulation(Path("large.dat"))};
+  Find<QPushButton>(form1_->Form4(), "Button1")->click();
+  const Settings layout = {{"useId", "true"},         {"idColumn", "1"},
+                           {"useAge", "true"},        {"ageColumn", "2"},
+                           {"useSex", "true"},        {"sexColumn", "3"},
+                           {"useGenotypes", "true"},  {"firstGenotypeColumn", "4"},
+                           {"lastGenotypeColumn", "23"}, {"ageDifferenceMax", "4"},
+                           {"useSexData", "true"},    {"maxMiscall", "1"},
+                           {"maxCombined", "1"},      {"inference", "SingleEstimate"},
+                           {"fitness", "true"},       {"descendants", "true"},
+                           {"offspring", "true"},     {"resultTables", "false"},
+                           {"threads", "1"}};  // one thread: the lists take longest
+  for (const auto& [key, value] : layout) SetThroughWindow(key, value);
+  using Clock = std::chrono::steady_clock;
+  std::map<std::string, int> turns;  // per stage shown in Completion
+  Clock::time_point last;
+  double longest = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    const Clock::time_point now = Clock::now();
+    if (state_->jobRunning) {
+      longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+      turns[StageOf(state_->completion)] += 1;
+    }
+    last = now;
+  });
+  for (const char* posterior : {"false", "true"}) {
+    SCOPED_TRACE(posterior);
+    if (std::string(posterior) == "true") {
+      SetThroughWindow("inference", "SampleFromPosterior");
+      SetThroughWindow("posteriorSampleSize", "30");
+    }
+    timer.start();
+    last = Clock::now();
+    Go()->click();
+    timer.stop();
+    for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
+  }
+  EXPECT_EQ(JobsStarted(), 2);
+  // The short stages may pass between two timer turns; the long ones not.
+  EXPECT_GT(turns["Candidate lists"], 4);
+  EXPECT_GT(turns[kSamplingStage], 4);
+  EXPECT_LT(longest, 0.4) << "seconds without an event-loop turn";
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ TEST(Import, MalformedFilesNameTheirPlace) {
       {"2 1 / T\n1 Here\nA         1 2000 ? M 1/2\n", "the file ends before location 2 of 2"},
       {"1 2 / T\n1 Here\nA         1 2000 ? M 1/2\n", "line 3: 6 fields where an individual has 7"},
       {"1 1 / T\n1 Here\nA         1 2000 ? M 12\n", "line 3, column 6 (L1): '12' is not a genotype"},
+      {"1 2000000000 / T\n", "line 1, column 2 (loci): 2000000000 loci are more than a table holds"},
       {"T\nL1\nPop\nA, 12012\n", "line 4, column 1 (L1): '12012' is not two alleles"},
       {"T\nL1, L2\nPop\nA, 120120\n", "line 4: 1 genotypes where the file names 2 loci"},
   };
