@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# One small study three ways: in one tavolin-batch process, through the
+# Snakemake workflow on the local cores, and through the workflow submitted with
+# sbatch to a single-node Slurm cluster started for the test. The three merged
+# study folders must be identical, the cluster must have run at least four jobs,
+# and no daemon of the test may outlive it.
+#
+#   tests/workflow/study_workflow_test.sh TAVOLIN_BATCH [--no-slurm]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+batch="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+slurm=yes
+[ "${2:-}" = "--no-slurm" ] && slurm=no
+replicates=8
+parts=4
+
+report="$PWD/study_workflow_report.txt"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+exec > >(tee "$report")
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+run_workflow() {  # OUT, then extra snakemake options
+  local out="$1"
+  shift
+  snakemake -s "$root/workflow/Snakefile" --directory "$work" --quiet \
+    --config tavolin_batch="$batch" setup_script="$root/examples/study.tav" \
+    replicates=$replicates parts=$parts out="$out" "$@" >"$out.log" 2>&1 ||
+    { tail -n 40 "$out.log" >&2; for f in "$out"/logs/*.log slurm-*.out; do [ -f "$f" ] && { echo "== $f" >&2; tail -n 20 "$f" >&2; }; done; fail "workflow $out"; }
+}
+
+# 1. One process.
+{ printf 'cd "%s"\n' "$root/examples"; cat "$root/examples/study.tav"; printf 'study %d "%s"\n' $replicates "$work/single"; } |
+  "$batch" - >single.log 2>&1 || { cat single.log >&2; fail "tavolin-batch study"; }
+[ -s single/summary.csv ] || fail "the study wrote no summary.csv"
+
+# 2. The workflow on the local cores.
+run_workflow local --cores 4
+diff -r single local/merged || fail "local workflow differs from the one-process study"
+echo "local workflow: identical to the one-process study ($parts ranges)"
+
+# 3. The workflow on a local Slurm cluster, every range an sbatch job.
+if [ "$slurm" = yes ]; then
+  cluster="$work/cluster"
+  "$root/scripts/slurm-local" run "$cluster" -- bash -c '
+    set -e
+    cd "$1"
+    shift
+    "$@"' _ "$work" snakemake -s "$root/workflow/Snakefile" --directory "$work" --quiet \
+      --profile "$root/workflow/profiles/slurm" --latency-wait 10 \
+      --config tavolin_batch="$batch" setup_script="$root/examples/study.tav" \
+      replicates=$replicates parts=$parts out=slurm >slurm.log 2>&1 ||
+    { tail -n 40 slurm.log >&2; tail -n 20 "$cluster"/log/*.log >&2 || true; fail "slurm workflow"; }
+  diff -r single slurm/merged || fail "Slurm workflow differs from the one-process study"
+  jobs="$(grep -c 'Name=tavolin-part JobState=COMPLETED' "$cluster/log/jobcomp.log" || true)"
+  [ "$jobs" -ge "$parts" ] || fail "Slurm accounted $jobs completed range jobs, expected $parts"
+  echo "Slurm workflow: $jobs range jobs submitted with sbatch and completed; merged study identical"
+  grep 'Name=tavolin-part' "$cluster/log/jobcomp.log" | cut -d' ' -f1-5
+  for name in slurmctld slurmd munged; do
+    for pid in $(pgrep -x "$name" || true); do
+      grep -q "$cluster" "/proc/$pid/cmdline" 2>/dev/null && fail "$name ($pid) still runs after the test"
+    done
+  done
+  echo "no daemon of the test left running"
+fi
