@@ -56,7 +56,40 @@ struct ParentTableObj {
 struct EntryFacts {
   double codeLength = 0;  // the entry's codeLength column
   int32_t link = 0;       // its parent link, 0 for the founder entry
-  int32_t coded = 0;      // single-parent entry (MDL): its mask of coded alleles
+  uint32_t coded = 0;     // single-parent entry (MDL): its mask of coded alleles, or
+                          // past 32 loci where the mask starts in the mask table
+};
+
+// Cells of an integer table as a move changes them, read through the
+// changes; the table itself is only read. Room for kRoom changed cells (four
+// steps of a move, each changing at most two block sizes and one link).
+class CellOverlay {
+ public:
+  static constexpr int kRoom = 8;
+  void Clear() { count_ = 0; }
+  int32_t Read(const IntegerArray& table, int32_t at) const {
+    for (int k = 0; k < count_; ++k) {
+      if (at_[k] == at) return value_[k];
+    }
+    return table[static_cast<size_t>(at)];
+  }
+  void Write(int32_t at, int32_t v) {
+    for (int k = 0; k < count_; ++k) {
+      if (at_[k] == at) {
+        value_[k] = v;
+        return;
+      }
+    }
+    at_[count_] = at;
+    value_[count_++] = v;
+  }
+  void CommitTo(IntegerArray& table) const {
+    for (int k = 0; k < count_; ++k) table[static_cast<size_t>(at_[k])] = value_[k];
+  }
+
+ private:
+  int32_t at_[kRoom] = {}, value_[kRoom] = {};
+  int count_ = 0;
 };
 
 // The block-code integers as a move changes them, read through the changes
@@ -64,22 +97,19 @@ struct EntryFacts {
 class BlockScratch {
  public:
   void Start(const EntropyStateObj& state, const ParentTableObj& links);
-  int32_t Size(int32_t s) const;       // blockSizeCounts[s]
-  void SetSize(int32_t s, int32_t v);
-  int32_t Offspring(int32_t link) const;  // offspringCounts[link]
-  void SetOffspring(int32_t link, int32_t v);
+  int32_t Size(int32_t s) const { return sizes_.Read(state_->blockSizeCounts, s); }
+  void SetSize(int32_t s, int32_t v) { sizes_.Write(s, v); }
+  int32_t Offspring(int32_t link) const { return offspring_.Read(links_->offspringCounts, link); }
+  void SetOffspring(int32_t link, int32_t v) { offspring_.Write(link, v); }
   // Writes every changed integer into the state.
   void Commit(EntropyStateObj& state, ParentTableObj& links) const;
   int32_t linkCount = 0;
   int32_t kinds[3] = {0, 0, 0};  // linkKindCounts
 
  private:
-  static constexpr int kRoom = 8;  // four steps of at most two sizes and one link each
   const EntropyStateObj* state_ = nullptr;
   const ParentTableObj* links_ = nullptr;
-  int32_t sizeAt_[kRoom] = {}, sizeValue_[kRoom] = {};
-  int32_t linkAt_[kRoom] = {}, linkValue_[kRoom] = {};
-  int sizes_ = 0, changedLinks_ = 0;
+  CellOverlay sizes_, offspring_;
 };
 
 // A move of one individual between two of its entries, scored from the state.
@@ -167,11 +197,13 @@ class CodeLengthState {
   void RejectMove(PendingMove& move);
 
   // Asks the memory system for what scoring a move of individual i between
-  // entries from and to reads: first the two entry records, then (once they
-  // have arrived) the alleles they code and their link counts. No effect on
-  // any result.
-  void PrefetchIndividual(int32_t i) const { __builtin_prefetch(entryStart_.data() + i); }
-  void PrefetchEntries(int32_t i, int32_t from, int32_t to) const;
+  // the entries of indices `from` and `to` (EntryIndex) reads: first the two
+  // entry records, then (once they have arrived) the alleles they code and
+  // their link counts. No effect on any result.
+  void PrefetchEntries(int32_t from, int32_t to) const {
+    __builtin_prefetch(entries_.data() + from);
+    __builtin_prefetch(entries_.data() + to);
+  }
   void PrefetchMove(int32_t i, int32_t from, int32_t to) const;
   // Whether the records are too large to stay in the nearer caches.
   bool WorthPrefetching() const;
@@ -210,7 +242,7 @@ class CodeLengthState {
   IntegerArray entryStart_;   // per individual: flat index of its entry 0
   std::vector<EntryFacts> entries_;  // by entry index
   IntegerArray alleleSlots_;  // per individual, 2 per locus: its alleles' slots, smaller first
-  std::vector<uint32_t> singleMasks_;  // per single-parent entry: a bit per locus, set = larger allele coded
+  std::vector<uint32_t> singleMasks_;  // past 32 loci, per single-parent entry: a bit per locus, set = larger allele coded
   IntegerArray alleleStart_;  // per locus 1..L: index of allele 0 in alleleCounts_
   IntegerArray alleleCounts_;
   RealArray inverseBinomials_;
