@@ -405,6 +405,7 @@ CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genot
 // the mask of the alleles its parent does not explain: at a locus, the
 // larger allele when the smaller one is among the parent's, else the smaller.
 void CodeLengthState::ListCodedAlleles() {
+  constexpr int32_t kRowsAhead = 24;
   const int32_t loci = genotypes_.loci;
   const size_t width = 2 * static_cast<size_t>(loci);
   const size_t words = (static_cast<size_t>(loci) + 31) / 32;
@@ -435,9 +436,11 @@ void CodeLengthState::ListCodedAlleles() {
     const int32_t* child = alleleSlots_.data() + static_cast<size_t>(i) * width;
     const int32_t m = Count(list.pairs);
     for (int32_t c = 1; c <= m; ++c) {
-      if (c + 8 <= m) {  // parents come in no order: fetch the rows ahead
-        const ParentPair& ahead = list.pairs[static_cast<size_t>(c + 8)];
-        __builtin_prefetch(alleleSlots_.data() + static_cast<size_t>(std::max(ahead.parent1, ahead.parent2)) * width);
+      if (c + kRowsAhead <= m) {  // parents come in no order: fetch their rows ahead
+        const ParentPair& ahead = list.pairs[static_cast<size_t>(c + kRowsAhead)];
+        const int32_t* row = alleleSlots_.data() + static_cast<size_t>(std::max(ahead.parent1, ahead.parent2)) * width;
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + width - 1);
       }
       const EntryParents e = ParentsOf(list, c);
       if (e.lo != 0 || e.hi == 0) continue;
@@ -450,9 +453,13 @@ void CodeLengthState::ListCodedAlleles() {
       }
       // Slots of one locus share their base, so slots compare as alleles do.
       const int32_t* parent = alleleSlots_.data() + static_cast<size_t>(e.hi) * width;
-      for (int32_t l = 0; l < loci; ++l) {
-        const int32_t smaller = child[2 * l];
-        if (smaller == parent[2 * l] || smaller == parent[2 * l + 1]) mask[l >> 5] |= 1u << (l & 31);
+      for (int32_t first = 0; first < loci; first += 32) {
+        uint32_t bits = 0;
+        for (int32_t l = first; l < std::min(loci, first + 32); ++l) {
+          const int32_t smaller = child[2 * l];
+          bits |= static_cast<uint32_t>((smaller == parent[2 * l]) | (smaller == parent[2 * l + 1])) << (l - first);
+        }
+        mask[first >> 5] = bits;
       }
     }
   }

@@ -103,11 +103,13 @@ struct Chain {
   double energy = 0;
   double bestEnergy = 0;
   // The next transitions, foreseen so that what they read is fetched from
-  // memory while the current ones compute (large lists only): ahead[d] is the
-  // transition d + 1 places on.
-  static constexpr int kAhead = 8;
+  // memory while the current ones compute (large lists only), in a ring:
+  // Ahead(d) is the transition d + 1 places on.
+  static constexpr int kAhead = 8;  // a power of two
   bool lookAhead = false;
   Forecast ahead[kAhead];
+  int head = 0;
+  Forecast& Ahead(int d) { return ahead[(head + d) & (kAhead - 1)]; }
 };
 
 double Energy(const Chain& c, const CodeLengths& lengths) {
@@ -196,15 +198,15 @@ Forecast Foresee(const Chain& c, uint32_t start) {
 // entry records of the last one foreseen are fetched, and the alleles and
 // links of the one half-way, whose records have arrived by then.
 void LookAhead(Chain& c, const UniformGenerator& generator) {
-  Forecast* ahead = c.ahead;
-  if (ahead[1].start == generator.seed) {
-    std::copy(ahead + 1, ahead + Chain::kAhead, ahead);
+  constexpr int kLast = Chain::kAhead - 1;
+  if (c.Ahead(1).start == generator.seed) {
+    c.head = (c.head + 1) & kLast;
+    c.Ahead(kLast) = Foresee(c, c.Ahead(kLast - 1).end);
   } else {
-    ahead[0] = Foresee(c, generator.seed);
-    for (int d = 1; d + 1 < Chain::kAhead; ++d) ahead[d] = Foresee(c, ahead[d - 1].end);
+    c.Ahead(0) = Foresee(c, generator.seed);
+    for (int d = 1; d <= kLast; ++d) c.Ahead(d) = Foresee(c, c.Ahead(d - 1).end);
   }
-  Forecast& last = ahead[Chain::kAhead - 1];
-  last = Foresee(c, ahead[Chain::kAhead - 2].end);
+  const Forecast& last = c.Ahead(kLast);
   // The individuals that the first and the fourth draw after the last
   // forecast pick (a transition takes three draws mostly): their counts and
   // entries are read when they are foreseen.
@@ -214,7 +216,7 @@ void LookAhead(Chain& c, const UniformGenerator& generator) {
     if (draw != 1 && draw != 4) continue;
     __builtin_prefetch(c.individuals.data() + k);
   }
-  const Forecast& half = ahead[Chain::kAhead / 2 - 1];
+  const Forecast& half = c.Ahead(Chain::kAhead / 2 - 1);
   c.lengths.PrefetchMove(half.move.individual, half.firstEntry + half.from, half.firstEntry + half.move.entry);
   c.lengths.PrefetchEntries(last.firstEntry + last.from, last.firstEntry + last.move.entry);
   // The list columns the energy sums besides the code lengths.
