@@ -189,7 +189,6 @@ void FirstPhase(JobRun& r) {
   FillDemographicRecord(r);
   ReadThreadCount(r);
   r.threads = ThreadsForAddressSpace(r.threads > 0 ? r.threads : UsableCpuCount());
-  r.trace.threads = r.threads;
   if (r.keepInMemory)
     CountPairsOnly(r);
   else
