@@ -13,6 +13,12 @@ endif()
 set(TAVOLIN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavolin)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NEWS.md DESTINATION ${TAVOLIN_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${TAVOLIN_DOC_DIR}/examples)
+# The Snakemake workflow of studies, for a cluster whose nodes have the package.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/workflow/ DESTINATION ${TAVOLIN_DOC_DIR}/workflow)
+if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${TAVOLIN_DOC_DIR} RENAME copyright)
+  set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+endif()
 
 set(CPACK_PACKAGE_NAME tavolin)
 set(CPACK_PACKAGE_VENDOR "The Tavolin developers")
