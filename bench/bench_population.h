@@ -20,6 +20,7 @@
 #include "core/arrays.h"
 #include "core/generator.h"
 #include "core/records.h"
+#include "core/threads.h"
 #include "data/frequencies.h"
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"

@@ -1,5 +1,8 @@
-// 1,000 independent posterior samples of the 2,000 individuals with every
-// statistic selected, the files written.
+// 1,000 independent posterior samples of a simulated population of 20,000
+// with every statistic selected and the files written, the buffer of the
+// designed size (100). The sampler and the statistics run on one thread;
+// the lists before them on every CPU. Peak memory is the whole process's:
+// population, lists, buffer.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,9 +14,8 @@
 namespace {
 
 void BM_SampleIndependentPosterior(benchmark::State& state) {
-  const tav::bench::Population p = tav::bench::MakePopulation();
-  tav::LikListList lists;
-  tav::BuildCandidateLists(lists, p.transmission, p.recoded, p.demographic, false, p.freq, tav::bench::OneMiscall(0));
+  const tav::bench::Population p = tav::bench::MakePopulation(static_cast<int>(state.range(0)));
+  const tav::LikListList lists = tav::bench::JobLists(p, false);
   if (::chdir(tav::bench::BenchDirectory().c_str()) != 0) state.SkipWithError("no directory");
   const int n = tav::Count(lists);
   for (auto _ : state) {
@@ -28,13 +30,18 @@ void BM_SampleIndependentPosterior(benchmark::State& state) {
       tav::TextFileWriter f(std::string("BENCH_") + code + ".txt", tav::TextFileWriter::Mode::Truncate);
       f.Close();
     }
+    tav::ReserveStatisticsBuffer(trace, n);
     tav::UniformGenerator generator;
     tav::SampleIndependentPosterior(lists, trace, false, p.demographic, generator, {});
     tav::WriteStatisticsFiles(trace, p.demographic);
   }
   state.counters["peakMiB"] = tav::bench::PeakMemoryMiB();
 }
-BENCHMARK(BM_SampleIndependentPosterior)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SampleIndependentPosterior)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // the finished table to the pedigree table and the diagram drawn (offscreen).
 // Prints the milliseconds of each step and of the whole; the pass mark is 1 s.
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <chrono>
@@ -34,11 +35,14 @@ int main(int argc, char** argv) {
   auto* view = form.findChild<QTableView*>("ResultsTable");
   view->model()->sort(4, Qt::AscendingOrder);
   const Clock::time_point sorted = Clock::now();
+  form.findChild<QLineEdit*>("ResultsFilter")->setText("1999");
+  const Clock::time_point filtered = Clock::now();
   std::printf("individuals %d, samples %d\n", data.n, data.samples);
   std::printf("load (model, layout, plots) %.1f ms\n", ms(start, loaded));
   std::printf("table drawn                 %.1f ms\n", ms(loaded, tableShown));
   std::printf("diagram drawn               %.1f ms\n", ms(tableShown, diagramShown));
   std::printf("table and diagram shown     %.1f ms\n", ms(start, diagramShown));
   std::printf("sort by pair frequency      %.1f ms\n", ms(diagramShown, sorted));
+  std::printf("filter \"1999\" (%d rows)    %.1f ms\n", view->model()->rowCount(), ms(sorted, filtered));
   return ms(start, diagramShown) < 1000 ? 0 : 1;
 }

@@ -18,7 +18,10 @@ void ResultsTableModel::Load(std::shared_ptr<const ResultTable> table) {
   if (table_) {
     for (const std::string& h : PedigreeTableHeader(*table_)) {
       header_ << QString::fromStdString(h);
-      frequencyColumn_.push_back(h.size() >= 9 && h.compare(h.size() - 9, 9, "frequency") == 0);
+      auto endsWith = [&h](const std::string& tail) {
+        return h.size() >= tail.size() && h.compare(h.size() - tail.size(), tail.size(), tail) == 0;
+      };
+      frequencyColumn_.push_back(endsWith("frequency") || endsWith("probability"));
     }
     const int n = static_cast<int>(table_->rows.size()) - 1;
     cells_.reserve(static_cast<size_t>(n) * static_cast<size_t>(header_.size()));

@@ -100,6 +100,7 @@ class ListBuilder {
     LikList list;
     std::vector<int32_t> candidates;
     std::vector<uint64_t> counters;
+    std::vector<int32_t> sexes;
     CandidateScreen::PairScreen pairs;
   };
 
@@ -228,19 +229,22 @@ class ListBuilder {
     std::vector<int32_t> singles;
     singles.swap(accepted_[static_cast<size_t>(i)]);
     screen_.PreparePairs(i, scratch.pairs);
+    std::vector<int32_t>& sexes = scratch.sexes;
+    sexes.clear();
     for (const int u : singles) {
       CountEntry();
-      AppendEntry(list, ParentPair{u, 0}, ScoreCandidate(in_, i, u, 0), logSingle);
+      AppendEntry(list, ParentPair{u, 0}, ScoreCandidate(in_, i, u, 0, false), logSingle);
       screen_.AddPairCandidate(i, u, scratch.pairs);
+      sexes.push_back(useSex_ ? demo_.sexes[u] : 0);  // SexCompatible: only two known equal sexes part
     }
     uint32_t visited = 0;
     for (size_t a = 0; a < singles.size(); ++a) {
       for (size_t b = a + 1; b < singles.size(); ++b) {
         if (meter && ++visited % 65536 == 0) meter->Poll();
-        const int u = singles[a], v = singles[b];
-        if (!SexCompatible(demo_.sexes[u], demo_.sexes[v], useSex_)) continue;
+        if (sexes[a] == sexes[b] && sexes[a] != 0) continue;
         if (scratch.pairs.Rejects(a, b)) continue;
-        const CandidateScore s = ScoreCandidate(in_, i, u, v);
+        const int u = singles[a], v = singles[b];
+        const CandidateScore s = ScoreCandidate(in_, i, u, v, !scratch.pairs.usable);
         if (!s.accepted) continue;
         CountEntry();
         AppendEntry(list, ParentPair{u, v}, s, logPair);

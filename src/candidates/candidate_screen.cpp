@@ -10,6 +10,15 @@ namespace {
 
 constexpr int kMaxScreenedTolerance = 15;  // more tolerated miscalls: singles are not screened
 
+// The set bits of x when there are fewer than limit, else -1; a loop over the
+// few bits a tolerance allows costs less than a population count here.
+int FewerBitsThan(uint64_t x, int limit) {
+  int count = 0;
+  for (; x; x &= x - 1)
+    if (++count >= limit) return -1;
+  return count;
+}
+
 int32_t SexCount(const std::vector<int32_t>& members, const DemographicObj& demo, int sex) {
   int32_t count = 0;
   for (const int32_t r : members) count += demo.sexes[r] == sex;
@@ -211,10 +220,13 @@ bool CandidateScreen::PairScreen::Rejects(size_t a, size_t b) const {
   const uint64_t fits = (hasE[a] & hasF[b]) | (hasF[a] & hasE[b]);
   const uint64_t misfits = open & ~fits;
   if (!misfits) return false;
+  // Every misfit locus is at least one error: more than the combined
+  // tolerance settles it before the errors are told apart.
+  if (FewerBitsThan(misfits, maxCombined + 1) < 0) return true;
   const uint64_t anyE = hasE[a] | hasE[b], anyF = hasF[a] | hasF[b];
-  const int dropouts = std::popcount(misfits & homozygous & anyE);
-  const int miscalls =
-      std::popcount(misfits & ~homozygous & (anyE | anyF)) + 2 * std::popcount(misfits & ~(anyE | anyF));
+  const int dropouts = FewerBitsThan(misfits & homozygous & anyE, 64);
+  const int miscalls = FewerBitsThan(misfits & ~homozygous & (anyE | anyF), 64) +
+                       2 * FewerBitsThan(misfits & ~(anyE | anyF), 64);
   return miscalls > maxMiscall || dropouts > maxDropout || miscalls + dropouts > maxCombined;
 }
 

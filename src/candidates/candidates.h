@@ -61,7 +61,9 @@ struct CandidateScore {
 // unknown parent): founder (0, 0), single (u, 0) or pair (u, v) with u < v.
 // A rejected entry may stop scoring early; only `accepted` is meaningful then.
 // Reads nothing but the inputs; safe to call from several threads.
-CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v);
+// screen false skips the quick rejection pass: the same result, sooner for a
+// candidate that is likely accepted.
+CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v, bool screen = true);
 
 // True when either age is negative, else min <= candidate - offspring <= max.
 bool AgeCompatible(double offspringAge, double candidateAge, double ageDifferenceMin, double ageDifferenceMax);

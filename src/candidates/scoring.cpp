@@ -21,6 +21,23 @@ bool WithinTolerance(EntryKind kind, const CandidateScore& s, const ErrorSetting
 
 // The error model of a pair entry at an incompatible locus: counts the error,
 // adds its code length and returns the locus probability R.
+//
+// The code length describes the offspring's genotype given its parents, in
+// bits. A fitting locus costs -log2 G. An error is coded by its locus (log2 L
+// bits among the L loci), the value of each miscalled allele (log2 K, uniform
+// over the K alleles of the locus), and one bit for each choice the parents
+// leave open:
+// - dropout (E = F, E among the parents' alleles): of the two transmitted
+//   alleles the one seen is E, a chance of sum / 2 with sum = T_u[E] + T_v[E];
+//   it costs -log2(sum / 2) rounded up, at least one bit: 1, or 2 when only one
+//   heterozygous parent carries E (sum = 1/2);
+// - one allele present, the other missing from both parents (a miscall of the
+//   missing one): naming the transmitted allele costs one bit for the parent
+//   (none when both parents have the same genotype) and one for which of that
+//   parent's alleles (none when it carries the allele twice, T = 1);
+// - both alleles present but not from different parents: one bit for which
+//   allele is miscalled, one for the parent of the other;
+// - neither allele present: two miscalls, each with its locus and value.
 double PairError(const RealArray& tu, const RealArray& tv, const IntegerArray& gu, const IntegerArray& gv, int col,
                  int E, int F, double log2L, double log2K, const ErrorSettings& e, CandidateScore& s) {
   const int a1 = gu[col], a2 = gu[col + 1], b1 = gv[col], b2 = gv[col + 1];
@@ -126,6 +143,8 @@ bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, Candidat
       const double lg = std::log2(G);
       fitSum += lg;
       logR[l] = lg;
+      // One bit names which of a heterozygous parent's alleles was passed on;
+      // the offspring's other allele is coded by the allele code of the chain.
       if (kind == EntryKind::Single && gu[col] != gu[col + 1]) s.codeLength += 1;
       if (kind == EntryKind::Pair) s.codeLength += -lg;
       continue;
@@ -134,6 +153,7 @@ bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, Candidat
     if (kind == EntryKind::Founder) {
       if (s.zeroLocus == 0) s.zeroLocus = l;
     } else if (kind == EntryKind::Single) {
+      // The parent explains nothing here: the locus and both alleles' values.
       s.miscalls += 1;
       s.codeLength += 2 * log2K(l);
       s.codeLength += log2L;
@@ -150,19 +170,19 @@ bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, Candidat
 
 }  // namespace
 
-CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v) {
+CandidateScore ScoreCandidate(const ScoringInputs& in, int i, int u, int v, bool screen) {
   const int L = in.recoded.loci;
   thread_local std::vector<double> logR;
   thread_local std::vector<LocusKind> locusKind;
   double fitSum = 0;  // N: log2 G summed over the fitting loci
-  if (u != 0) {
-    CandidateScore screen;
-    if (!ScoreLoci(in, i, u, v, false, screen, fitSum, logR, locusKind)) return screen;
+  if (u != 0 && screen) {
+    CandidateScore counts;
+    if (!ScoreLoci(in, i, u, v, false, counts, fitSum, logR, locusKind)) return counts;
   }
   logR.assign(static_cast<size_t>(L) + 1, 0.0);
   locusKind.assign(static_cast<size_t>(L) + 1, LocusKind::Scored);
   CandidateScore s;
-  if (!ScoreLoci(in, i, u, v, true, s, fitSum, logR, locusKind)) return s;  // not reached after the screen
+  if (!ScoreLoci(in, i, u, v, true, s, fitSum, logR, locusKind)) return s;  // the screen's rejection, later
   s.accepted = true;
   const int scored = L - (s.missingParentLoci + s.missingOffspringLoci + s.dropouts + s.miscalls);
   const double mean = s.missingParentLoci > 0 && scored > 0 ? fitSum / scored : fitSum;

@@ -1,6 +1,14 @@
 #include "core/records.h"
 
+#include <utility>
+
 namespace tav {
+
+// A column added to LikList must be listed in ColumnsOf as well, or this
+// fails: the columns and spareReal are all its members.
+static_assert(sizeof(LikList) ==
+              std::tuple_size_v<decltype(LikList::ColumnsOf(std::declval<LikList&>()))> * sizeof(std::vector<int>) +
+                  sizeof(double));
 
 int64_t LikList::EntryBytes() {
   int64_t bytes = 0;

@@ -2,6 +2,7 @@
 // locus. They read the tables as the job would and change nothing.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -66,6 +67,11 @@ struct Checker {
     return c;
   }
   bool IsMissing(int32_t allele) const { return useMissing ? allele == missingCode : allele <= 0; }
+  // Records with a cell that is no integer in the age or genetic columns.
+  std::vector<int> badRecords;
+  void Bad(int r) {
+    if (badRecords.empty() || badRecords.back() != r) badRecords.push_back(r);
+  }
 };
 
 std::string At(int r, int c) { return "record " + IntToStr(r) + ", column " + IntToStr(c); }
@@ -81,6 +87,7 @@ IntegerArray IntegerColumn(Checker& k, int c, const char* caption) {
     if (!TryStrToInt(text, values[r])) {
       values[r] = kNotInteger;
       bad.Add(At(r, c) + " '" + text + "'");
+      k.Bad(r);
     }
   }
   bad.Flush(k.out);
@@ -187,6 +194,7 @@ std::vector<IntegerArray> GenotypeColumns(Checker& k) {
       if (!TryStrToInt(k.grid.Cell(c, r), values[r])) {
         values[r] = kNotInteger;
         bad.Add(At(r, c) + " '" + k.grid.Cell(c, r) + "'");
+        k.Bad(r);
       }
     columns.push_back(std::move(values));
   }
@@ -321,6 +329,10 @@ StringArray CheckData(const TextGrid& data, const DataLayout& layout, const Text
   const std::vector<IntegerArray> genotypes = k.loci ? GenotypeColumns(k) : std::vector<IntegerArray>();
   if (k.loci) CheckGenotypes(k, genotypes);
   if (frequencies && frequencyLayout) CheckFrequencies(k, *frequencies, *frequencyLayout, genotypes);
+  std::sort(k.badRecords.begin(), k.badRecords.end());
+  if (k.n > 1 && !k.badRecords.empty() && k.badRecords.front() == 1 &&
+      std::adjacent_find(k.badRecords.begin(), k.badRecords.end(), std::not_equal_to<>()) == k.badRecords.end())
+    k.Warn("Record 1 looks like a header row of column names: a table with a header is read by \"Import Data\"");
   return k.out;
 }
 

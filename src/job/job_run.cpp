@@ -189,7 +189,6 @@ void FirstPhase(JobRun& r) {
   FillDemographicRecord(r);
   ReadThreadCount(r);
   r.threads = ThreadsForAddressSpace(r.threads > 0 ? r.threads : UsableCpuCount());
-  r.trace.threads = r.threads;
   if (r.keepInMemory)
     CountPairsOnly(r);
   else
@@ -386,8 +385,9 @@ void ComputeResults(JobRun& r) {
 
 void WriteResults(JobRun& r) {
   if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
-  r.context.resultTable = r.resultTable;  // extra columns read it while the tables are written
-  r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName, r.context.extraColumns);
+  r.context.resultTable = r.resultTable;  // extra columns read it while they are evaluated
+  AddExtraColumns(*r.resultTable, r.context.extraColumns);
+  r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName);
   if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 

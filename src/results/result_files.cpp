@@ -122,6 +122,7 @@ std::vector<std::string> PedigreeTableHeader(const ResultTable& t, const std::ve
     h.push_back("optimal_" + a);
     h.push_back("optimal_" + b);
   }
+  h.insert(h.end(), t.extraHeaders.begin(), t.extraHeaders.end());
   for (const ExtraColumn& e : extras) h.push_back(e.header);
   return h;
 }
@@ -147,8 +148,21 @@ std::vector<std::string> PedigreeTableRow(const ResultTable& t, int i, const std
     f.push_back(r.hasOptimal ? Name(t, r.optimal.parent1) : "");
     f.push_back(r.hasOptimal ? Name(t, r.optimal.parent2) : "");
   }
+  for (const StringArray& cells : t.extraCells)
+    f.push_back(static_cast<size_t>(i) < cells.size() ? cells[static_cast<size_t>(i)] : std::string());
   for (const ExtraColumn& e : extras) f.push_back(e.cell ? e.cell(i) : "");
   return f;
+}
+
+void AddExtraColumns(ResultTable& t, const std::vector<ExtraColumn>& extras) {
+  const int n = static_cast<int>(t.rows.size()) - 1;
+  for (const ExtraColumn& e : extras) {
+    StringArray cells = NewArray<StringArray>(n);
+    if (e.cell)
+      for (int i = 1; i <= n; ++i) cells[static_cast<size_t>(i)] = e.cell(i);
+    t.extraHeaders.push_back(e.header);
+    t.extraCells.push_back(std::move(cells));
+  }
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view content) {

@@ -88,6 +88,10 @@ struct ResultTable {
   std::vector<IndividualResult> rows;      // 1..n
   std::vector<std::vector<PairCount>> pairs;  // 1..n, as counted, order of first occurrence
   IntegerArray locusMismatches;            // 1..L: individuals whose assigned pair mismatches there
+  // Columns added after the table's own (AddExtraColumns), as text: a header
+  // and the cells of records 1..n each.
+  StringArray extraHeaders;
+  std::vector<StringArray> extraCells;
 };
 
 // What ComputeResultTable reads; every reference must outlive the call.
@@ -133,7 +137,12 @@ struct ExtraColumn {
   std::function<std::string(int record)> cell;
 };
 
-// The header of the pedigree table, then one row per individual 1..n.
+// Evaluates each column for records 1..n into the table's extraHeaders and
+// extraCells, so that the files and the window show them.
+void AddExtraColumns(ResultTable& table, const std::vector<ExtraColumn>& extras);
+
+// The header of the pedigree table, then one row per individual 1..n: the
+// table's own columns, its added columns, then extras.
 std::vector<std::string> PedigreeTableHeader(const ResultTable& table, const std::vector<ExtraColumn>& extras = {});
 std::vector<std::string> PedigreeTableRow(const ResultTable& table, int i, const std::vector<ExtraColumn>& extras = {});
 

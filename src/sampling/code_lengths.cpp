@@ -32,6 +32,10 @@
 #include <cmath>
 #include <functional>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace tav {
 namespace {
 
@@ -110,6 +114,21 @@ CodeLengthLookups NewLookups(int32_t n) {
   return t;
 }
 
+// Reserves room for count elements and, where the system has them, asks for
+// large pages under it: the chain reads these tables at random, and small
+// pages would cost a page-table walk for nearly every read. Before the first
+// write, so the pages are made large from the start.
+template <class T>
+void ReserveForRandomReads(std::vector<T>& table, size_t count) {
+  table.reserve(count);
+#ifdef __linux__
+  constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(table.data()) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(table.data()) + count * sizeof(T)) & ~(kLargePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 struct EntryParents {
   int32_t lo;
   int32_t hi;
@@ -145,31 +164,28 @@ namespace {
 using EntryCode = CodeLengthState::EntryCode;
 
 // The slots an entry codes at locus l, unused ones -1 (no slot equals it).
-inline int32_t LocusSlots(const EntryCode& code, int32_t l, int32_t slots[2]) {
-  slots[0] = slots[1] = -1;
-  if (code.perLocus == 2) {
-    slots[0] = code.pairs[2 * l];
-    slots[1] = code.pairs[2 * l + 1];
-  } else if (code.perLocus == 1) {
-    slots[0] = code.Single(l);
-  }
-  return code.perLocus;
+// The slots an entry coding P alleles a locus codes at locus l, unused ones
+// -1 (no slot equals it).
+template <int P>
+inline void LocusSlots(const EntryCode& code, int32_t l, int32_t slots[2]) {
+  slots[0] = P == 2 ? code.pairs[2 * l] : P == 1 ? code.Single(l) : -1;
+  slots[1] = P == 2 ? code.pairs[2 * l + 1] : -1;
 }
 
 inline int32_t Matches(const int32_t slots[2], int32_t x) { return (slots[0] == x) + (slots[1] == x); }
 
 // The terms a move adds to the allele code length, pass by pass: removing
-// `from`, adding `to`, and for the undo removing `to` and adding `from`. As in
-// the sequential updates, a count reads as it stands after the earlier passes
-// (only slots of one locus can coincide) and, for the second slot of a founder
-// entry, after its first; the total is the coded-allele count at the start of
-// each pass, one more (less) for the second slot of an addition (removal).
-// terms holds four segments of 2 * loci, term j of locus l of an entry coding
-// k alleles a locus at l * k + j.
-void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
-                       const CodeLengthLookups& t, int32_t loci, double* terms) {
-  const int32_t pf = from.perLocus, pt = to.perLocus;
-  const int32_t afterRemoval = total - pf, afterAddition = afterRemoval + pt;
+// `from` (PF alleles a locus), adding `to` (PT), and for the undo removing
+// `to` and adding `from`. As in the sequential updates, a count reads as it
+// stands after the earlier passes (only slots of one locus can coincide) and,
+// for the second slot of a founder entry, after its first; the total is the
+// coded-allele count at the start of each pass, one more (less) for the second
+// slot of an addition (removal). terms holds four segments of 2 * loci, term
+// j of locus l of an entry coding k alleles a locus at l * k + j.
+template <int PF, int PT>
+void AlleleTerms(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
+                 const CodeLengthLookups& t, int32_t loci, double* terms) {
+  const int32_t afterRemoval = total - PF, afterAddition = afterRemoval + PT;
   const double removeFirst = Gain<-1>(t, total), removeSecond = Gain<-1>(t, total - 1);
   const double addFirst = Gain<+1>(t, afterRemoval), addSecond = Gain<+1>(t, afterRemoval + 1);
   const double undoFirst = Gain<-1>(t, afterAddition), undoSecond = Gain<-1>(t, afterAddition - 1);
@@ -179,21 +195,31 @@ void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total
   double* addFrom = terms + 6 * loci;
   for (int32_t l = 0; l < loci; ++l) {
     int32_t f[2], e[2];
-    LocusSlots(from, l, f);
-    LocusSlots(to, l, e);
-    for (int32_t j = 0; j < pf; ++j) {
+    LocusSlots<PF>(from, l, f);
+    LocusSlots<PT>(to, l, e);
+    for (int32_t j = 0; j < PF; ++j) {
       const int32_t repeat = j == 1 && f[0] == f[1];
       const int32_t before = counts[f[j]];
-      removeFrom[l * pf + j] = (j == 0 ? removeFirst : removeSecond) - Gain<-1>(t, before - repeat);
-      addFrom[l * pf + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, before - Matches(f, f[j]) + repeat);
+      removeFrom[l * PF + j] = (j == 0 ? removeFirst : removeSecond) - Gain<-1>(t, before - repeat);
+      addFrom[l * PF + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, before - Matches(f, f[j]) + repeat);
     }
-    for (int32_t j = 0; j < pt; ++j) {
+    for (int32_t j = 0; j < PT; ++j) {
       const int32_t repeat = j == 1 && e[0] == e[1];
       const int32_t removed = counts[e[j]] - Matches(f, e[j]);
-      addTo[l * pt + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, removed + repeat);
-      removeTo[l * pt + j] = (j == 0 ? undoFirst : undoSecond) - Gain<-1>(t, removed + Matches(e, e[j]) - repeat);
+      addTo[l * PT + j] = (j == 0 ? addFirst : addSecond) - Gain<+1>(t, removed + repeat);
+      removeTo[l * PT + j] = (j == 0 ? undoFirst : undoSecond) - Gain<-1>(t, removed + Matches(e, e[j]) - repeat);
     }
   }
+}
+
+void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
+                       const CodeLengthLookups& t, int32_t loci, double* terms) {
+  using Terms = void (*)(const EntryCode&, const EntryCode&, int32_t, const int32_t*, const CodeLengthLookups&,
+                         int32_t, double*);
+  static constexpr Terms kByKinds[3][3] = {{AlleleTerms<0, 0>, AlleleTerms<0, 1>, AlleleTerms<0, 2>},
+                                           {AlleleTerms<1, 0>, AlleleTerms<1, 1>, AlleleTerms<1, 2>},
+                                           {AlleleTerms<2, 0>, AlleleTerms<2, 1>, AlleleTerms<2, 2>}};
+  kByKinds[from.perLocus][to.perLocus](from, to, total, counts, t, loci, terms);
 }
 
 // length plus terms 0..count-1, one by one.
@@ -339,6 +365,7 @@ ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entrySt
     if (lo == 0) t.singleLinks = static_cast<int32_t>(t.keys.size()) - 1;
   }
   t.rowStart[static_cast<size_t>(n) + 1] = static_cast<int32_t>(t.keys.size());
+  ReserveForRandomReads(t.offspringCounts, t.keys.size());
   t.offspringCounts.assign(t.keys.size(), 0);
   return t;
 }
@@ -357,7 +384,9 @@ CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genot
   for (int32_t i = 1; i <= n_; ++i) {
     entryStart_[static_cast<size_t>(i) + 1] = entryStart_[static_cast<size_t>(i)] + Count(lists[static_cast<size_t>(i)].pairs);
   }
-  entries_.assign(static_cast<size_t>(entryStart_[static_cast<size_t>(n_) + 1]) + 1, EntryFacts{});
+  const size_t entries = static_cast<size_t>(entryStart_[static_cast<size_t>(n_) + 1]) + 1;
+  ReserveForRandomReads(entries_, entries);
+  entries_.assign(entries, EntryFacts{});
   links_ = NumberLinks(lists, entryStart_, entries_);
 
   const int32_t loci = genotypes.loci;
@@ -376,6 +405,7 @@ CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genot
 // the mask of the alleles its parent does not explain: at a locus, the
 // larger allele when the smaller one is among the parent's, else the smaller.
 void CodeLengthState::ListCodedAlleles() {
+  constexpr int32_t kRowsAhead = 24;
   const int32_t loci = genotypes_.loci;
   const size_t width = 2 * static_cast<size_t>(loci);
   const size_t words = (static_cast<size_t>(loci) + 31) / 32;
@@ -389,8 +419,10 @@ void CodeLengthState::ListCodedAlleles() {
       slots[2 * l + 1] = base + std::max(g[static_cast<size_t>(2 * l + 1)], g[static_cast<size_t>(2 * l + 2)]);
     }
   }
+  // Up to 32 loci the mask sits in the entry's record, else in a table.
+  const bool inRecord = words == 1;
   size_t singles = 0;
-  for (int32_t i = 1; i <= n_; ++i) {
+  for (int32_t i = 1; i <= n_ && !inRecord; ++i) {
     const LikList& list = lists_[static_cast<size_t>(i)];
     for (int32_t c = 1; c <= Count(list.pairs); ++c) {
       const EntryParents e = ParentsOf(list, c);
@@ -404,20 +436,31 @@ void CodeLengthState::ListCodedAlleles() {
     const int32_t* child = alleleSlots_.data() + static_cast<size_t>(i) * width;
     const int32_t m = Count(list.pairs);
     for (int32_t c = 1; c <= m; ++c) {
-      if (c + 8 <= m) {  // parents come in no order: fetch the rows ahead
-        const ParentPair& ahead = list.pairs[static_cast<size_t>(c + 8)];
-        __builtin_prefetch(alleleSlots_.data() + static_cast<size_t>(std::max(ahead.parent1, ahead.parent2)) * width);
+      if (c + kRowsAhead <= m) {  // parents come in no order: fetch their rows ahead
+        const ParentPair& ahead = list.pairs[static_cast<size_t>(c + kRowsAhead)];
+        const int32_t* row = alleleSlots_.data() + static_cast<size_t>(std::max(ahead.parent1, ahead.parent2)) * width;
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + width - 1);
       }
       const EntryParents e = ParentsOf(list, c);
       if (e.lo != 0 || e.hi == 0) continue;
-      entries_[static_cast<size_t>(EntryIndex(i, c))].coded = static_cast<int32_t>(next);
+      EntryFacts& facts = entries_[static_cast<size_t>(EntryIndex(i, c))];
+      uint32_t* mask = &facts.coded;
+      if (!inRecord) {
+        facts.coded = static_cast<uint32_t>(next);
+        mask = singleMasks_.data() + next;
+        next += words;
+      }
       // Slots of one locus share their base, so slots compare as alleles do.
       const int32_t* parent = alleleSlots_.data() + static_cast<size_t>(e.hi) * width;
-      for (int32_t l = 0; l < loci; ++l) {
-        const int32_t smaller = child[2 * l];
-        if (smaller == parent[2 * l] || smaller == parent[2 * l + 1]) singleMasks_[next + static_cast<size_t>(l >> 5)] |= 1u << (l & 31);
+      for (int32_t first = 0; first < loci; first += 32) {
+        uint32_t bits = 0;
+        for (int32_t l = first; l < std::min(loci, first + 32); ++l) {
+          const int32_t smaller = child[2 * l];
+          bits |= static_cast<uint32_t>((smaller == parent[2 * l]) | (smaller == parent[2 * l + 1])) << (l - first);
+        }
+        mask[first >> 5] = bits;
       }
-      next += words;
     }
   }
 }
@@ -433,7 +476,7 @@ CodeLengthState::EntryCode CodeLengthState::CodeOf(int32_t i, int32_t entry) con
   if (facts.link == 0) {
     code.perLocus = 2;
   } else {
-    code.mask = singleMasks_.data() + facts.coded;
+    code.mask = singleMasks_.empty() ? &facts.coded : singleMasks_.data() + facts.coded;
     code.perLocus = 1;
   }
   return code;
@@ -571,21 +614,16 @@ void CodeLengthState::RemoveAssignment(int32_t i, int32_t c) {
 
 // ---- CodeLengthState: reading -----------------------------------------------
 
-void CodeLengthState::PrefetchEntries(int32_t i, int32_t from, int32_t to) const {
-  const EntryFacts* first = entries_.data() + entryStart_[static_cast<size_t>(i)];
-  __builtin_prefetch(first + from);
-  __builtin_prefetch(first + to);
-}
-
 void CodeLengthState::PrefetchMove(int32_t i, int32_t from, int32_t to) const {
-  const EntryFacts* first = entries_.data() + entryStart_[static_cast<size_t>(i)];
   if (useMDL_) {
     const int32_t* pairs = alleleSlots_.data() + static_cast<size_t>(i) * 2 * static_cast<size_t>(genotypes_.loci);
     __builtin_prefetch(pairs);
     __builtin_prefetch(pairs + 2 * genotypes_.loci - 1);
   }
-  for (const EntryFacts* facts : {first + from, first + to}) {
-    if (useMDL_ && facts->link != 0 && facts->link <= links_.singleLinks) __builtin_prefetch(singleMasks_.data() + facts->coded);
+  for (const EntryFacts* facts : {entries_.data() + from, entries_.data() + to}) {
+    if (!singleMasks_.empty() && facts->link != 0 && facts->link <= links_.singleLinks) {
+      __builtin_prefetch(singleMasks_.data() + facts->coded);
+    }
     if (useBlock_ && facts->link != 0) __builtin_prefetch(links_.offspringCounts.data() + facts->link);
   }
 }

@@ -56,7 +56,8 @@ struct ParentTableObj {
 struct EntryFacts {
   double codeLength = 0;  // the entry's codeLength column
   int32_t link = 0;       // its parent link, 0 for the founder entry
-  int32_t coded = 0;      // single-parent entry (MDL): its mask of coded alleles
+  uint32_t coded = 0;     // single-parent entry (MDL): its mask of coded alleles, or
+                          // past 32 loci where the mask starts in the mask table
 };
 
 // The block-code integers as a move changes them, read through the changes
@@ -167,11 +168,13 @@ class CodeLengthState {
   void RejectMove(PendingMove& move);
 
   // Asks the memory system for what scoring a move of individual i between
-  // entries from and to reads: first the two entry records, then (once they
-  // have arrived) the alleles they code and their link counts. No effect on
-  // any result.
-  void PrefetchIndividual(int32_t i) const { __builtin_prefetch(entryStart_.data() + i); }
-  void PrefetchEntries(int32_t i, int32_t from, int32_t to) const;
+  // the entries of indices `from` and `to` (EntryIndex) reads: first the two
+  // entry records, then (once they have arrived) the alleles they code and
+  // their link counts. No effect on any result.
+  void PrefetchEntries(int32_t from, int32_t to) const {
+    __builtin_prefetch(entries_.data() + from);
+    __builtin_prefetch(entries_.data() + to);
+  }
   void PrefetchMove(int32_t i, int32_t from, int32_t to) const;
   // Whether the records are too large to stay in the nearer caches.
   bool WorthPrefetching() const;
@@ -210,7 +213,7 @@ class CodeLengthState {
   IntegerArray entryStart_;   // per individual: flat index of its entry 0
   std::vector<EntryFacts> entries_;  // by entry index
   IntegerArray alleleSlots_;  // per individual, 2 per locus: its alleles' slots, smaller first
-  std::vector<uint32_t> singleMasks_;  // per single-parent entry: a bit per locus, set = larger allele coded
+  std::vector<uint32_t> singleMasks_;  // past 32 loci, per single-parent entry: a bit per locus, set = larger allele coded
   IntegerArray alleleStart_;  // per locus 1..L: index of allele 0 in alleleCounts_
   IntegerArray alleleCounts_;
   RealArray inverseBinomials_;

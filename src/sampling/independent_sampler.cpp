@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "core/threads.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -87,26 +86,16 @@ void SampleIndependentPosterior(const LikListList& lists, TraceObj& trace, bool 
   const CumulativeTable table = BuildCumulativeTable(lists, edgeCode);
   PedigreeType pedigree(static_cast<size_t>(n) + 1);
   InversePedigreeType offspring;
-  // The n draws of a sample are taken in record order first; the searches
-  // then split over threads, and the score adds the chosen weights in record
-  // order, so nothing depends on the split.
-  std::vector<double> draws(static_cast<size_t>(n) + 1), chosen(static_cast<size_t>(n) + 1);
-  constexpr int kPerThread = 4096;
-  const int threads = ThreadCount(trace.threads, (n + kPerThread - 1) / kPerThread);
   for (int j = 1; j <= N; ++j) {
     PrepareOffspringLists(offspring, n);
-    for (int k = 1; k <= n; ++k) draws[static_cast<size_t>(k)] = generator.Draw();
-    ParallelChunks(n, threads, [&](int64_t begin, int64_t end) {
-      for (int k = static_cast<int>(begin) + 1; k <= end; ++k) {
-        const LikList& list = lists[k];
-        const RealArray& w = edgeCode ? list.adjustedLogLik : list.logLik;
-        const int i = SearchCumulative(table.values.data() + table.start[k], Count(list.pairs), draws[k]);
-        pedigree[k] = list.pairs[i];
-        chosen[k] = w[i];
-      }
-    });
     double score = 0;
-    for (int k = 1; k <= n; ++k) score = score + chosen[static_cast<size_t>(k)];
+    for (int k = 1; k <= n; ++k) {
+      const LikList& list = lists[k];
+      const RealArray& w = edgeCode ? list.adjustedLogLik : list.logLik;
+      const int i = SearchCumulative(table.values.data() + table.start[k], Count(list.pairs), generator.Draw());
+      pedigree[k] = list.pairs[i];
+      score = score + w[i];
+    }
     BuildInversePedigree(pedigree, offspring);
     RecordSampleStatistics(trace, pedigree, offspring, demographic, score);
     if (j % step == 0) ShowProgress(progress, std::min(++tick, 100));

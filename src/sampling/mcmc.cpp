@@ -20,7 +20,61 @@ struct Forecast {
   uint32_t start = 0;
   uint32_t end = 0;
   ProposedMove move;
-  int32_t from = 0;  // the individual's entry when foreseen
+  int32_t from = 0;        // the individual's entry when foreseen
+  int32_t firstEntry = 0;  // the entry index of its entry 0
+};
+
+// The draws of ProposeMove, reading m_i and cur[i] through entries(i) and current(i).
+template <class Entries, class Current>
+ProposedMove Propose(Entries entries, Current current, int32_t n, UniformGenerator& generator) {
+  ProposedMove move;
+  int32_t m = 0;
+  do {
+    move.individual = static_cast<int32_t>(generator.Draw() * n + 1);
+    m = entries(static_cast<size_t>(move.individual));
+  } while (m < 2);
+  const int32_t now = current(static_cast<size_t>(move.individual));
+  do {
+    move.entry = static_cast<int32_t>(generator.Draw() * m + 1);
+  } while (move.entry == now);
+  return move;
+}
+
+// What the chain reads of an individual for a proposal, in one record.
+struct Individual {
+  int32_t entries = 0;     // m_i
+  int32_t cur = 0;         // its current entry
+  int32_t firstEntry = 0;  // CodeLengthState::EntryIndex(i, 0)
+  int32_t unused = 0;
+};
+
+// The individuals whose entry changed since a copy of the entries was last
+// brought up to date, each listed once.
+class ChangeLog {
+ public:
+  void Start(size_t size) {
+    listed_.assign(size, 0);
+    changed_.clear();
+    changed_.reserve(size);
+  }
+  void Note(int32_t k) {
+    if (listed_[static_cast<size_t>(k)]) return;
+    listed_[static_cast<size_t>(k)] = 1;
+    changed_.push_back(k);
+  }
+  // Calls update(k) for every listed individual and empties the list.
+  template <class Update>
+  void Drain(Update update) {
+    for (const int32_t k : changed_) {
+      update(static_cast<size_t>(k));
+      listed_[static_cast<size_t>(k)] = 0;
+    }
+    changed_.clear();
+  }
+
+ private:
+  IntegerArray changed_;
+  BooleanArray listed_;
 };
 
 // Everything the chain changes; created at the start of a run. Nothing in it
@@ -35,24 +89,27 @@ struct Chain {
   bool useBlock = false; // Block Code prior
   CodeLengthState lengths;
   PendingMove move;
+  std::vector<Individual> individuals;  // 1..n
   IntegerArray entryCounts;  // m_i
-  IntegerArray cur;
   IntegerArray best;
-  // The individuals whose cur may differ from best (each once): the rest of
-  // best is cur already, so a new best state copies only these.
-  IntegerArray changed;
-  BooleanArray isChanged;
+  // Where cur may differ from best, and from the pedigree's entries: the
+  // rest of both is cur already, so a new best state and a recorded sample
+  // copy only these.
+  ChangeLog sinceBest;
+  ChangeLog sinceSample;
   PedigreeType pedigree;
   double edgeSum = 0;  // sum of logChoices of the current entries
   double likSum = 0;   // minus the sum of logLik of the current entries
   double energy = 0;
   double bestEnergy = 0;
   // The next transitions, foreseen so that what they read is fetched from
-  // memory while the current ones compute (large lists only): ahead[d] is the
-  // transition d + 1 places on.
-  static constexpr int kAhead = 8;
+  // memory while the current ones compute (large lists only), in a ring:
+  // Ahead(d) is the transition d + 1 places on.
+  static constexpr int kAhead = 8;  // a power of two
   bool lookAhead = false;
   Forecast ahead[kAhead];
+  int head = 0;
+  Forecast& Ahead(int d) { return ahead[(head + d) & (kAhead - 1)]; }
 };
 
 double Energy(const Chain& c, const CodeLengths& lengths) {
@@ -64,18 +121,17 @@ double Energy(const Chain& c, const CodeLengths& lengths) {
 
 void StartChain(Chain& c) {
   const size_t size = static_cast<size_t>(c.n) + 1;
+  c.individuals.assign(size, Individual{});
   c.entryCounts.assign(size, 0);
-  c.cur.assign(size, 0);
   c.best.assign(size, 0);
-  c.isChanged.assign(size, 0);
-  c.changed.clear();
-  c.changed.reserve(size);
+  c.sinceBest.Start(size);
+  c.sinceSample.Start(size);
   c.pedigree.assign(size, ParentPair{});
   double logLikSum = 0;
   for (int32_t i = 1; i <= c.n; ++i) {
     const LikList& list = c.lists[static_cast<size_t>(i)];
     c.entryCounts[static_cast<size_t>(i)] = Count(list.pairs);
-    c.cur[static_cast<size_t>(i)] = 1;
+    c.individuals[static_cast<size_t>(i)] = {Count(list.pairs), 1, c.lengths.EntryIndex(i, 0), 0};
     c.best[static_cast<size_t>(i)] = 1;
     if (c.useMDL || c.useBlock) c.lengths.AddAssignment(i, 1);
     c.pedigree[static_cast<size_t>(i)] = list.pairs[1];
@@ -87,15 +143,20 @@ void StartChain(Chain& c) {
   c.bestEnergy = c.energy;
 }
 
+ProposedMove ProposeIn(const Chain& c, UniformGenerator& generator) {
+  const Individual* at = c.individuals.data();
+  return Propose([at](size_t i) { return at[i].entries; }, [at](size_t i) { return at[i].cur; }, c.n, generator);
+}
+
 // One proposal, scored from the current state, and its acceptance draw; the
 // state changes only when the move is taken. A rejected move leaves the code
 // lengths as an undo by removal and addition leaves them.
 // Returns whether the move was accepted.
 bool Transition(Chain& c, UniformGenerator& generator) {
-  const ProposedMove move = ProposeMove(c.cur, c.entryCounts, c.n, generator);
+  const ProposedMove move = ProposeIn(c, generator);
   const int32_t k = move.individual;
   const size_t e = static_cast<size_t>(move.entry);
-  const size_t o = static_cast<size_t>(c.cur[static_cast<size_t>(k)]);
+  const size_t o = static_cast<size_t>(c.individuals[static_cast<size_t>(k)].cur);
   const LikList& list = c.lists[static_cast<size_t>(k)];
   const bool scored = c.useMDL || c.useBlock;
   if (scored) c.lengths.ScoreMove(k, static_cast<int32_t>(o), move.entry, c.move);
@@ -112,12 +173,9 @@ bool Transition(Chain& c, UniformGenerator& generator) {
   }
   if (scored) c.lengths.AcceptMove(c.move);
   c.energy = newEnergy;
-  c.cur[static_cast<size_t>(k)] = move.entry;
-  c.pedigree[static_cast<size_t>(k)] = list.pairs[e];
-  if (!c.isChanged[static_cast<size_t>(k)]) {
-    c.isChanged[static_cast<size_t>(k)] = 1;
-    c.changed.push_back(k);
-  }
+  c.individuals[static_cast<size_t>(k)].cur = move.entry;
+  c.sinceBest.Note(k);
+  c.sinceSample.Note(k);
   return true;
 }
 
@@ -125,8 +183,10 @@ Forecast Foresee(const Chain& c, uint32_t start) {
   Forecast f;
   UniformGenerator g{start};
   f.start = start;
-  f.move = ProposeMove(c.cur, c.entryCounts, c.n, g);
-  f.from = c.cur[static_cast<size_t>(f.move.individual)];
+  f.move = ProposeIn(c, g);
+  const Individual& who = c.individuals[static_cast<size_t>(f.move.individual)];
+  f.from = who.cur;
+  f.firstEntry = who.firstEntry;
   g.Draw();
   f.end = g.seed;
   return f;
@@ -138,42 +198,40 @@ Forecast Foresee(const Chain& c, uint32_t start) {
 // entry records of the last one foreseen are fetched, and the alleles and
 // links of the one half-way, whose records have arrived by then.
 void LookAhead(Chain& c, const UniformGenerator& generator) {
-  Forecast* ahead = c.ahead;
-  if (ahead[1].start == generator.seed) {
-    std::copy(ahead + 1, ahead + Chain::kAhead, ahead);
+  constexpr int kLast = Chain::kAhead - 1;
+  if (c.Ahead(1).start == generator.seed) {
+    c.head = (c.head + 1) & kLast;
+    c.Ahead(kLast) = Foresee(c, c.Ahead(kLast - 1).end);
   } else {
-    ahead[0] = Foresee(c, generator.seed);
-    for (int d = 1; d + 1 < Chain::kAhead; ++d) ahead[d] = Foresee(c, ahead[d - 1].end);
+    c.Ahead(0) = Foresee(c, generator.seed);
+    for (int d = 1; d <= kLast; ++d) c.Ahead(d) = Foresee(c, c.Ahead(d - 1).end);
   }
-  Forecast& last = ahead[Chain::kAhead - 1];
-  last = Foresee(c, ahead[Chain::kAhead - 2].end);
-  // The individual that the draw after the last forecast picks, as far as
-  // it has two entries: its counts are read when it is foreseen.
+  const Forecast& last = c.Ahead(kLast);
+  // The individuals that the first and the fourth draw after the last
+  // forecast pick (a transition takes three draws mostly): their counts and
+  // entries are read when they are foreseen.
   UniformGenerator g{last.end};
-  const size_t k = static_cast<size_t>(g.Draw() * c.n + 1);
-  __builtin_prefetch(c.entryCounts.data() + k);
-  __builtin_prefetch(c.cur.data() + k);
-  c.lengths.PrefetchIndividual(static_cast<int32_t>(k));
-  const Forecast& half = ahead[Chain::kAhead / 2 - 1];
-  c.lengths.PrefetchMove(half.move.individual, half.from, half.move.entry);
-  c.lengths.PrefetchEntries(last.move.individual, last.from, last.move.entry);
-  // The list columns the transition reads: the pair on acceptance, the
-  // edge and likelihood scores when the energy sums them.
-  const LikList& list = c.lists[static_cast<size_t>(half.move.individual)];
-  const size_t entry = static_cast<size_t>(half.move.entry);
-  __builtin_prefetch(list.pairs.data() + entry);
-  if (c.useEdge) __builtin_prefetch(list.logChoices.data() + entry);
-  if (!c.useMDL) __builtin_prefetch(list.logLik.data() + entry);
-  __builtin_prefetch(&c.lists[static_cast<size_t>(last.move.individual)]);
+  for (int draw = 1; draw <= 4; ++draw) {
+    const size_t k = static_cast<size_t>(g.Draw() * c.n + 1);
+    if (draw != 1 && draw != 4) continue;
+    __builtin_prefetch(c.individuals.data() + k);
+  }
+  const Forecast& half = c.Ahead(Chain::kAhead / 2 - 1);
+  c.lengths.PrefetchMove(half.move.individual, half.firstEntry + half.from, half.firstEntry + half.move.entry);
+  c.lengths.PrefetchEntries(last.firstEntry + last.from, last.firstEntry + last.move.entry);
+  // The list columns the energy sums besides the code lengths.
+  if (c.useEdge || !c.useMDL) {
+    const LikList& list = c.lists[static_cast<size_t>(half.move.individual)];
+    const RealArray& column = c.useEdge ? list.logChoices : list.logLik;
+    __builtin_prefetch(column.data() + half.move.entry);
+    __builtin_prefetch(column.data() + half.from);
+    __builtin_prefetch(&c.lists[static_cast<size_t>(last.move.individual)]);
+  }
 }
 
 void KeepIfBest(Chain& c) {
   if (c.energy < c.bestEnergy) {
-    for (const int32_t k : c.changed) {
-      c.best[static_cast<size_t>(k)] = c.cur[static_cast<size_t>(k)];
-      c.isChanged[static_cast<size_t>(k)] = 0;
-    }
-    c.changed.clear();
+    c.sinceBest.Drain([&c](size_t k) { c.best[k] = c.individuals[k].cur; });
     c.bestEnergy = c.energy;
   }
 }
@@ -198,16 +256,7 @@ void RecordBest(Chain& c, const SampleRecorder& record) {
 
 ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t n,
                          UniformGenerator& generator) {
-  ProposedMove move;
-  do {
-    move.individual = static_cast<int32_t>(generator.Draw() * n + 1);
-  } while (m[static_cast<size_t>(move.individual)] < 2);
-  const int32_t entries = m[static_cast<size_t>(move.individual)];
-  const int32_t current = cur[static_cast<size_t>(move.individual)];
-  do {
-    move.entry = static_cast<int32_t>(generator.Draw() * entries + 1);
-  } while (move.entry == current);
-  return move;
+  return Propose([&m](size_t i) { return m[i]; }, [&cur](size_t i) { return cur[i]; }, n, generator);
 }
 
 double AcceptanceProbability(double eCur, double eNew) {
@@ -261,6 +310,7 @@ void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformG
     }
     if (sampling && ++since >= spacing) {
       shared = generator;  // the recorder sees the generator as it stands
+      c.sinceSample.Drain([&c](size_t k) { c.pedigree[k] = c.lists[k].pairs[static_cast<size_t>(c.individuals[k].cur)]; });
       if (record) record(c.pedigree, c.energy);
       result.recordedSamples += 1;
       since = 0;

@@ -59,8 +59,6 @@ struct TraceObj {
   // Called after each statistics file has been closed by a flush (the job puts
   // the current directory into its field); may be empty.
   std::function<void()> filesWritten;
-  // Threads for the statistics of one sample (0: every CPU the process may use).
-  int threads = 0;
   // Sees every recorded pedigree (entries 1..n) before it is buffered; may be
   // empty. The job counts parent pairs for its result tables here.
   std::function<void(const PedigreeType&)> sampleRecorded;

@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/text.h"
-#include "core/threads.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -44,17 +43,12 @@ int DescendantCount(const InversePedigreeType& offspring, int individual, WalkMa
   return count;
 }
 
-// Descendant counts of listed[1..] into out[0..], the listed individuals
-// split over threads; each count is its own walk, so the counts are the
-// same for any split.
-void CountDescendantsInto(const InversePedigreeType& offspring, const IntegerArray& listed, int32_t* out,
-                          int threads) {
-  constexpr int64_t kPerThread = 2048;  // fewer listed individuals are not worth a thread
-  const int64_t count = Count(listed);
-  ParallelChunks(count, ThreadCount(threads, (count + kPerThread - 1) / kPerThread), [&](int64_t begin, int64_t end) {
-    thread_local WalkMarks walk;
-    for (int64_t j = begin; j < end; ++j) out[j] = DescendantCount(offspring, listed[static_cast<size_t>(j) + 1], walk);
-  });
+// Descendant counts of listed[1..] into out[0..]. One thread: a sample's
+// counts take milliseconds, and threads meeting once per sample wait far
+// longer than that on a busy machine.
+void CountDescendantsInto(const InversePedigreeType& offspring, const IntegerArray& listed, int32_t* out) {
+  thread_local WalkMarks walk;
+  for (int j = 1; j <= Count(listed); ++j) out[j - 1] = DescendantCount(offspring, listed[j], walk);
 }
 
 // Appends `count` zeros to a buffer array and returns where they start.
@@ -175,7 +169,7 @@ void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const
     int32_t* out = Extend(b.fitness, m);
     for (int64_t j = 0; j < m; ++j) out[j] = Count(offspring[static_cast<size_t>(listed[static_cast<size_t>(j) + 1])]);
   }
-  if (s.descendants) CountDescendantsInto(offspring, listed, Extend(b.descendants, m), trace.threads);
+  if (s.descendants) CountDescendantsInto(offspring, listed, Extend(b.descendants, m));
   if (s.distance) Append(b.distances, PedigreeDistance(pedigree, trace.referencePedigree));
   if (s.completePedigree) b.pedigrees.insert(b.pedigrees.end(), pedigree.begin() + 1, pedigree.end());
   if (s.score) Append(b.scores, score);

@@ -58,7 +58,9 @@ void EstimateFrequencies(AppState& state) {
   IntegerArrayList labels;
   EstimateAlleleFrequencies(freq, labels, raw, demographic, ReadFrequencyAgeRange(state.job));
   WriteEstimatedFrequencies(state.frequencies, state.frequencyLayout, freq, labels);
-  state.memo.Append("Allele Frequency Table estimated from the Data Table: " + IntToStr(Count(labels)) + " loci.");
+  const bool below = state.frequencyLayout.format == FrequencyTableFormat::LabelsBelow;
+  state.memo.Append("Allele Frequency Table estimated from the Data Table: " + IntToStr(Count(labels)) + " loci, " +
+                    (below ? "labels below frequencies." : "labels above frequencies."));
 }
 
 StringArray ExistingResultFiles(const AppState& state) {

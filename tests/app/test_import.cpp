@@ -75,6 +75,16 @@ TEST_F(ImportWindows, ImportFillsTheWindowAndGoAsksFirst) {
   EXPECT_NE(questions[1].find("Replace Results / Replace / JOBNAME_COM.txt"), std::string::npos) << questions[1];
 }
 
+TEST_F(ImportWindows, ChangeButtonMovesTheResultsFolder) {
+  std::filesystem::create_directory(dir_ / "results");
+  Dialogs d = dialogs_.Make();
+  d.chooseFolder = [this](QWidget*) { return std::optional<std::string>(Path("results")); };
+  form1_ = std::make_unique<TForm1>(*state_, d);
+  Find<QPushButton>(form1_->Form2(), "ChangeDirectoryButton")->click();
+  EXPECT_EQ(std::filesystem::current_path(), dir_ / "results");
+  EXPECT_EQ(Find<QLineEdit>(form1_->Form2(), "Edit4")->text().toStdString(), Path("results"));
+}
+
 TEST_F(ImportWindows, AFailedImportLeavesTheTableAndCheckDataShowsItsFindings) {
   Remake();
   std::ofstream(Path("bad.csv")) << "id,L1,L1\n1,2,2\n2,3\n";
@@ -125,6 +135,7 @@ TEST_F(ImportWindows, EachFormatImportsAndRunsTheJobThroughTheWindows) {
   } cases[] = {{"import_csv", "fish.csv"}, {"import_franz", "fish.dat"}, {"import_genepop", "fish.gen"}};
   for (const auto& c : cases) {
     const std::string source = std::string(TAVOLIN_SOURCE_DIR) + "/tests/batch/cases/" + c.folder + "/";
+    form1_.reset();  // the frame refers to the state it was made with
     state_ = std::make_unique<AppState>();
     Dialogs d = dialogs_.Make();
     d.reviewImport = [](QWidget*, SourceTable& table, ImportOptions&) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "candidates/candidates.h"
 #include "core/generator.h"
@@ -67,16 +68,8 @@ Population Simulate(const Setting& s, int n) {
 }
 
 void Append(LikList& list, ParentPair pair, const CandidateScore& s, double logChoices) {
-  list.pairs.push_back(pair);
-  list.logLik.push_back(s.logLik);
-  list.adjustedLogLik.push_back(s.logLik - logChoices);
-  list.logChoices.push_back(logChoices);
-  list.codeLength.push_back(s.codeLength);
-  list.enabled.push_back(1);
-  list.missingOffspringLoci.push_back(s.missingOffspringLoci);
-  list.missingParentLoci.push_back(s.missingParentLoci);
-  list.dropouts.push_back(s.dropouts);
-  list.miscalls.push_back(s.miscalls);
+  list.AddEntry(pair, s.logLik, logChoices, s.codeLength, s.missingOffspringLoci, s.missingParentLoci, s.dropouts,
+                s.miscalls);
 }
 
 // The list of individual i as the documented scan builds it.
@@ -96,11 +89,7 @@ LikList PlainList(const Population& p, const ScoringInputs& in, bool useSex, int
   const double logSingle = std::log2(static_cast<double>(d > 0 ? d : 1));
   const double logPair = std::log2(static_cast<double>(g > 0 ? g : 1));
   LikList list;
-  for (auto* column : {&list.logLik, &list.adjustedLogLik, &list.logChoices, &list.codeLength}) column->assign(1, 0);
-  list.pairs.assign(1, ParentPair{});
-  list.enabled.assign(1, 0);
-  for (auto* column : {&list.missingOffspringLoci, &list.missingParentLoci, &list.dropouts, &list.miscalls})
-    column->assign(1, 0);
+  list.Reset();
   Append(list, ParentPair{0, 0}, ScoreCandidate(in, i, 0, 0), 0);
   std::vector<int> singles;
   for (int u = 1; u <= n; ++u) {
@@ -155,13 +144,12 @@ TEST(BuildCandidateLists, SameAsThePlainScan) {
       const LikList plain = PlainList(p, in, s.useSex, i);
       const LikList& built = lists[static_cast<size_t>(i)];
       ASSERT_TRUE(SameBits(built.pairs, plain.pairs)) << "individual " << i;
-      EXPECT_TRUE(SameBits(built.logLik, plain.logLik) && SameBits(built.adjustedLogLik, plain.adjustedLogLik) &&
-                  SameBits(built.logChoices, plain.logChoices) && SameBits(built.codeLength, plain.codeLength) &&
-                  SameBits(built.enabled, plain.enabled) &&
-                  SameBits(built.missingOffspringLoci, plain.missingOffspringLoci) &&
-                  SameBits(built.missingParentLoci, plain.missingParentLoci) &&
-                  SameBits(built.dropouts, plain.dropouts) && SameBits(built.miscalls, plain.miscalls))
-          << "individual " << i;
+      const bool same = std::apply(
+          [&](const auto&... x) {
+            return std::apply([&](const auto&... y) { return (SameBits(x, y) && ...); }, LikList::ColumnsOf(plain));
+          },
+          LikList::ColumnsOf(built));
+      EXPECT_TRUE(same) << "individual " << i;
       for (const ParentPair& pair : plain.pairs) pairs += pair.parent2 > 0;
     }
     EXPECT_GT(pairs, 0) << "the population should give pair entries";

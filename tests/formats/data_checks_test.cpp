@@ -61,6 +61,8 @@ TEST(CheckData, EachProblemIsNamedWithItsPlace) {
        "Locus 1 (columns 6, 7) is mostly missing: 2 of 3 individuals untyped"},
       {{"1 0 0 3 m 120 NA 130 132", "2 0 0 x f 120 122 134 130"}, nullptr,
        "record 1, column 7 'NA'"},
+      {{"id dam sire age sex a b c d", "2 0 0 3 f 120 122 134 130"}, nullptr,
+       "Record 1 looks like a header row of column names"},
       {{"1 0 0 3 m 120 NA 130 132", "2 0 0 x f 120 122 134 130"}, nullptr,
        "The \"Age\" column 4 holds cells that are not integers, where a job stops: record 2, column 4 'x'"},
   };

@@ -115,6 +115,11 @@ TEST_F(ThreeRecords, TiesGoToTheFirstPairSeenAndExtraColumnsComeLast) {
   EXPECT_EQ(PedigreeTableHeader(t, extras).back(), "calibrated");
   EXPECT_EQ(PedigreeTableRow(t, 3, extras).back(), "0.4");
   EXPECT_EQ(PedigreeTableRow(t, 1, extras).back(), "");
+  // Kept in the table as text, so the window shows them too.
+  ResultTable kept = t;
+  AddExtraColumns(kept, extras);
+  EXPECT_EQ(PedigreeTableHeader(kept), PedigreeTableHeader(t, extras));
+  EXPECT_EQ(PedigreeTableRow(kept, 3), PedigreeTableRow(t, 3, extras));
 }
 
 TEST(CsvField, QuotesWhatRfc4180Asks) {

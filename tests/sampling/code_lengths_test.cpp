@@ -412,8 +412,10 @@ RandomProblem WithMirroredEntries(RandomProblem p) {
 // Scored moves, taken or dropped at random, against the plain updates: the
 // same bits for every length after each move and the same counts.
 TEST(CodeLengthState, ScoredMovesGiveTheBitsOfRemoveAndAdd) {
-  for (uint32_t seed : {5u, 19u, 400u}) {
-    const RandomProblem p = WithMirroredEntries(MakeRandomProblem(14, 4, 3, seed));
+  // Past 32 loci the single-parent masks leave the entry records.
+  const std::pair<uint32_t, int32_t> cases[] = {{5u, 4}, {19u, 4}, {400u, 4}, {23u, 40}};
+  for (const auto& [seed, loci] : cases) {
+    const RandomProblem p = WithMirroredEntries(MakeRandomProblem(14, loci, 3, seed));
     StateFixture f(p);
     PlainUpdates plain(p);
     for (int32_t i = 1; i <= 14; ++i) {

@@ -260,5 +260,25 @@ TEST(RunPedigreeMCMC, EveryScoreIsTheEnergyOfItsPedigreeAndRunsRepeat) {
   }
 }
 
+// Lists too large for the nearer caches: the chain then reads the next
+// transitions' data ahead of time, which must not change what it computes.
+// (On these random lists the Block Code prior refuses every move; the run
+// still reads ahead through the link counts.)
+TEST(RunPedigreeMCMC, LargeListsScoreAsTheirClosedForms) {
+  const RandomProblem p = MakeRandomProblem(20000, 2, 3, 77);
+  for (PriorType prior : {PriorType::Uniform, PriorType::BlockCode}) {
+    const MCMCSettings s = Options(ModelType::MDL, prior, 30, 10, 4);
+    UniformGenerator g;
+    const RunLog log = RunChain(p, s, g);
+    ASSERT_EQ(log.pedigrees.size(), 5u);
+    for (size_t k = 0; k < log.pedigrees.size(); ++k) {
+      ASSERT_NEAR(log.scores[k], ClosedFormEnergy(p, s, EntriesOf(p.lists, log.pedigrees[k])), 1e-6) << "sample " << k;
+    }
+    if (prior == PriorType::Uniform) {
+      EXPECT_GT(log.result.acceptedTransitions, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tav::mcmc_testing

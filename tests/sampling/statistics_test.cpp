@@ -210,11 +210,10 @@ TEST_F(InFolder, FailedWriteStillRefreshesTheDirectoryField) {
 namespace tav {
 namespace {
 
-// A random acyclic pedigree large enough for the descendant counts to split
-// over threads, some listed individuals twice and in no particular order:
-// the buffer holds the counts of single walks, for any thread count, and
-// keeps its capacity across flushes.
-TEST(RecordSampleStatistics, DescendantCountsAreThoseOfOneWalkOnAnyThreads) {
+// A random acyclic pedigree, some listed individuals twice and in no
+// particular order: the flat buffer holds each sample's counts in list order
+// and keeps the capacity it was given.
+TEST(RecordSampleStatistics, FlatDescendantRowsInListOrder) {
   const int n = 9000;
   UniformGenerator g;
   PedigreeType p = NewArray<PedigreeType>(n);
@@ -229,7 +228,7 @@ TEST(RecordSampleStatistics, DescendantCountsAreThoseOfOneWalkOnAnyThreads) {
   for (int j = 1; j <= n; ++j) listed.push_back(1 + static_cast<int>(g.Draw() * n));
   IntegerArray expected(listed.size(), 0);
   CountDescendants(offspring, listed, expected);
-  for (int threads : {1, 3, 8}) {
+  for (int samples : {1, 2}) {
     TraceObj trace;
     trace.statistics = StatisticFlags{};
     trace.statistics.completePedigree = trace.statistics.score = false;
@@ -237,15 +236,13 @@ TEST(RecordSampleStatistics, DescendantCountsAreThoseOfOneWalkOnAnyThreads) {
     trace.bufferSize = 0;
     trace.sampleCount = 2;
     trace.outputList = listed;
-    trace.threads = threads;
     ReserveStatisticsBuffer(trace, n);
     const size_t capacity = trace.buffer.descendants.capacity();
-    RecordSampleStatistics(trace, p, offspring, DemographicObj{}, 0);
-    RecordSampleStatistics(trace, p, offspring, DemographicObj{}, 0);
-    EXPECT_EQ(trace.buffer.descendants.capacity(), capacity) << threads;
-    ASSERT_EQ(trace.buffer.descendants.size(), 2 * listed.size() - 1) << threads;
-    EXPECT_TRUE(std::equal(expected.begin() + 1, expected.end(), trace.buffer.descendants.begin() + 1)) << threads;
-    EXPECT_TRUE(std::equal(expected.begin() + 1, expected.end(), trace.buffer.descendants.begin() + n + 1)) << threads;
+    for (int s = 0; s < samples; ++s) RecordSampleStatistics(trace, p, offspring, DemographicObj{}, 0);
+    EXPECT_EQ(trace.buffer.descendants.capacity(), capacity);
+    ASSERT_EQ(trace.buffer.descendants.size(), samples * (listed.size() - 1) + 1);
+    for (int s = 0; s < samples; ++s)
+      EXPECT_TRUE(std::equal(expected.begin() + 1, expected.end(), trace.buffer.descendants.begin() + 1 + s * n)) << s;
   }
 }
 
