@@ -248,52 +248,16 @@ void BlockScratch::Start(const EntropyStateObj& state, const ParentTableObj& lin
   linkCount = state.linkCount;
   kinds[1] = state.linkKindCounts[1];
   kinds[2] = state.linkKindCounts[2];
-  sizes_ = 0;
-  changedLinks_ = 0;
-}
-
-int32_t BlockScratch::Size(int32_t s) const {
-  for (int k = 0; k < sizes_; ++k) {
-    if (sizeAt_[k] == s) return sizeValue_[k];
-  }
-  return state_->blockSizeCounts[static_cast<size_t>(s)];
-}
-
-void BlockScratch::SetSize(int32_t s, int32_t v) {
-  for (int k = 0; k < sizes_; ++k) {
-    if (sizeAt_[k] == s) {
-      sizeValue_[k] = v;
-      return;
-    }
-  }
-  sizeAt_[sizes_] = s;
-  sizeValue_[sizes_++] = v;
-}
-
-int32_t BlockScratch::Offspring(int32_t link) const {
-  for (int k = 0; k < changedLinks_; ++k) {
-    if (linkAt_[k] == link) return linkValue_[k];
-  }
-  return links_->offspringCounts[static_cast<size_t>(link)];
-}
-
-void BlockScratch::SetOffspring(int32_t link, int32_t v) {
-  for (int k = 0; k < changedLinks_; ++k) {
-    if (linkAt_[k] == link) {
-      linkValue_[k] = v;
-      return;
-    }
-  }
-  linkAt_[changedLinks_] = link;
-  linkValue_[changedLinks_++] = v;
+  sizes_.Clear();
+  offspring_.Clear();
 }
 
 void BlockScratch::Commit(EntropyStateObj& state, ParentTableObj& links) const {
   state.linkCount = linkCount;
   state.linkKindCounts[1] = kinds[1];
   state.linkKindCounts[2] = kinds[2];
-  for (int k = 0; k < sizes_; ++k) state.blockSizeCounts[static_cast<size_t>(sizeAt_[k])] = sizeValue_[k];
-  for (int k = 0; k < changedLinks_; ++k) links.offspringCounts[static_cast<size_t>(linkAt_[k])] = linkValue_[k];
+  sizes_.CommitTo(state.blockSizeCounts);
+  offspring_.CommitTo(links.offspringCounts);
 }
 
 // ---- free functions ---------------------------------------------------------

@@ -60,27 +60,56 @@ struct EntryFacts {
                           // past 32 loci where the mask starts in the mask table
 };
 
+// Cells of an integer table as a move changes them, read through the
+// changes; the table itself is only read. Room for kRoom changed cells (four
+// steps of a move, each changing at most two block sizes and one link).
+class CellOverlay {
+ public:
+  static constexpr int kRoom = 8;
+  void Clear() { count_ = 0; }
+  int32_t Read(const IntegerArray& table, int32_t at) const {
+    for (int k = 0; k < count_; ++k) {
+      if (at_[k] == at) return value_[k];
+    }
+    return table[static_cast<size_t>(at)];
+  }
+  void Write(int32_t at, int32_t v) {
+    for (int k = 0; k < count_; ++k) {
+      if (at_[k] == at) {
+        value_[k] = v;
+        return;
+      }
+    }
+    at_[count_] = at;
+    value_[count_++] = v;
+  }
+  void CommitTo(IntegerArray& table) const {
+    for (int k = 0; k < count_; ++k) table[static_cast<size_t>(at_[k])] = value_[k];
+  }
+
+ private:
+  int32_t at_[kRoom] = {}, value_[kRoom] = {};
+  int count_ = 0;
+};
+
 // The block-code integers as a move changes them, read through the changes
 // of its earlier steps; the state itself is only read.
 class BlockScratch {
  public:
   void Start(const EntropyStateObj& state, const ParentTableObj& links);
-  int32_t Size(int32_t s) const;       // blockSizeCounts[s]
-  void SetSize(int32_t s, int32_t v);
-  int32_t Offspring(int32_t link) const;  // offspringCounts[link]
-  void SetOffspring(int32_t link, int32_t v);
+  int32_t Size(int32_t s) const { return sizes_.Read(state_->blockSizeCounts, s); }
+  void SetSize(int32_t s, int32_t v) { sizes_.Write(s, v); }
+  int32_t Offspring(int32_t link) const { return offspring_.Read(links_->offspringCounts, link); }
+  void SetOffspring(int32_t link, int32_t v) { offspring_.Write(link, v); }
   // Writes every changed integer into the state.
   void Commit(EntropyStateObj& state, ParentTableObj& links) const;
   int32_t linkCount = 0;
   int32_t kinds[3] = {0, 0, 0};  // linkKindCounts
 
  private:
-  static constexpr int kRoom = 8;  // four steps of at most two sizes and one link each
   const EntropyStateObj* state_ = nullptr;
   const ParentTableObj* links_ = nullptr;
-  int32_t sizeAt_[kRoom] = {}, sizeValue_[kRoom] = {};
-  int32_t linkAt_[kRoom] = {}, linkValue_[kRoom] = {};
-  int sizes_ = 0, changedLinks_ = 0;
+  CellOverlay sizes_, offspring_;
 };
 
 // A move of one individual between two of its entries, scored from the state.

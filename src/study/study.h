@@ -133,8 +133,9 @@ struct StudyResult {
 };
 
 // Creates the folder when missing and writes replicates.csv,
-// replicate_calibration.csv, calibration.csv, summary.csv and settings.txt;
-// returns the paths written. Throws EInOutError naming the file.
+// replicate_calibration.csv, calibration.csv, summary.csv and then
+// settings.txt (an old one removed first), each replaced whole; returns the paths
+// written. Throws EInOutError naming the file.
 std::vector<std::string> WriteStudyFolder(const std::string& folder, const StudyResult& study);
 // Reads a folder written by WriteStudyFolder. Throws EInvalidInt naming the
 // file and line for a file that is not such a study's.

@@ -36,7 +36,7 @@ std::string Path(const std::string& folder, const char* name) {
 }
 
 void WriteLines(const std::string& path, const std::string& header, const std::vector<std::string>& rows) {
-  TextFileWriter file(path, TextFileWriter::Mode::Truncate);
+  TextFileWriter file(path, TextFileWriter::Mode::Replace);
   if (!header.empty()) file.WriteLine(header);
   for (const std::string& row : rows) file.WriteLine(row);
   file.Close();
@@ -140,12 +140,15 @@ std::vector<std::string> WriteStudyFolder(const std::string& folder, const Study
     }
   }
   const std::vector<std::pair<std::string, std::pair<std::string, std::vector<std::string>>>> files = {
-      {Path(folder, "settings.txt"), {"", study.fingerprint}},
       {Path(folder, "replicates.csv"), {kReplicatesHeader, replicateRows}},
       {Path(folder, "replicate_calibration.csv"), {kBinsHeader, binRows}},
       {Path(folder, "calibration.csv"), {kCalibrationHeader, CalibrationRows(study.scores)}},
       {Path(folder, "summary.csv"), {kSummaryHeader, {SumsRow(study.scores)}}},
+      // Last, and removed first: a folder left part-written by a failure has
+      // no settings, so it is never merged (each file is replaced whole).
+      {Path(folder, "settings.txt"), {"", study.fingerprint}},
   };
+  std::filesystem::remove(files.back().first, error);
   std::vector<std::string> written;
   for (const auto& [path, content] : files) {
     WriteLines(path, content.first, content.second);
