@@ -24,6 +24,8 @@ string(REPLACE "\n\n" "\n.\n" TAVOLIN_LICENSE_TEXT "${TAVOLIN_LICENSE_TEXT}")
 string(REPLACE "\n" "\n " TAVOLIN_LICENSE_TEXT " ${TAVOLIN_LICENSE_TEXT}")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/copyright DESTINATION ${TAVOLIN_DOC_DIR})
+# The Snakemake workflow of studies, for a cluster whose nodes have the package.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/workflow/ DESTINATION ${TAVOLIN_DOC_DIR}/workflow)
 
 set(CPACK_PACKAGE_NAME tavolin)
 set(CPACK_PACKAGE_VENDOR "The Tavolin developers")
