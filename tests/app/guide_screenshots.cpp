@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
        [&] {
          trigger("Results1");
          tab(results, "ResultsTabs", 0);
+         // The offspring of the second cohort, with their parents and frequencies.
+         auto* table = results->findChild<QTableView*>("ResultsTable");
+         table->scrollTo(table->model()->index(139, 0), QAbstractItemView::PositionAtBottom);
+         table->scrollTo(table->model()->index(116, 0), QAbstractItemView::PositionAtTop);
        }},
       {"results-diagram.png",
        [&] {
