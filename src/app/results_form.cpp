@@ -29,6 +29,10 @@ namespace tav {
 
 namespace {
 
+const char* kDiagramHint =
+    "Click an individual: its parents turn red, its offspring green. Links from a dam are red, from a sire blue "
+    "(grey without sexes); the wheel zooms, dragging moves.";
+
 // Numbers sort as numbers, below every text; texts in their own order.
 class ResultsSortModel : public QSortFilterProxyModel {
  public:
@@ -218,7 +222,7 @@ QWidget* ResultsForm::MakeTablePage() {
 QWidget* ResultsForm::MakeDiagramPage() {
   auto* page = new QWidget;
   diagram_ = new PedigreeDiagramView;
-  diagramInfo_ = new QLabel("Click an individual: its parents turn red, its offspring green.");
+  diagramInfo_ = new QLabel(kDiagramHint);
   diagramInfo_->setObjectName("DiagramInfo");
   auto* bar = new QHBoxLayout;
   auto button = [&](const char* name, const char* text, std::function<void()> run) {
@@ -235,7 +239,7 @@ QWidget* ResultsForm::MakeDiagramPage() {
   bar->addStretch();
   connect(diagram_, &PedigreeDiagramView::selected, this, [this](int record) {
     if (!table_ || record <= 0) {
-      diagramInfo_->setText("Click an individual: its parents turn red, its offspring green.");
+      diagramInfo_->setText(kDiagramHint);
       return;
     }
     const std::vector<std::string> row = PedigreeTableRow(*table_, record);
