@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -75,7 +76,7 @@ QChartView* ChartView(const char* name, QChart* chart) {
   auto* view = new QChartView(chart);
   view->setObjectName(name);
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(220);
+  view->setMinimumHeight(200);
   return view;
 }
 
@@ -224,6 +225,7 @@ QWidget* ResultsForm::MakeDiagramPage() {
   diagram_ = new PedigreeDiagramView;
   diagramInfo_ = new QLabel(kDiagramHint);
   diagramInfo_->setObjectName("DiagramInfo");
+  diagramInfo_->setWordWrap(true);  // the window may be narrower than the text
   auto* bar = new QHBoxLayout;
   auto button = [&](const char* name, const char* text, std::function<void()> run) {
     auto* b = new QPushButton(text);
@@ -257,10 +259,15 @@ QWidget* ResultsForm::MakeDiagramPage() {
   return page;
 }
 
+// The plots scroll, so that the window can be made smaller than all three.
 QWidget* ResultsForm::MakePlotsPage() {
   plots_ = new QWidget;
   new QVBoxLayout(plots_);
-  return plots_;
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(plots_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  return scroll;
 }
 
 void ResultsForm::LoadPlots(const std::string& directory) {
