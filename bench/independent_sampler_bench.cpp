@@ -2,7 +2,7 @@
 // with every statistic selected and the files written, the buffer of the
 // designed size (100). The sampler and the statistics run on one thread;
 // the lists before them on every CPU. Peak memory is the whole process's:
-// population, lists, buffer.
+// population, lists, buffer; listsPeakMiB the peak once the lists are built.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -14,8 +14,13 @@
 namespace {
 
 void BM_SampleIndependentPosterior(benchmark::State& state) {
-  const tav::bench::Population p = tav::bench::MakePopulation(static_cast<int>(state.range(0)));
+  tav::bench::Population p = tav::bench::MakePopulation(static_cast<int>(state.range(0)));
   const tav::LikListList lists = tav::bench::JobLists(p, false);
+  tav::frequency_list_list().swap(p.transmission);  // a job drops it once the lists exist
+  state.counters["listsPeakMiB"] = tav::bench::PeakMemoryMiB();
+  int64_t entries = 0;
+  for (int i = 1; i <= tav::Count(lists); ++i) entries += tav::Count(lists[i].pairs);
+  state.counters["entries"] = static_cast<double>(entries);
   if (::chdir(tav::bench::BenchDirectory().c_str()) != 0) state.SkipWithError("no directory");
   const int n = tav::Count(lists);
   for (auto _ : state) {

@@ -26,6 +26,10 @@ class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QTableView;
+class QTextBrowser;
+class QTextCursor;
+class QLineEdit;
+class QUrl;
 
 namespace tav {
 
@@ -321,6 +325,34 @@ class ResultsForm : public QWidget {
   QWidget* plots_;
 };
 
+// "User Guide" (Help menu, F1): the guide with its pictures and a search field.
+class GuideWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GuideWindow(QWidget* parent = nullptr);
+  bool Loaded() const;  // the guide's text was found in the resources
+  // The next (BACKWARD: the previous) match of TEXT, wrapping around once.
+  bool Find(const QString& text, bool backward = false);
+  // Scrolls to the heading whose anchor is that of HEADING (its text or its
+  // "#anchor"); the top when there is none. False when not found.
+  bool ShowSection(const QString& heading);
+  // Scrolls to the settings-table row of KEY. False when there is none.
+  bool ShowSetting(const QString& key);
+  QTextBrowser* Browser() const { return browser_; }
+
+ private:
+  void ScrollTo(const QTextCursor& cursor);
+  void FollowLink(const QUrl& url);
+  QTextBrowser* browser_;
+  QLineEdit* search_;
+  QLabel* status_;
+};
+
+// "What's This?" links of the settings: "guide:setting/KEY" and
+// "guide:section/HEADING"; ShowGuideLink opens the guide there.
+QString GuideLinkForSetting(const std::string& key);
+void ShowGuideLink(GuideWindow& guide, const QString& link);
+
 // "MainForm": the frame, its menu and the command boundary.
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -332,6 +364,12 @@ class TForm1 : public QMainWindow {
   TForm4* Form4() const { return form4_; }
   TForm5* Form5() const { return form5_; }
   ResultsForm* Results() const { return results_; }
+  // The user guide's window, made at its first use.
+  GuideWindow* Guide();
+  // Help > User Guide (F1): the guide in front, at SECTION (a heading's text;
+  // empty: the top).
+  void ShowGuide(const QString& section);
+  QString ActiveWindowSection() const;
   QMdiArea* MdiArea() const { return mdi_; }
   QMdiSubWindow* SubWindowOf(QWidget* form) const;
   // True once a close arrived during a job: the job is being ended and the
@@ -384,6 +422,7 @@ class TForm1 : public QMainWindow {
   TForm4* form4_;
   TForm5* form5_;
   ResultsForm* results_;
+  GuideWindow* guide_ = nullptr;
   QLabel* progressText_;
   QProgressBar* progressBar_;
   ProgressClock progressClock_;

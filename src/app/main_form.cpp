@@ -10,6 +10,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QWhatsThis>
+#include <QWhatsThisClickedEvent>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +70,9 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   Maximise(form2_);
   StartUp(state_);
   RefreshAll();
+  // The settings' "What's This?" texts link to the guide: their clicks come here.
+  for (QWidget* widget : findChildren<QWidget*>())
+    if (widget->whatsThis().contains("guide:")) widget->installEventFilter(this);
 }
 
 TForm1::~TForm1() = default;
@@ -123,13 +129,17 @@ void TForm1::BuildMenu() {
       {"&Job", "&Stop", "Stop1", [](TForm1& f) { f.Stop(); }, {QKeySequence(Qt::Key_Escape)}},
       {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
       {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
+      {"&Help", "&User Guide", "UserGuide1", [](TForm1& f) { f.ShowGuide(f.ActiveWindowSection()); },
+       {QKeySequence(Qt::Key_F1)}},
+      {"&Help", "&What's This?", "WhatsThis1", [](TForm1&) { QWhatsThis::enterWhatsThisMode(); },
+       {QKeySequence(Qt::SHIFT | Qt::Key_F1)}},
       {"&Help", "&About", "About1",
        [](TForm1& f) {
          if (f.form5_->isVisible()) return;
          FitToScreen(f.form5_);
          f.form5_->show();
        },
-       {QKeySequence(Qt::Key_F1)}},
+       {}},
   };
   QMenu* menu = nullptr;
   for (const MenuAction& a : actions) {
@@ -186,6 +196,39 @@ void TForm1::WireButtons() {
   connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
   connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,
           [this] { ChangeDirectory(); });
+}
+
+GuideWindow* TForm1::Guide() {
+  if (!guide_) {
+    guide_ = new GuideWindow(this);
+    RestoreGeometry(guide_, "UserGuide");
+  }
+  return guide_;
+}
+
+// The guide's section of the window in front: F1 opens the guide there.
+QString TForm1::ActiveWindowSection() const {
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  QWidget* form = active ? active->widget() : nullptr;
+  if (form == form2_) {
+    auto* pages = form2_->findChild<QTabWidget*>("PageControl1");
+    return pages && pages->currentIndex() == 1 ? "The full-sibling search" : "The job control window";
+  }
+  if (form == form4_) return "The data window";
+  if (form == form3_) return "The memo window";
+  if (form == results_) return "The Results window";
+  return QString();
+}
+
+void TForm1::ShowGuide(const QString& section) {
+  GuideWindow* guide = Guide();
+  if (!guide->isVisible()) {
+    FitToScreen(guide);
+    guide->show();
+  }
+  guide->raise();
+  guide->activateWindow();
+  guide->ShowSection(section);
 }
 
 void TForm1::RunCommand(const Command& command, FileKind openKind) {
@@ -342,6 +385,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WhatsThisClicked) {
+    const QString link = static_cast<QWhatsThisClickedEvent*>(event)->href();
+    if (link.startsWith("guide:")) {
+      ShowGuide(QString());
+      ShowGuideLink(*guide_, link);
+      return true;
+    }
+  }
   if (event->type() == QEvent::Close)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
       event->ignore();

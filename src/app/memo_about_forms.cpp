@@ -88,9 +88,12 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   // The build's version, the same that tavolin-batch --version prints.
   auto* version = new QLabel(QString("Version ") + ProgramVersion());
   version->setObjectName("Version");
+  auto* licence = new QLabel("Licence: MIT, \u00a9 The Tavolin developers");
+  licence->setObjectName("Licence");
   auto* texts = new QVBoxLayout;
   texts->addWidget(title);
   texts->addWidget(version);
+  texts->addWidget(licence);
   auto* row = new QHBoxLayout(panel);
   row->addWidget(picture);
   row->addLayout(texts, 1);

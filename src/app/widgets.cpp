@@ -152,6 +152,9 @@ SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& 
     // field's own tooltip shows its value.
     const QString tip = SettingToolTip(key.key);
     if (key.kind != SettingKind::ReadOnly) widget->setToolTip(tip);
+    // "What's This?" (Shift+F1) shows the meaning with a link to the guide's row.
+    widget->setWhatsThis("<p>" + tip.toHtmlEscaped() + "</p><p><a href=\"" + GuideLinkForSetting(key.key) +
+                         "\">More in the User Guide</a></p>");
     for (QLabel* label : form->findChildren<QLabel*>())
       if (label->buddy() == widget) label->setToolTip(tip);
     bound_.push_back(std::move(b));

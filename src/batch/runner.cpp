@@ -231,11 +231,11 @@ const char* CommandMeaning(const std::string& name) {
       {"relabel-frequencies", "label the allele frequency table (\"Relabel\")"},
       {"add-synthetic", "fill the allele frequency table with synthetic frequencies (\"Add to Table\")"},
       {"simulate", "simulate genotypes through the reference pedigree"},
-      {"go", "run one reconstruction job (\"Go\")"},
+      {"go", "run one reconstruction job (\"Go\"); its result tables by ID as \"Wrote PATH\" lines on stderr"},
       {"siblings", "search single cohorts for full-sibling groups; PATH receives them"},
       {"save-data", "save the data table (\".dat\" added to a name without extension)"},
       {"save-memo", "save the memo (\".txt\" added to a name without extension)"},
-      {"save-results", "write the last job's result tables into DIR"},
+      {"save-results", "copy the latest job's result tables into DIR (created when missing)"},
       {"cd", "change the current directory, where result files go"},
       {"import-data", "read delimited text with a header, FRANz input or Genepop into the data table"},
       {"export-data", "write the data table in the format of PATH's extension"},
@@ -379,7 +379,9 @@ std::string BatchHelp() {
        "exit status:\n"
        "  0  every command succeeded\n"
        "  1  a command failed (standard error says which line)\n"
-       "  2  the script could not be read, or the arguments are wrong\n\n"
+       "  2  the script could not be read, or the arguments are wrong\n"
+       "  130, 143  SIGINT or SIGTERM stopped the running job at a sample boundary (files consistent,\n"
+       "            one memo line) and the rest of the script was not run; a second signal ends at once\n\n"
        "commands:\n";
   for (const auto& [name, command] : Commands()) {
     if (command.help) {

@@ -32,7 +32,8 @@ bool IsRegularFile(std::FILE* file) {
 }
 }  // namespace
 
-TextLineReader::TextLineReader(const std::string& path, size_t maxLine) : path_(path), maxLine_(maxLine) {
+TextLineReader::TextLineReader(const std::string& path, size_t maxLine, size_t maxTotal)
+    : path_(path), maxLine_(maxLine), maxTotal_(maxTotal) {
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) ThrowFileError("Cannot open file", path, errno);
   try {
@@ -75,6 +76,10 @@ bool TextLineReader::Fill() {
     ended_ = true;
     return false;
   }
+  total_ += got;
+  if (total_ > maxTotal_)
+    throw EInOutError("Cannot read file \"" + path_ + "\": it holds more than " +
+                      IntToStr(static_cast<long long>(maxTotal_)) + " bytes, the largest text file this program reads");
   const std::string_view piece(chunk, got);
   const size_t stop = piece.find('\x1a');
   buffer_.append(piece.substr(0, stop));

@@ -18,7 +18,9 @@ namespace tav {
 class TextLineReader {
  public:
   // Opens the file; throws EInOutError naming it when it cannot be opened or read.
-  explicit TextLineReader(const std::string& path, size_t maxLine = kMaxLineBytes);
+  // maxTotal bounds the bytes read in all (a file read whole into memory);
+  // the default reads files of any size line by line.
+  explicit TextLineReader(const std::string& path, size_t maxLine = kMaxLineBytes, size_t maxTotal = SIZE_MAX);
   ~TextLineReader();
   TextLineReader(const TextLineReader&) = delete;
   TextLineReader& operator=(const TextLineReader&) = delete;
@@ -32,6 +34,8 @@ class TextLineReader {
   void PickTerminator();
   std::string path_;
   size_t maxLine_;
+  size_t maxTotal_;
+  size_t total_ = 0;  // bytes read so far
   long long lineNumber_ = 0;
   std::FILE* file_ = nullptr;
   char terminator_ = '\n';

@@ -57,6 +57,9 @@ std::vector<SourceLine> ReadSourceLines(const std::string& path) {
   size_t bytes = 0;
   while (reader.ReadLine(text)) {
     ++number;
+    if (static_cast<size_t>(number) > kMaxTextFileLines)
+      ThrowLimitError(path, ELimitExceeded("it has more than " + IntToStr(static_cast<long long>(kMaxTextFileLines)) +
+                                           " lines, the most this program reads from one file"));
     bytes += text.size() + 1;
     if (bytes > kMaxTextFileBytes)
       FailAtLine(path, number, "the file is larger than " + IntToStr(static_cast<long long>(kMaxTextFileBytes >> 20)) +

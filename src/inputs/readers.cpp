@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "inputs/inputs.h"
 
 namespace tav {
@@ -76,6 +77,11 @@ dna_type ReadGenotypes(const TextGrid& grid, const DataLayout& layout) {
   // as the typed range is allocated.
   if (n >= 1 && loci > 0 && first + 2 * loci - 1 >= grid.ColCount())
     for (long long c = first;; ++c) StrToInt(grid.Cell(static_cast<int>(c), 1));
+  // Without records nothing is read, but the loci are counted and allocated
+  // all the same: a range no table can have is refused before that.
+  if (loci > 0 && first + 2 * loci - 1 > TextGrid::kMaxColumns)
+    throw EInvalidInt("The genotype columns " + IntToStr(first) + " to " + IntToStr(last) +
+                      " lie beyond the largest table of " + IntToStr(TextGrid::kMaxColumns) + " columns");
   dna_type raw;
   raw.individuals = n;
   raw.loci = static_cast<int32_t>(loci);

@@ -299,15 +299,12 @@ void SingleEstimate(JobRun& r) {
   r.meter.Begin("Single estimate");
   const bool edgeCode = r.job().prior == PriorType::EdgeCode;
   PedigreeType pedigree(r.lists.size());
-  InversePedigreeType offspring;
-  PrepareOffspringLists(offspring, Count(r.lists));
   double score = 0.0;
   for (int i = 1; i <= Count(r.lists); ++i) {
     pedigree[i] = r.lists[i].pairs[1];
     score = score + (edgeCode ? r.lists[i].adjustedLogLik[1] : r.lists[i].logLik[1]);
   }
-  BuildInversePedigree(pedigree, offspring);
-  RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
+  RecordSampleStatistics(r.trace, pedigree, r.demographic, score);
   if (!r.keepInMemory) {
     r.meter.Begin("Writing files");
     WriteStatisticsFiles(r.trace, r.demographic);
@@ -352,16 +349,13 @@ void RunMarkovChain(JobRun& r) {
   settings.burnInBlocks = r.trace.burnInBlocks;
   settings.sampleCount = r.trace.sampleCount;
   settings.optimalBlockEstimate = [&job] { return job.optimalBlockEstimate; };
-  InversePedigreeType offspring;
   // The optimal estimate comes last, after at least sampleCount samples: only
   // the pedigrees from then on are kept for the tables.
   int32_t calls = 0;
   PedigreeType last;
-  const SampleRecorder record = [&r, &offspring, &calls, &last, &settings](const PedigreeType& pedigree, double score) {
+  const SampleRecorder record = [&r, &calls, &last, &settings](const PedigreeType& pedigree, double score) {
     if (r.tables && ++calls > settings.sampleCount) last = pedigree;
-    PrepareOffspringLists(offspring, Count(pedigree));
-    BuildInversePedigree(pedigree, offspring);
-    RecordSampleStatistics(r.trace, pedigree, offspring, r.demographic, score);
+    RecordSampleStatistics(r.trace, pedigree, r.demographic, score);
   };
   r.meter.Begin(kSamplingStage);
   MCMCResult result;

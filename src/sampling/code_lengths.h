@@ -9,6 +9,7 @@
 // recomputed from scratch.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -61,8 +62,9 @@ struct EntryFacts {
 };
 
 // Cells of an integer table as a move changes them, read through the
-// changes; the table itself is only read. Room for kRoom changed cells (four
-// steps of a move, each changing at most two block sizes and one link).
+// changes; the table itself is only read. Room for kRoom changed cells: the
+// four steps of a move and its undo change at most four block sizes and two
+// links, since the undo touches the cells of the move.
 class CellOverlay {
  public:
   static constexpr int kRoom = 8;
@@ -80,6 +82,7 @@ class CellOverlay {
         return;
       }
     }
+    assert(count_ < kRoom);
     at_[count_] = at;
     value_[count_++] = v;
   }

@@ -85,9 +85,7 @@ void SampleIndependentPosterior(const LikListList& lists, TraceObj& trace, bool 
   int tick = 0;
   const CumulativeTable table = BuildCumulativeTable(lists, edgeCode);
   PedigreeType pedigree(static_cast<size_t>(n) + 1);
-  InversePedigreeType offspring;
   for (int j = 1; j <= N; ++j) {
-    PrepareOffspringLists(offspring, n);
     double score = 0;
     for (int k = 1; k <= n; ++k) {
       const LikList& list = lists[k];
@@ -96,8 +94,7 @@ void SampleIndependentPosterior(const LikListList& lists, TraceObj& trace, bool 
       pedigree[k] = list.pairs[i];
       score = score + w[i];
     }
-    BuildInversePedigree(pedigree, offspring);
-    RecordSampleStatistics(trace, pedigree, offspring, demographic, score);
+    RecordSampleStatistics(trace, pedigree, demographic, score);
     if (j % step == 0) ShowProgress(progress, std::min(++tick, 100));
   }
   ShowProgress(progress, 100);

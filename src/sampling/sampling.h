@@ -2,13 +2,10 @@
 // the independent posterior sampler.
 //
 // Every pedigree a job produces (the single estimate, each sample of a
-// sampler, the optimal estimate of a chain) goes through RecordSampleStatistics
-// with its offspring lists freshly built by BuildInversePedigree. A sampler
-// therefore does, per pedigree:
-//     PrepareOffspringLists(offspring, n);
-//     BuildInversePedigree(pedigree, offspring);
-//     RecordSampleStatistics(trace, pedigree, offspring, demographic, score);
-// The recording step flushes the buffer to the files itself when it is full;
+// sampler, the optimal estimate of a chain) goes through
+//     RecordSampleStatistics(trace, pedigree, demographic, score);
+// which buffers it; its offspring lists (BuildInversePedigree) are built
+// from the buffered pedigree when the files are written. The recording step flushes the buffer to the files itself when it is full;
 // the job writes what is left with WriteStatisticsFiles after the sampler.
 #pragma once
 
@@ -24,17 +21,17 @@
 
 namespace tav {
 
-// Statistics recorded but not yet written, each kind in one flat array that
-// keeps its capacity from flush to flush. An array of length 1 is empty;
-// values follow element 0 in the order they are written to the files.
+// Statistics recorded but not yet written, in flat arrays that keep their
+// capacity from flush to flush. An array of length 1 is empty. The offspring,
+// descendant and offspring-list statistics of a sample all follow from its
+// pedigree: they are counted from the buffered pedigrees as the files are
+// written, so the buffer holds n pairs per sample for any of them.
 struct StatisticsType {
-  IntegerArray fitness{0};      // per sample: offspring count of each listed individual
-  IntegerArray descendants{0};  // per sample: descendant count of each listed individual
-  IntegerArray offspring{0};    // per sample and listed individual: its offspring count k, then k record numbers
-  PairArray parentPairs{IntPair{}};               // reserved; never written
-  IntegerArray distances{0};                      // per sample: distance to the reference pedigree
-  PedigreeType pedigrees{ParentPair{}};           // n pairs per sample, back to back
-  RealArray scores{0.0};                          // per sample: the score passed in
+  int32_t samples = 0;                   // samples buffered
+  PairArray parentPairs{IntPair{}};      // reserved; never written
+  IntegerArray distances{0};             // per sample: distance to the reference pedigree
+  PedigreeType pedigrees{ParentPair{}};  // n pairs per sample, back to back
+  RealArray scores{0.0};                 // per sample: the score passed in
 };
 
 // One per job: the recording state and what the statistics need.
@@ -77,6 +74,8 @@ void PrepareOffspringLists(InversePedigreeType& offspring, int n);
 // Adds every individual i to the lists of its parents > 0, in ascending i,
 // each once. offspring must be freshly prepared with room for every parent.
 void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring);
+// The same for the n entries entries[1..n] of a longer array.
+void BuildInversePedigree(const ParentPair* entries, int n, InversePedigreeType& offspring);
 // All descendants of individual (itself excluded), generation by generation;
 // each individual is expanded once, so the walk ends on a cyclic pedigree.
 void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& result, int individual);
@@ -93,17 +92,22 @@ int PedigreeDistance(const PedigreeType& sampled, const PedigreeType& reference)
 // The file codes of the selected statistics, in the order FIT, DES, OFF, PAR,
 // DIS, COM, SCO; entry 0 unused.
 StringArray StatisticCodes(const StatisticFlags& statistics);
-// Records one pedigree (n + 1 entries) with its offspring lists and score in
-// the trace's buffer; when bufferSize > 0 and recordedCount >= bufferSize it
+// Records one pedigree (n + 1 entries) and its score in the trace's buffer
+// (the offspring statistics are counted from it as the files are written); when bufferSize > 0 and recordedCount >= bufferSize it
 // appends the buffer to the files (WriteStatisticsFiles) and empties it.
 // Throws EInOutError from the flush.
-void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const InversePedigreeType& offspring,
-                            const DemographicObj& demographic, double score);
+void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const DemographicObj& demographic,
+                            double score);
 // Appends the buffered statistics to jobName + "_FIT.txt", "_DES.txt",
 // "_DIS.txt", "_COM.txt", "_SCO.txt", "_OFF.txt" (selected ones, this order),
 // individuals written by their ids; does nothing when recordedCount <= 0.
 // Leaves the buffer as it is. Throws EInOutError naming the file.
 void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic);
+// True when the buffer keeps the pedigrees: for the complete pedigree and for
+// the statistics counted from it.
+inline bool BuffersPedigrees(const StatisticFlags& s) {
+  return s.completePedigree || s.fitness || s.descendants || s.offspring;
+}
 // Empties the buffer's arrays (all but parentPairs) and the four spare arrays;
 // their capacity stays.
 void EmptyStatisticsBuffer(TraceObj& trace);

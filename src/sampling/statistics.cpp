@@ -43,20 +43,6 @@ int DescendantCount(const InversePedigreeType& offspring, int individual, WalkMa
   return count;
 }
 
-// Descendant counts of listed[1..] into out[0..]. One thread: a sample's
-// counts take milliseconds, and threads meeting once per sample wait far
-// longer than that on a busy machine.
-void CountDescendantsInto(const InversePedigreeType& offspring, const IntegerArray& listed, int32_t* out) {
-  thread_local WalkMarks walk;
-  for (int j = 1; j <= Count(listed); ++j) out[j - 1] = DescendantCount(offspring, listed[j], walk);
-}
-
-// Appends `count` zeros to a buffer array and returns where they start.
-int32_t* Extend(IntegerArray& values, int64_t count) {
-  const size_t start = values.size();
-  values.resize(start + static_cast<size_t>(count));
-  return values.data() + start;
-}
 
 }  // namespace
 
@@ -80,6 +66,10 @@ void PrepareOffspringLists(InversePedigreeType& offspring, int n) {
 }
 
 void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring) {
+  BuildInversePedigree(pedigree.data(), Count(pedigree), offspring);
+}
+
+void BuildInversePedigree(const ParentPair* pedigree, int n, InversePedigreeType& offspring) {
   // i ascends, so a duplicate can only be the same i given as both parents:
   // comparing with the last element is AddUnique here.
   auto add = [&](int32_t parent, int32_t i) {
@@ -87,7 +77,7 @@ void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& off
     if (list.size() > 1 && list.back() == i) return;
     Append(list, i);
   };
-  for (int i = 1; i <= Count(pedigree); ++i) {
+  for (int i = 1; i <= n; ++i) {
     if (pedigree[i].parent1 > 0) add(pedigree[i].parent1, i);
     if (pedigree[i].parent2 > 0) add(pedigree[i].parent2, i);
   }
@@ -145,9 +135,7 @@ StringArray StatisticCodes(const StatisticFlags& s) {
 
 void EmptyStatisticsBuffer(TraceObj& trace) {
   StatisticsType& b = trace.buffer;
-  b.fitness.resize(1);
-  b.descendants.resize(1);
-  b.offspring.resize(1);
+  b.samples = 0;
   b.distances.resize(1);
   b.pedigrees.resize(1);
   b.scores.resize(1);
@@ -157,28 +145,16 @@ void EmptyStatisticsBuffer(TraceObj& trace) {
   trace.spareIntegers2.assign(1, 0);
 }
 
-void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const InversePedigreeType& offspring,
-                            const DemographicObj& demographic, double score) {
+void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const DemographicObj& demographic,
+                            double score) {
   trace.recordedCount += 1;
   if (trace.sampleRecorded) trace.sampleRecorded(pedigree);
   const StatisticFlags& s = trace.statistics;
   StatisticsType& b = trace.buffer;
-  const IntegerArray& listed = trace.outputList;
-  const int64_t m = Count(listed);
-  if (s.fitness) {
-    int32_t* out = Extend(b.fitness, m);
-    for (int64_t j = 0; j < m; ++j) out[j] = Count(offspring[static_cast<size_t>(listed[static_cast<size_t>(j) + 1])]);
-  }
-  if (s.descendants) CountDescendantsInto(offspring, listed, Extend(b.descendants, m));
+  b.samples += 1;
   if (s.distance) Append(b.distances, PedigreeDistance(pedigree, trace.referencePedigree));
-  if (s.completePedigree) b.pedigrees.insert(b.pedigrees.end(), pedigree.begin() + 1, pedigree.end());
+  if (BuffersPedigrees(s)) b.pedigrees.insert(b.pedigrees.end(), pedigree.begin() + 1, pedigree.end());
   if (s.score) Append(b.scores, score);
-  if (s.offspring)
-    for (int j = 1; j <= Count(listed); ++j) {
-      const IntegerArray& children = offspring[static_cast<size_t>(listed[j])];
-      b.offspring.push_back(Count(children));
-      b.offspring.insert(b.offspring.end(), children.begin() + 1, children.end());
-    }
   if (trace.bufferSize > 0 && trace.recordedCount >= trace.bufferSize) {
     WriteStatisticsFiles(trace, demographic);
     EmptyStatisticsBuffer(trace);
@@ -194,13 +170,9 @@ namespace tav {
 
 int64_t StatisticsBufferBytes(const TraceObj& trace, int n, int samples) {
   const StatisticFlags& s = trace.statistics;
-  const int64_t listed = Count(trace.outputList);
   int64_t perSample = 0;
-  if (s.fitness) perSample += listed * 4;
-  if (s.descendants) perSample += listed * 4;
-  if (s.offspring) perSample += (listed + 2 * static_cast<int64_t>(n)) * 4;
   if (s.distance) perSample += 4;
-  if (s.completePedigree) perSample += static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(ParentPair));
+  if (BuffersPedigrees(s)) perSample += static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(ParentPair));
   if (s.score) perSample += 8;
   return perSample * std::max(samples, 0);
 }
@@ -209,7 +181,6 @@ void ReserveStatisticsBuffer(TraceObj& trace, int n) {
   const StatisticFlags& s = trace.statistics;
   const int64_t held = trace.bufferSize > 0 ? std::min(trace.bufferSize, trace.sampleCount) : trace.sampleCount;
   const int64_t samples = std::max<int64_t>(held, 1) + 1;  // the chain records its optimal estimate too
-  const int64_t listed = Count(trace.outputList);
   const int64_t bytes = StatisticsBufferBytes(trace, n, static_cast<int>(samples));
   const int64_t room = UsableMemoryBytes();
   if (bytes > room)
@@ -221,11 +192,8 @@ void ReserveStatisticsBuffer(TraceObj& trace, int n) {
   auto reserve = [](auto& values, bool selected, int64_t count) {
     if (selected) values.reserve(static_cast<size_t>(count) + 1);
   };
-  reserve(b.fitness, s.fitness, samples * listed);
-  reserve(b.descendants, s.descendants, samples * listed);
-  reserve(b.offspring, s.offspring, samples * (listed + n));  // grows once if more offspring come
   reserve(b.distances, s.distance, samples);
-  reserve(b.pedigrees, s.completePedigree, samples * n);
+  reserve(b.pedigrees, BuffersPedigrees(s), samples * n);
   reserve(b.scores, s.score, samples);
 }
 

@@ -52,13 +52,44 @@ long long IdOf(const DemographicObj& demographic, int32_t individual) {
   return individual > 0 && individual <= Count(demographic.ids) ? demographic.ids[individual] : individual;
 }
 
-void WriteValues(LineOut& out, const IntegerArray& values) {
-  for (int k = 1; k <= Count(values); ++k) out.Integer(values[k]);
+// The offspring lists of buffered sample s, rebuilt from its pedigree as the
+// sampler built them.
+void SampleOffspring(const StatisticsType& b, int s, InversePedigreeType& offspring) {
+  const int n = Count(b.pedigrees) / b.samples;
+  PrepareOffspringLists(offspring, n);
+  BuildInversePedigree(b.pedigrees.data() + static_cast<size_t>(s) * static_cast<size_t>(n), n, offspring);
 }
 
-void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& demographic, const std::string& code) {
-  if (code == "FIT") WriteValues(out, b.fitness);
-  if (code == "DES") WriteValues(out, b.descendants);
+// Visits the offspring lists of each buffered sample in turn; `built` holds
+// those of a buffer of one sample, made once for all the files of a flush.
+template <class Visit>
+void ForEachSampleOffspring(const StatisticsType& b, const InversePedigreeType* built, Visit visit) {
+  if (built) {
+    visit(*built);
+    return;
+  }
+  thread_local InversePedigreeType offspring;
+  for (int s = 0; s < b.samples; ++s) {
+    SampleOffspring(b, s, offspring);
+    visit(offspring);
+  }
+}
+
+void WriteBuffered(LineOut& out, const TraceObj& trace, const DemographicObj& demographic, const std::string& code,
+                   const InversePedigreeType* built) {
+  const StatisticsType& b = trace.buffer;
+  const IntegerArray& listed = trace.outputList;
+  if (code == "FIT")
+    ForEachSampleOffspring(b, built, [&](const InversePedigreeType& offspring) {
+      for (int j = 1; j <= Count(listed); ++j) out.Integer(Count(offspring[static_cast<size_t>(listed[j])]));
+    });
+  if (code == "DES") {
+    IntegerArray counts(listed.size(), 0);
+    ForEachSampleOffspring(b, built, [&](const InversePedigreeType& offspring) {
+      CountDescendants(offspring, listed, counts);
+      for (int j = 1; j <= Count(listed); ++j) out.Integer(counts[j]);
+    });
+  }
   if (code == "DIS")
     for (int k = 1; k <= Count(b.distances); ++k) out.Integer(b.distances[k]);
   if (code == "COM")
@@ -69,18 +100,21 @@ void WriteBuffered(LineOut& out, const StatisticsType& b, const DemographicObj& 
   if (code == "SCO")
     for (int k = 1; k <= Count(b.scores); ++k) out.Text(FloatToStr(b.scores[k]));
   if (code == "OFF")
-    for (int k = 1; k <= Count(b.offspring);) {
-      const int32_t children = b.offspring[k++];
-      out.Integer(children);
-      for (const int32_t end = k + children; k < end; ++k) out.Integer(IdOf(demographic, b.offspring[k]));
-    }
+    ForEachSampleOffspring(b, built, [&](const InversePedigreeType& offspring) {
+      for (int j = 1; j <= Count(listed); ++j) {
+        const IntegerArray& children = offspring[static_cast<size_t>(listed[j])];
+        out.Integer(Count(children));
+        for (int k = 1; k <= Count(children); ++k) out.Integer(IdOf(demographic, children[k]));
+      }
+    });
 }
 
-void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code) {
+void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code,
+                    const InversePedigreeType* built) {
   RefreshOnceOpened(trace.filesWritten, [&](bool& opened) {
     LineOut out(trace.jobName + "_" + code + ".txt", trace.meter);
     opened = true;
-    WriteBuffered(out, trace.buffer, demographic, code);
+    WriteBuffered(out, trace, demographic, code, built);
     out.Close();
   });
 }
@@ -95,8 +129,11 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
   const std::pair<bool, const char*> order[] = {{s.fitness, "FIT"},         {s.descendants, "DES"},
                                                 {s.distance, "DIS"},        {s.completePedigree, "COM"},
                                                 {s.score, "SCO"},           {s.offspring, "OFF"}};
+  thread_local InversePedigreeType single;
+  const bool one = trace.buffer.samples == 1 && (s.fitness || s.descendants || s.offspring);
+  if (one) SampleOffspring(trace.buffer, 0, single);
   for (const auto& [selected, code] : order)
-    if (selected) WriteStatistic(trace, demographic, code);
+    if (selected) WriteStatistic(trace, demographic, code, one ? &single : nullptr);
 }
 
 }  // namespace tav

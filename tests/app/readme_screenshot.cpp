@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "example_folder.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ int main(int argc, char** argv) {
   if (argc != 3) return std::fprintf(stderr, "usage: readme_screenshot SOURCE_DIR OUT.png\n"), 2;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavolin");
-  // A neutral folder, so the picture shows no path of the machine it was taken on.
-  const QString folder = QDir::temp().filePath("tavolin-example");
-  QDir().mkpath(folder);
-  QFile::remove(folder + "/population.dat");
-  QFile::copy(QString(argv[1]) + "/examples/population.dat", folder + "/population.dat");
-  QDir::setCurrent(folder);
+  tav::test::EnterExampleFolder(argv[1]);
   const std::string example = "population.dat";
   tav::AppState state;
   tav::Dialogs dialogs = tav::DefaultDialogs();

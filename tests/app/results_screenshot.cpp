@@ -9,16 +9,13 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "example_folder.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) return std::fprintf(stderr, "usage: results_screenshot SOURCE_DIR DIAGRAM.png PLOTS.png\n"), 2;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavolin");
-  const QString folder = QDir::temp().filePath("tavolin-example");
-  QDir().mkpath(folder);
-  QFile::remove(folder + "/population.dat");
-  QFile::copy(QString(argv[1]) + "/examples/population.dat", folder + "/population.dat");
-  QDir::setCurrent(folder);
+  tav::test::EnterExampleFolder(argv[1]);
   tav::AppState state;
   tav::Dialogs dialogs = tav::DefaultDialogs();
   dialogs.openFile = [](QWidget*, tav::FileKind) { return std::optional<std::string>("population.dat"); };

@@ -445,7 +445,7 @@ TEST_F(Job, LongJobKeepsTheWindowResponsiveInEveryStage) {
     SCOPED_TRACE(posterior);
     if (std::string(posterior) == "true") {
       SetThroughWindow("inference", "SampleFromPosterior");
-      SetThroughWindow("posteriorSampleSize", "30");
+      SetThroughWindow("posteriorSampleSize", "300");
     }
     timer.start();
     last = Clock::now();

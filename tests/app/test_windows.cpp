@@ -187,7 +187,7 @@ TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
             "&View|ControlForm1=&Control Form|DataForm1=&Data Form|MemoForm1=&Memo Form|Results1=&Results|Cascade1=C&ascade|"
             "Tile1=&Tile|SiblingGroups1=&Single Cohort Sibling Groups|"
             "&Job|Go1=&Go Ctrl+R F5|Stop1=&Stop Esc|CheckData1=Check &Data|ChangeDirectory1=C&hange Current Directory...|"
-            "&Help|About1=&About F1");
+            "&Help|UserGuide1=&User Guide F1|WhatsThis1=&What's This? Shift+F1|About1=&About");
 }
 
 TEST_F(Windows, ControlsCarryTheirDesignedCaptionsAndItems) {

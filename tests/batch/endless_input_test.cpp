@@ -39,6 +39,12 @@ TEST(EndlessInput, EveryReaderStopsWithTheFileAndTheLimit) {
       {"$B -c 'open-data /dev/zero'", 1,
        "Error: Cannot read file \"/dev/zero\": it holds more than 268435456 bytes, the largest text file this "
        "program reads\n"},
+      {"$B -c 'import-data /dev/zero'", 1,
+       "Error: Cannot read file \"/dev/zero\": line 1 is longer than 16777216 bytes, the longest line this program "
+       "reads\n"},
+      {"yes 1,2,3 | head -n 8388609 > many.csv; $B -c 'import-data many.csv'; s=$?; rm many.csv; exit $s", 1,
+       "Error: Cannot read file \"many.csv\": it has more than 8388608 lines, the most this program reads from one "
+       "file\n"},
       {"$B -c 'open-frequencies /dev/zero'", 1,
        "Error: Cannot read file \"/dev/zero\": it holds more than 268435456 bytes, the largest text file this "
        "program reads\n"},

@@ -72,7 +72,7 @@ void Append(LikList& list, ParentPair pair, const CandidateScore& s, double logC
                 s.miscalls);
 }
 
-// The list of individual i as the documented scan builds it.
+// The list of individual i as the plain scan builds it.
 LikList PlainList(const Population& p, const ScoringInputs& in, bool useSex, int i) {
   const int n = p.table.individuals;
   auto compatible = [&](int j) {

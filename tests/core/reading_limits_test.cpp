@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 #include "core/core.h"
 #include "core/text_reader.h"
@@ -19,7 +20,7 @@ std::string ThrownMessage(const std::function<void()>& body) {
 }
 
 TEST(ReadingLimits, WholeReadsStopAtTheLimitNamingFileAndLimit) {
-  const std::string path = (std::filesystem::temp_directory_path() / "tavolin-limit.txt").string();
+  const std::string path = (std::filesystem::temp_directory_path() / ("tavolin-limit-" + std::to_string(::getpid()) + ".txt")).string();
   {
     TextFileWriter out(path, TextFileWriter::Mode::Truncate);
     out.Write(std::string(100, 'x'));
@@ -37,7 +38,7 @@ TEST(ReadingLimits, WholeReadsStopAtTheLimitNamingFileAndLimit) {
 }
 
 TEST(ReadingLimits, StreamedLinesStopAtTheLineLimit) {
-  const std::string path = (std::filesystem::temp_directory_path() / "tavolin-long-line.txt").string();
+  const std::string path = (std::filesystem::temp_directory_path() / ("tavolin-long-line-" + std::to_string(::getpid()) + ".txt")).string();
   {
     TextFileWriter out(path, TextFileWriter::Mode::Truncate);
     out.Write("short\r\n" + std::string(200000, 'y') + "\r\nend\r\n");

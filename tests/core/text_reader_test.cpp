@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The streaming reader gives the lines SplitTextLines gives for the whole content.
 TEST(TextLineReader, SameLinesAsSplitTextLines) {
-  const std::string path = (std::filesystem::temp_directory_path() / "tavolin-text-reader.txt").string();
+  const std::string path = (std::filesystem::temp_directory_path() / ("tavolin-text-reader-" + std::to_string(::getpid()) + ".txt")).string();
   std::string longLine(70000, 'x');
   const std::vector<std::string> contents = {
       "", "a", "a\r\nb\r\n", "a\rb\r\nc", "a\nb\n", "a\nb\rc\n", "1\r\n2\x1a" "3\r\n", "\r\n\r\n",

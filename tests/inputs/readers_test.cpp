@@ -79,6 +79,23 @@ TEST(Readers, GenotypeRangeBeyondTheTableFailsInReadingOrder) {
   }
 }
 
+// Without records no cell is read, yet a range no table can have was
+// allocated in full (2000000000 columns: 8 GB for row 0).
+TEST(Readers, GenotypeRangeWithoutRecords) {
+  Fixture f;
+  f.layout.recordCount = "0";
+  f.layout.firstGenotypeColumn = "7";
+  f.layout.lastGenotypeColumn = "16";
+  EXPECT_EQ(ReadGenotypes(f.grid, f.layout).loci, 5);
+  f.layout.lastGenotypeColumn = "2000000000";
+  try {
+    ReadGenotypes(f.grid, f.layout);
+    ADD_FAILURE();
+  } catch (const EInvalidInt& e) {
+    EXPECT_STREQ(e.what(), "The genotype columns 7 to 2000000000 lie beyond the largest table of 1048576 columns");
+  }
+}
+
 TEST(Readers, FailuresCarryTheirMessages) {
   const struct {
     void (*change)(DataLayout&);

@@ -126,7 +126,7 @@ TEST_F(InFolder, WorkedExampleOfTheFiles) {
   CreateFiles(trace);
   const DemographicObj d = WorkedIds();
   const PedigreeType p = Pedigree({{0, 0}, {1, 0}, {1, 2}});
-  RecordSampleStatistics(trace, p, Offspring(p), d, -12.5);
+  RecordSampleStatistics(trace, p, d, -12.5);
   WriteStatisticsFiles(trace, d);
   EXPECT_EQ(FileText("W_FIT.txt"), "2\r\n1\r\n");
   EXPECT_EQ(FileText("W_DES.txt"), "2\r\n1\r\n");
@@ -142,7 +142,7 @@ TEST_F(InFolder, EmptyOutputListAndFounderPedigree) {
   trace.outputList = {0};
   CreateFiles(trace);
   const PedigreeType p = Pedigree({{0, 0}, {0, 0}, {0, 0}});
-  RecordSampleStatistics(trace, p, Offspring(p), WorkedIds(), 0);
+  RecordSampleStatistics(trace, p, WorkedIds(), 0);
   WriteStatisticsFiles(trace, WorkedIds());
   EXPECT_EQ(FileText("W_FIT.txt"), "");
   EXPECT_EQ(FileText("W_OFF.txt"), "");
@@ -164,7 +164,7 @@ TEST_F(InFolder, FlushPoints) {
     std::vector<int> grew;
     size_t size = 0;
     for (int s = 1; s <= 10; ++s) {
-      RecordSampleStatistics(trace, p, Offspring(p), WorkedIds(), s);
+      RecordSampleStatistics(trace, p, WorkedIds(), s);
       const size_t now = FileText("W_SCO.txt").size();
       if (now != size) grew.push_back(s);
       size = now;
@@ -194,7 +194,7 @@ TEST_F(InFolder, FailedWriteStillRefreshesTheDirectoryField) {
   int refreshed = 0;
   trace.filesWritten = [&] { ++refreshed; };
   const PedigreeType p = Pedigree({{0, 0}, {1, 0}, {1, 2}});
-  RecordSampleStatistics(trace, p, Offspring(p), WorkedIds(), 1);
+  RecordSampleStatistics(trace, p, WorkedIds(), 1);
   try {
     WriteStatisticsFiles(trace, WorkedIds());
     FAIL();
@@ -211,39 +211,45 @@ namespace tav {
 namespace {
 
 // A random acyclic pedigree, some listed individuals twice and in no
-// particular order: the flat buffer holds each sample's counts in list order
-// and keeps the capacity it was given.
-TEST(RecordSampleStatistics, FlatDescendantRowsInListOrder) {
-  const int n = 9000;
+// particular order: the counts written are those of the walks over the
+// sampler's offspring lists, sample after sample, and the buffer keeps the
+// capacity it was given.
+TEST_F(InFolder, CountsWrittenFromTheBufferedPedigrees) {
+  const int n = 3000;
   UniformGenerator g;
   PedigreeType p = NewArray<PedigreeType>(n);
   for (int i = 2; i <= n; ++i) {
     const int a = 1 + static_cast<int>(g.Draw() * (i - 1)), b = g.Draw() < 0.3 ? 0 : 1 + static_cast<int>(g.Draw() * (i - 1));
     p[i] = ParentPair{a, b};
   }
-  InversePedigreeType offspring;
-  PrepareOffspringLists(offspring, n);
-  BuildInversePedigree(p, offspring);
+  const InversePedigreeType offspring = Offspring(p);
   IntegerArray listed{0};
   for (int j = 1; j <= n; ++j) listed.push_back(1 + static_cast<int>(g.Draw() * n));
-  IntegerArray expected(listed.size(), 0);
-  CountDescendants(offspring, listed, expected);
-  for (int samples : {1, 2}) {
-    TraceObj trace;
-    trace.statistics = StatisticFlags{};
-    trace.statistics.completePedigree = trace.statistics.score = false;
-    trace.statistics.descendants = true;
-    trace.bufferSize = 0;
-    trace.sampleCount = 2;
-    trace.outputList = listed;
-    ReserveStatisticsBuffer(trace, n);
-    const size_t capacity = trace.buffer.descendants.capacity();
-    for (int s = 0; s < samples; ++s) RecordSampleStatistics(trace, p, offspring, DemographicObj{}, 0);
-    EXPECT_EQ(trace.buffer.descendants.capacity(), capacity);
-    ASSERT_EQ(trace.buffer.descendants.size(), samples * (listed.size() - 1) + 1);
-    for (int s = 0; s < samples; ++s)
-      EXPECT_TRUE(std::equal(expected.begin() + 1, expected.end(), trace.buffer.descendants.begin() + 1 + s * n)) << s;
+  IntegerArray descendants(listed.size(), 0), children(listed.size(), 0);
+  CountDescendants(offspring, listed, descendants);
+  CountOffspring(offspring, listed, children);
+  std::string des, fit;
+  for (int j = 1; j <= n; ++j) {
+    des += std::to_string(descendants[j]) + "\r\n";
+    fit += std::to_string(children[j]) + "\r\n";
   }
+  TraceObj trace;
+  trace.jobName = "W";
+  trace.statistics = StatisticFlags{};
+  trace.statistics.completePedigree = trace.statistics.score = false;
+  trace.statistics.descendants = trace.statistics.fitness = true;
+  trace.bufferSize = 0;
+  trace.sampleCount = 2;
+  trace.outputList = listed;
+  CreateFiles(trace);
+  ReserveStatisticsBuffer(trace, n);
+  const size_t capacity = trace.buffer.pedigrees.capacity();
+  RecordSampleStatistics(trace, p, DemographicObj{}, 0);
+  RecordSampleStatistics(trace, p, DemographicObj{}, 0);
+  EXPECT_EQ(trace.buffer.pedigrees.capacity(), capacity);
+  WriteStatisticsFiles(trace, DemographicObj{});
+  EXPECT_EQ(FileText("W_DES.txt"), des + des);
+  EXPECT_EQ(FileText("W_FIT.txt"), fit + fit);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// Draws the user guide's pictures of every window: the program as it starts,
+// then after the guide's first job on the bundled example (the data window and
+// its frequency tab, the job control window and its sibling page, the memo, the
+// Results window's three tabs).
+//   guide_screenshots SOURCE_DIR OUT_DIR      (run under xvfb-run)
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "app/app.h"
+
+namespace {
+
+struct Shot {
+  const char* file;
+  std::function<void()> show;  // brings the window to the front
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return std::fprintf(stderr, "usage: guide_screenshots SOURCE_DIR OUT_DIR\n"), 2;
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tavolin");
+  // A neutral folder, so the pictures show no path of the machine they were taken on.
+  const QString folder = QDir::temp().filePath("tavolin-example");
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  QFile::copy(QString(argv[1]) + "/examples/population.dat", folder + "/population.dat");
+  QDir::setCurrent(folder);
+  const QString out = argv[2];
+  QDir().mkpath(out);
+  tav::AppState state;
+  tav::Dialogs dialogs = tav::DefaultDialogs();
+  dialogs.openFile = [](QWidget*, tav::FileKind) { return std::optional<std::string>("population.dat"); };
+  dialogs.confirm = nullptr;  // a fresh folder: nothing to ask
+  tav::TForm1 form1(state, dialogs);
+  form1.resize(1100, 760);
+  form1.show();
+
+  auto trigger = [&](const char* action) { form1.findChild<QAction*>(action)->trigger(); };
+  auto tab = [&](QWidget* form, const char* name, int index) {
+    form->findChild<QTabWidget*>(name)->setCurrentIndex(index);
+  };
+  // The guide's first job: the example with its columns, synthetic
+  // frequencies, simulated genotypes, then Go.
+  auto firstJob = [&] {
+    form1.RunCommand(tav::LoadDataTableFile);
+    const std::pair<const char*, const char*> settings[] = {
+        {"useId", "true"},  {"idColumn", "1"},  {"usePedigree", "true"}, {"pedigreeColumn", "2"},
+        {"useAge", "true"}, {"ageColumn", "4"}, {"useSex", "true"},      {"sexColumn", "5"},
+        {"useGroup", "true"}, {"groupColumn", "6"}};
+    for (const auto& [key, value] : settings) tav::SetSetting(state, *tav::FindSetting(key), value);
+    form1.RunCommand([](tav::AppState& s, tav::FrontEnd&) { tav::RelabelDataColumns(s); });
+    form1.RunCommand([](tav::AppState& s, tav::FrontEnd&) { tav::AddSyntheticFrequencies(s); });
+    form1.RunCommand([](tav::AppState& s, tav::FrontEnd&) { tav::SimulateGeneticData(s); });
+    form1.RunCommand([](tav::AppState& s, tav::FrontEnd&) { tav::RelabelDataColumns(s); });
+    form1.Go();
+  };
+  tav::ResultsForm* results = form1.Results();
+  const std::vector<Shot> shots = {
+      {"start.png", [] {}},
+      {"data.png",
+       [&] {
+         firstJob();
+         trigger("DataForm1");
+         tab(form1.Form4(), "PageControl1", 0);
+       }},
+      {"frequencies.png", [&] { tab(form1.Form4(), "PageControl1", 1); }},
+      {"control.png", [&] { trigger("ControlForm1"); }},
+      {"siblings.png", [&] { trigger("SiblingGroups1"); }},
+      {"memo.png", [&] { trigger("MemoForm1"); }},
+      {"results-table.png",
+       [&] {
+         trigger("Results1");
+         tab(results, "ResultsTabs", 0);
+       }},
+      {"results-diagram.png",
+       [&] {
+         tab(results, "ResultsTabs", 1);
+         results->findChild<tav::PedigreeDiagramView*>("PedigreeDiagram")->ShowRecord(122);
+       }},
+      {"results-plots.png", [&] { tab(results, "ResultsTabs", 2); }},
+  };
+  // One picture after another, each after the window has been drawn.
+  size_t next = 0;
+  bool saved = true;
+  std::function<void()> take = [&] {
+    if (next == shots.size()) return app.exit(saved ? 0 : 1);
+    shots[next].show();
+    QTimer::singleShot(400, [&] {
+      const QString path = out + "/" + shots[next].file;
+      if (!form1.grab().save(path, "PNG")) saved = false;
+      std::printf("%s\n", qPrintable(path));
+      ++next;
+      take();
+    });
+  };
+  QTimer::singleShot(300, take);
+  return app.exec();
+}

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The user guide covers what the program offers: every setting, command and
+flag of `tavolin-batch --help` has a row (a table's first cell) or a heading in
+docs/guide.md, and so does every file that the example jobs write. The files
+are found by running them: the bundled demo, then one job with every box ticked
+(so a new statistic or table shows up), a chain, the sibling search, a study and
+save-results, and listing what appeared.
+
+    check_guide.py TAVOLIN_BATCH SOURCE_DIR WORK_DIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+
+def guide_entries(guide):
+    """The backticked names that head a table row or stand in a heading."""
+    entries = set()
+    for line in guide.splitlines():
+        if line.startswith("#"):
+            entries.update(re.findall(r"`([^`]+)`", line))
+        elif line.startswith("|"):
+            first = line.strip("|").split("|")[0]
+            for name in re.findall(r"`([^`]+)`", first):
+                entries.add(name)
+                entries.add(name.split()[0])  # `study K [PATH]` names the command study
+    return entries
+
+
+def help_names(help_text):
+    keys, commands, flags = [], [], []
+    section = None
+    for line in help_text.splitlines():
+        if re.match(r"^\S.*:$", line) or line.startswith("keys ("):
+            section = line.split()[0].rstrip(":")
+            continue
+        if section == "flags":
+            m = re.match(r"^  (--[a-z-]+)", line)
+            if m:
+                flags.append(m.group(1))
+        elif section == "commands":
+            m = re.match(r"^  ([a-z][a-z-]*)\b", line)
+            if m:
+                commands.append(m.group(1))
+        elif section == "keys":
+            m = re.match(r"^  (\w+)  \(Form", line)
+            if m:
+                keys.append(m.group(1))
+    return keys, commands, flags
+
+
+def boxes(help_text):
+    """The settings that take true or false, from their help lines."""
+    names, current = [], None
+    for line in help_text.splitlines():
+        m = re.match(r"^  (\w+)  \(Form\d\.\w+\): (true|false)$", line)
+        if m:
+            names.append(m.group(1))
+    return names
+
+
+def run(batch, script, cwd):
+    subprocess.run([batch, "--keep-going", "-"], input=script, text=True, cwd=cwd,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+
+
+def written_files(batch, source, work, help_text):
+    """The names of the files the example jobs write, job names as JOBNAME."""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "demo-output"))
+    shutil.copytree(os.path.join(source, "examples"), os.path.join(work, "examples"))
+    inputs = set(os.listdir(os.path.join(work, "examples")))
+    demo = open(os.path.join(source, "examples", "demo.tav")).read()
+    layout = """open-data ../examples/population.dat
+set useId true
+set idColumn 1
+set usePedigree true
+set pedigreeColumn 2
+set useAge true
+set ageColumn 4
+set useSex true
+set sexColumn 5
+set useGroup true
+set groupColumn 6
+open-frequencies ../examples/frequencies.txt
+set frequencyFormat LabelsBelow
+simulate
+set maxDropout 1
+set maxMiscall 1
+set maxCombined 1
+"""
+    every_box = "".join(f"set {key} true\n" for key in boxes(help_text) if key != "useOutputFlag")
+    extra = layout + every_box + """set useOutputFlag false
+set jobName EVERY
+go
+set model MDL
+set prior BlockCode
+set jobName CHAIN
+set totalTransitions 20
+set burnInTransitions 2
+set totalInSample 10
+go
+set model Likelihood
+set prior Uniform
+set inference SingleEstimate
+set jobName STUDY
+study 2 study-out
+siblings sibling-groups.txt
+save-results saved-results
+"""
+    out = os.path.join(work, "demo-output")
+    run(batch, demo, out)
+    run(batch, extra, out)
+    scripts = demo + extra
+    jobs = set(re.findall(r"^set jobName (\S+)", scripts, re.M)) | {"JOBNAME"}
+    # Names the user chose (save-memo, save-data, export-data, siblings PATH) are the user's.
+    chosen = {os.path.splitext(os.path.basename(p))[0]
+              for p in re.findall(r"^(?:save-memo|save-data|export-data|siblings) (\S+)", scripts, re.M)}
+    names = set()
+    for folder, _, files in os.walk(work):
+        if os.path.samefile(folder, os.path.join(work, "examples")):
+            files = [f for f in files if f not in inputs]
+        for name in files:
+            if os.path.splitext(name)[0] in chosen:
+                continue
+            for job in jobs:
+                if name.startswith(job + "_") or name.startswith(job + "."):
+                    name = "JOBNAME" + name[len(job):]
+                    break
+            names.add(name)
+    return sorted(names)
+
+
+def main():
+    batch, source, work = sys.argv[1:4]
+    guide = open(os.path.join(source, "docs", "guide.md"), encoding="utf-8").read()
+    entries = guide_entries(guide)
+    help_text = subprocess.run([batch, "--help"], capture_output=True, text=True, check=True).stdout
+    keys, commands, flags = help_names(help_text)
+    files = written_files(batch, source, work, help_text)
+    if len(keys) < 50 or len(commands) < 15 or len(flags) < 4 or len(files) < 10:
+        sys.exit(f"too few names found: {len(keys)} settings, {len(commands)} commands, "
+                 f"{len(flags)} flags, {len(files)} files (has the --help layout changed?)")
+    missing = [f"setting {k}" for k in keys if k not in entries]
+    missing += [f"command {c}" for c in commands if c not in entries]
+    missing += [f"flag {f}" for f in flags if f not in entries]
+    missing += [f"file {f}" for f in files if f not in entries]
+    if missing:
+        print("docs/guide.md has no table row or heading for:")
+        for m in missing:
+            print("  " + m)
+        sys.exit(1)
+    print(f"the guide covers {len(keys)} settings, {len(commands)} commands, {len(flags)} flags, "
+          f"{len(files)} files: {' '.join(files)}")
+
+
+if __name__ == "__main__":
+    main()
