@@ -6,6 +6,7 @@
 #include "job/job.h"
 #include "results/results.h"
 #include "siblings/siblings.h"
+#include "state/directory_refresh.h"
 #include "state/state.h"
 
 namespace tav {
@@ -106,7 +107,7 @@ void SearchAndReport(AppState& state, FrontEnd& frontEnd, const dna_type& genoty
     return;
   }
   const std::string path = SiblingOutputPath(frontEnd);
-  RefreshOnceOpened([&state] { RefreshCurrentDirectory(state); }, [&](bool& opened) {
+  WithDirectoryRefresh(state, [&](bool& opened) {
     TextFileWriter file(path, TextFileWriter::Mode::Replace);
     opened = true;
     ReportSiblingGroups(state, genotypes, n, minimumSize, &file, found, meter);
