@@ -239,7 +239,9 @@ void TForm1::RunCommand(const Command& command, FileKind openKind) {
   // After a close during a job the failure is the job being ended: no box.
   auto fail = [this](const std::string& title, const std::string& text, const std::string& detail) {
     RefreshAll();
-    if (!quitRequested_) dialogs_.showMessage(this, title, text, detail);
+    // A control character (a NUL of a file's name) is shown escaped, not cut or raw.
+    if (!quitRequested_)
+      dialogs_.showMessage(this, title, EscapeControlCharacters(text), EscapeControlCharacters(detail));
   };
   // A stop request older than this command is not for it.
   ClearStopRequest(state_);

@@ -135,6 +135,11 @@ TEST_F(Commands, FailuresShowTheirOwnMessage) {
   EXPECT_EQ(dialogs_.messages[0].detail, "");
   EXPECT_NE(dialogs_.messages[1].text.find("missing.dat"), std::string::npos) << dialogs_.messages[1].text;
   EXPECT_EQ(MemoLines().size(), 1u);
+  // A control character of a file's name is shown escaped.
+  dialogs_.answers = {Path(std::string("no\x01such.dat"))};
+  Press(f4, "Button1");
+  ASSERT_EQ(dialogs_.messages.size(), 3u);
+  EXPECT_NE(dialogs_.messages[2].text.find("no\\x01such.dat"), std::string::npos) << dialogs_.messages[2].text;
 }
 
 TEST_F(Commands, AFailingJobShowsTheErrorBox) {

@@ -10,9 +10,9 @@ namespace {
 
 using Interruption = JobFolder;
 
-// Waits up to 20 s for a file of the folder to hold something.
+// Waits up to 120 s for a file of the folder to hold something.
 bool AwaitContent(const fs::path& p) {
-  for (int k = 0; k < 2000; ++k) {
+  for (int k = 0; k < 12000; ++k) {
     std::error_code ec;
     if (fs::file_size(p, ec) > 0 && !ec) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

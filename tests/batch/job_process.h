@@ -71,9 +71,9 @@ class JobFolder : public ::testing::Test {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  // Waits up to 20 s for a file of the folder to exist.
+  // Waits up to 120 s (a sanitizer build under load is slow) for a file of the folder to exist.
   bool AwaitFile(const std::string& name) const {
-    for (int k = 0; k < 2000; ++k) {
+    for (int k = 0; k < 12000; ++k) {
       if (fs::exists(dir_ / name)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
