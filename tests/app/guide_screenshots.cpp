@@ -1,16 +1,18 @@
 // Draws the user guide's pictures of every window: the program as it starts,
 // then after the guide's first job on the bundled example (the data window and
 // its frequency tab, the job control window and its sibling page, the memo, the
-// Results window's three tabs).
+// Results window's three tabs) and the guide itself.
 //   guide_screenshots SOURCE_DIR OUT_DIR      (run under xvfb-run)
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
        [&] {
          trigger("Results1");
          tab(results, "ResultsTabs", 0);
+         // The offspring of the second cohort, with their parents and frequencies.
+         auto* table = results->findChild<QTableView*>("ResultsTable");
+         table->scrollTo(table->model()->index(139, 0), QAbstractItemView::PositionAtBottom);
+         table->scrollTo(table->model()->index(116, 0), QAbstractItemView::PositionAtTop);
        }},
       {"results-diagram.png",
        [&] {
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
          results->findChild<tav::PedigreeDiagramView*>("PedigreeDiagram")->ShowRecord(122);
        }},
       {"results-plots.png", [&] { tab(results, "ResultsTabs", 2); }},
+      {"guide.png", [&] { form1.ShowGuide("Job control window: demography and error tolerance"); }},
   };
   // One picture after another, each after the window has been drawn.
   size_t next = 0;
@@ -96,7 +103,8 @@ int main(int argc, char** argv) {
     shots[next].show();
     QTimer::singleShot(400, [&] {
       const QString path = out + "/" + shots[next].file;
-      if (!form1.grab().save(path, "PNG")) saved = false;
+      QWidget* window = std::string(shots[next].file) == "guide.png" ? static_cast<QWidget*>(form1.Guide()) : &form1;
+      if (!window->grab().save(path, "PNG")) saved = false;
       std::printf("%s\n", qPrintable(path));
       ++next;
       take();
