@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -28,6 +29,10 @@
 namespace tav {
 
 namespace {
+
+const char* kDiagramHint =
+    "Click an individual: its parents turn red, its offspring green. Links from a dam are red, from a sire blue "
+    "(grey without sexes); the wheel zooms, dragging moves.";
 
 // Numbers sort as numbers, below every text; texts in their own order.
 class ResultsSortModel : public QSortFilterProxyModel {
@@ -71,7 +76,7 @@ QChartView* ChartView(const char* name, QChart* chart) {
   auto* view = new QChartView(chart);
   view->setObjectName(name);
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(220);
+  view->setMinimumHeight(200);
   return view;
 }
 
@@ -218,8 +223,9 @@ QWidget* ResultsForm::MakeTablePage() {
 QWidget* ResultsForm::MakeDiagramPage() {
   auto* page = new QWidget;
   diagram_ = new PedigreeDiagramView;
-  diagramInfo_ = new QLabel("Click an individual: its parents turn red, its offspring green.");
+  diagramInfo_ = new QLabel(kDiagramHint);
   diagramInfo_->setObjectName("DiagramInfo");
+  diagramInfo_->setWordWrap(true);  // the window may be narrower than the text
   auto* bar = new QHBoxLayout;
   auto button = [&](const char* name, const char* text, std::function<void()> run) {
     auto* b = new QPushButton(text);
@@ -235,7 +241,7 @@ QWidget* ResultsForm::MakeDiagramPage() {
   bar->addStretch();
   connect(diagram_, &PedigreeDiagramView::selected, this, [this](int record) {
     if (!table_ || record <= 0) {
-      diagramInfo_->setText("Click an individual: its parents turn red, its offspring green.");
+      diagramInfo_->setText(kDiagramHint);
       return;
     }
     const std::vector<std::string> row = PedigreeTableRow(*table_, record);
@@ -253,10 +259,15 @@ QWidget* ResultsForm::MakeDiagramPage() {
   return page;
 }
 
+// The plots scroll, so that the window can be made smaller than all three.
 QWidget* ResultsForm::MakePlotsPage() {
   plots_ = new QWidget;
   new QVBoxLayout(plots_);
-  return plots_;
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(plots_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  return scroll;
 }
 
 void ResultsForm::LoadPlots(const std::string& directory) {

@@ -25,8 +25,7 @@ uint32_t ReadSeed(const std::string& text);
 // are disjoint stretches of the generator's one full cycle (as long as no
 // replicate draws more than 2^32 / K numbers). 1 <= r <= K.
 UniformGenerator ReplicateGenerator(uint32_t seed, int r, int K);
-// The state after `steps` draws from `state`, in O(log steps).
-uint32_t AdvanceGenerator(uint32_t state, uint64_t steps);
+// (AdvanceGenerator and StreamGenerator, in core/generator.h, do the stepping.)
 
 // ---- scores ---------------------------------------------------------------------
 // Reported-frequency bins in percent: [0,5), [5,10), .. [90,95), [95,99),

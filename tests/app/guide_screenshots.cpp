@@ -5,6 +5,7 @@
 //   guide_screenshots SOURCE_DIR OUT_DIR      (run under xvfb-run)
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
@@ -22,6 +23,7 @@ namespace {
 struct Shot {
   const char* file;
   std::function<void()> show;  // brings the window to the front
+  bool grabFrame = true;       // false: show() saved its own picture
 };
 
 }  // namespace
@@ -35,12 +37,14 @@ int main(int argc, char** argv) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   QFile::copy(QString(argv[1]) + "/examples/population.dat", folder + "/population.dat");
+  QFile::copy(QString(argv[1]) + "/tests/batch/cases/import_csv/fish.csv", folder + "/fish.csv");
   QDir::setCurrent(folder);
   const QString out = argv[2];
   QDir().mkpath(out);
   tav::AppState state;
   tav::Dialogs dialogs = tav::DefaultDialogs();
-  dialogs.openFile = [](QWidget*, tav::FileKind) { return std::optional<std::string>("population.dat"); };
+  std::string answer = "population.dat";
+  dialogs.openFile = [&](QWidget*, tav::FileKind) { return std::optional<std::string>(answer); };
   dialogs.confirm = nullptr;  // a fresh folder: nothing to ask
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 760);
@@ -66,8 +70,26 @@ int main(int argc, char** argv) {
     form1.Go();
   };
   tav::ResultsForm* results = form1.Results();
+  size_t next = 0;
+  bool saved = true;
   const std::vector<Shot> shots = {
       {"start.png", [] {}},
+      {"import.png",
+       [&] {
+         // The import preview is modal: drawn and cancelled while it waits.
+         QTimer::singleShot(500, [&] {
+           if (QWidget* preview = QApplication::activeModalWidget()) {
+             if (!preview->grab().save(out + "/import.png", "PNG")) saved = false;
+             qobject_cast<QDialog*>(preview)->reject();
+           } else {
+             saved = false;
+           }
+         });
+         answer = "fish.csv";
+         form1.RunCommand([](tav::AppState& s, tav::FrontEnd& f) { tav::ImportDataFile(s, f, {}); });
+         answer = "population.dat";
+       },
+       false},
       {"data.png",
        [&] {
          firstJob();
@@ -96,15 +118,14 @@ int main(int argc, char** argv) {
       {"guide.png", [&] { form1.ShowGuide("Job control window: demography and error tolerance"); }},
   };
   // One picture after another, each after the window has been drawn.
-  size_t next = 0;
-  bool saved = true;
+
   std::function<void()> take = [&] {
     if (next == shots.size()) return app.exit(saved ? 0 : 1);
     shots[next].show();
     QTimer::singleShot(400, [&] {
       const QString path = out + "/" + shots[next].file;
       QWidget* window = std::string(shots[next].file) == "guide.png" ? static_cast<QWidget*>(form1.Guide()) : &form1;
-      if (!window->grab().save(path, "PNG")) saved = false;
+      if (shots[next].grabFrame && !window->grab().save(path, "PNG")) saved = false;
       std::printf("%s\n", qPrintable(path));
       ++next;
       take();
