@@ -98,6 +98,7 @@ go
 set model MDL
 set prior BlockCode
 set jobName CHAIN
+set chains 2
 set totalTransitions 20
 set burnInTransitions 2
 set totalInSample 10
