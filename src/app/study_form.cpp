@@ -43,6 +43,7 @@ StudyForm::StudyForm(QWidget* parent) : QWidget(parent) {
   AddField(grid, 1, "StudyRangeLabel", "Replicate range (A..B, empty: all)", "StudyRangeEdit");
   QLineEdit* folder = AddField(grid, 2, "StudyFolderLabel", "Output folder (empty: no files)", "StudyFolderEdit");
   folder->setText("study");
+  grid->setColumnStretch(2, 1);  // the fields stay beside their labels
   folder->setToolTip("replicates.csv, calibration.csv, summary.csv ... go here, relative to the Current Directory");
   auto* buttons = new QHBoxLayout;
   QPushButton* run = Button("StudyRunButton", "Run", true);
