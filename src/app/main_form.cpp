@@ -351,7 +351,10 @@ void TForm1::Go() {
   form2_->Refresh();
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
+  // The bar and its text go with the job: the last stage's text (a summary
+  // that reported only its start) would otherwise stay as if still running.
   progressBar_->setVisible(false);
+  progressText_->clear();
   if (statusBar()->currentMessage() == kGoRefused) statusBar()->clearMessage();  // kept: the files written
   ShowNewResults();
   if (quitRequested_) close();
