@@ -76,6 +76,15 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   Maximise(form2_);
   StartUp(state_);
   RefreshAll();
+  // "What's This?" on a window's buttons and empty places tells which window it
+  // is and links to its section of the guide.
+  const std::pair<QWidget*, const char*> sections[] = {{form2_, "The job control window"},
+                                                       {form3_, "The memo window"},
+                                                       {form4_, "The data window"},
+                                                       {results_, "The Results window"}};
+  for (const auto& [form, section] : sections)
+    form->setWhatsThis(QString("<p>%1.</p><p><a href=\"guide:section/%1\">More in the User Guide</a></p>")
+                           .arg(section));
   // The settings' "What's This?" texts link to the guide: their clicks come here.
   for (QWidget* widget : findChildren<QWidget*>())
     if (widget->whatsThis().contains("guide:")) widget->installEventFilter(this);
@@ -352,7 +361,10 @@ void TForm1::Go() {
   form2_->Refresh();
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
+  // The bar and its text go with the job: the last stage's text (a summary
+  // that reported only its start) would otherwise stay as if still running.
   progressBar_->setVisible(false);
+  progressText_->clear();
   if (statusBar()->currentMessage() == kGoRefused) statusBar()->clearMessage();  // kept: the files written
   ShowNewResults();
   if (quitRequested_) close();

@@ -77,6 +77,10 @@ TEST_F(Guide, WhatsThisLinksLeadToTheSettingsRow) {
   const QTextCursor at = form1_->Guide()->Browser()->textCursor();
   EXPECT_NE(at.currentTable(), nullptr);
   EXPECT_TRUE(at.block().text().contains("maxDropout"));
+  // A window's own text leads to its section.
+  QWhatsThisClickedEvent window("guide:section/The data window");
+  QApplication::sendEvent(form1_->Form4(), &window);
+  EXPECT_EQ(SectionShown(), "The data window");
   // Every setting of the windows has its row.
   for (const SettingKey& key : SettingKeys())
     EXPECT_TRUE(form1_->Guide()->ShowSetting(QString::fromStdString(key.key))) << key.key;
