@@ -19,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
@@ -182,6 +183,14 @@ ResultsForm::ResultsForm(
   tabs->addTab(MakeTablePage(), "Pedigree table");
   tabs->addTab(MakeDiagramPage(), "Pedigree diagram");
   tabs->addTab(MakePlotsPage(), "Plots");
+  chainsPage_ = new QWidget;
+  new QVBoxLayout(chainsPage_);
+  tabs->addTab(chainsPage_, "Chains");
+  studyPage_ = new QWidget;
+  new QVBoxLayout(studyPage_);
+  tabs->addTab(studyPage_, "Study calibration");
+  ShowChains(nullptr);
+  ShowStudy(nullptr);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs);
   resize(820, 560);
@@ -288,6 +297,54 @@ void ResultsForm::Load(std::shared_ptr<const ResultTable> table, const std::stri
   model_->Load(table_);
   diagram_->Load(table_);
   LoadPlots(directory);
+}
+
+namespace {
+
+void ClearLayout(QWidget* page) {
+  QLayout* layout = page->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+}
+
+}  // namespace
+
+void ResultsForm::ShowChains(std::shared_ptr<const ChainDiagnostics> diagnostics) {
+  chains_ = std::move(diagnostics);
+  ClearLayout(chainsPage_);
+  QLayout* layout = chainsPage_->layout();
+  if (!chains_) {
+    auto* note = new QLabel("Set \"Chains\" above 1 for a job with the chain: this page then compares the chains "
+                            "(acceptance rate, effective sample size of the score, split R-hat).");
+    note->setObjectName("ChainsNote");
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    static_cast<QVBoxLayout*>(layout)->addStretch();
+    return;
+  }
+  layout->addWidget(ChainDiagnosticsTable(*chains_));
+  QChartView* traces = ChartView("ChainTracesPlot", ChainTracesChart(*chains_));
+  traces->chart()->legend()->setVisible(true);
+  layout->addWidget(traces);
+}
+
+void ResultsForm::ShowStudy(const std::vector<ReplicateScore>* scores) {
+  ClearLayout(studyPage_);
+  QLayout* layout = studyPage_->layout();
+  if (!scores) {
+    auto* note = new QLabel("Run a simulation study (View, Simulation Study) to see how often the reported "
+                            "frequencies are right.");
+    note->setObjectName("StudyNote");
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    static_cast<QVBoxLayout*>(layout)->addStretch();
+    return;
+  }
+  QChartView* view = ChartView("ResultsCalibrationPlot", CalibrationChart(*scores));
+  view->chart()->legend()->setVisible(true);
+  layout->addWidget(view);
 }
 
 void ResultsForm::Export(bool svg) {

@@ -87,6 +87,7 @@ struct AppState {
   struct StudyCalibration {
     std::vector<std::string> key;  // CalibrationKey of the study's settings
     std::vector<CalibrationPoint> points;
+    std::vector<ReplicateScore> scores;  // the study's replicates, for its plots
   };
   std::optional<StudyCalibration> lastStudy;
 };

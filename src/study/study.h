@@ -78,6 +78,23 @@ std::vector<CalibrationPoint> IsotonicCalibration(const std::vector<ReplicateSco
 // points, the end values beyond them. Needs at least one point.
 double CalibratedProbability(const std::vector<CalibrationPoint>& points, double reported);
 
+// ---- what the plots show ----------------------------------------------------------
+// A replicate's exactly right fraction, recall and precision; NaN where
+// nothing was counted.
+struct ReplicateAccuracy {
+  int replicate = 0;
+  double exactlyRight = 0, recall = 0, precision = 0;
+};
+ReplicateAccuracy AccuracyOf(const ReplicateScore& score);
+// The calibration plot: per bin holding assignments, its edges, the mean
+// reported frequency, the fraction right and the assignments, over the replicates.
+struct CalibrationPlotPoint {
+  double low = 0, high = 0;
+  double reported = 0, fractionRight = 0;
+  int64_t assignments = 0;
+};
+std::vector<CalibrationPlotPoint> CalibrationPlot(const std::vector<ReplicateScore>& replicates);
+
 // ---- a study ------------------------------------------------------------------------
 // Everything a replicate reads, copied from the application state.
 struct StudyInputs {
