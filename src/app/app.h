@@ -25,6 +25,9 @@ class QMdiSubWindow;
 class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
+class QChart;
+class QChartView;
+class QTableWidget;
 class QTableView;
 class QTextBrowser;
 class QTextCursor;
@@ -297,6 +300,29 @@ class PedigreeDiagramView : public QWidget {
   int selected_ = 0;
 };
 
+// Plots of a study and of several chains, from the core's numbers.
+QChart* AccuracyChart(const std::vector<ReplicateScore>& replicates);     // exactly right, recall, precision
+QChart* CalibrationChart(const std::vector<ReplicateScore>& replicates);  // fraction right, diagonal, counts
+QChart* ChainTracesChart(const ChainDiagnostics& diagnostics);            // one score line per chain
+QTableWidget* ChainDiagnosticsTable(const ChainDiagnostics& diagnostics);  // a row per chain and "all"
+
+// "StudyForm" (View, "Simulation Study"): K, a replicate range and a folder
+// for RunStudy, Run and Stop (wired by the frame), progress and the plots of
+// the last study.
+class StudyForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StudyForm(QWidget* parent = nullptr);
+  StudyRequest Request() const;
+  void SetRunning(bool running);
+  void ShowProgress(double fraction);
+  void ShowStudy(const std::vector<ReplicateScore>& scores, const QString& summary);
+
+ private:
+  QChartView* accuracy_;
+  QChartView* calibration_;
+};
+
 // "ResultsForm": the latest job's pedigree table (sortable, filterable, with
 // frequency bars), its pedigree diagram, and plots: the distribution of the
 // assigned pairs' frequencies, the score trace of the job's score file (a
@@ -310,6 +336,11 @@ class ResultsForm : public QWidget {
   // Shows a job's results; directory holds its files (for the score file).
   void Load(std::shared_ptr<const ResultTable> table, const std::string& directory);
   std::shared_ptr<const ResultTable> Table() const { return table_; }
+  // The "Chains" page: the diagnostics of a job of several chains (null: none).
+  void ShowChains(std::shared_ptr<const ChainDiagnostics> diagnostics);
+  std::shared_ptr<const ChainDiagnostics> Chains() const { return chains_; }
+  // The "Study calibration" page: the calibration plot of the last study (null: none).
+  void ShowStudy(const std::vector<ReplicateScore>* scores);
 
  private:
   QWidget* MakeTablePage();
@@ -323,6 +354,9 @@ class ResultsForm : public QWidget {
   PedigreeDiagramView* diagram_;
   QLabel* diagramInfo_;
   QWidget* plots_;
+  QWidget* chainsPage_;
+  QWidget* studyPage_;
+  std::shared_ptr<const ChainDiagnostics> chains_;
 };
 
 // "User Guide" (Help menu, F1): the guide with its pictures and a search field.
@@ -364,6 +398,9 @@ class TForm1 : public QMainWindow {
   TForm4* Form4() const { return form4_; }
   TForm5* Form5() const { return form5_; }
   ResultsForm* Results() const { return results_; }
+  StudyForm* Study() const { return study_; }
+  // "Run" of the study window: RunStudy with its request at the command boundary.
+  void RunStudyWindow();
   // The user guide's window, made at its first use.
   GuideWindow* Guide();
   // Help > User Guide (F1): the guide in front, at SECTION (a heading's text;
@@ -422,6 +459,7 @@ class TForm1 : public QMainWindow {
   TForm4* form4_;
   TForm5* form5_;
   ResultsForm* results_;
+  StudyForm* study_;
   GuideWindow* guide_ = nullptr;
   QLabel* progressText_;
   QProgressBar* progressBar_;

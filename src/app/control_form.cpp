@@ -117,6 +117,8 @@ QGroupBox* StatisticsGroup() {
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");
   AddField(buffer, 1, "Label30", "Threads", "Edit20");
+  AddField(buffer, 2, "ChainsLabel", "Chains", "ChainsEdit")
+      ->setToolTip("MCMC chains run side by side; chain 1 writes the designed files, all give the diagnostics");
   layout->addLayout(buffer);
   layout->addStretch();
   return box;

@@ -45,6 +45,7 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   results_ = new ResultsForm([this](const std::string& title, const std::string& extension) {
     return dialogs_.saveFile(this, title, extension);
   });
+  study_ = new StudyForm;
   for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -58,6 +59,11 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   resultsSub->installEventFilter(this);
   resultsSub->resize(results_->size());
   resultsSub->hide();
+  QMdiSubWindow* studySub = mdi_->addSubWindow(study_);
+  studySub->setAttribute(Qt::WA_DeleteOnClose, false);
+  studySub->installEventFilter(this);
+  studySub->resize(study_->size());
+  studySub->hide();
   BuildMenu();
   BuildStatusBar();
   WireButtons();
@@ -70,6 +76,16 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   Maximise(form2_);
   StartUp(state_);
   RefreshAll();
+  // "What's This?" on a window's buttons and empty places tells which window it
+  // is and links to its section of the guide.
+  const std::pair<QWidget*, const char*> sections[] = {{form2_, "The job control window"},
+                                                       {form3_, "The memo window"},
+                                                       {form4_, "The data window"},
+                                                       {results_, "The Results window"},
+                                                       {study_, "The Simulation Study window"}};
+  for (const auto& [form, section] : sections)
+    form->setWhatsThis(QString("<p>%1.</p><p><a href=\"guide:section/%1\">More in the User Guide</a></p>")
+                           .arg(section));
   // The settings' "What's This?" texts link to the guide: their clicks come here.
   for (QWidget* widget : findChildren<QWidget*>())
     if (widget->whatsThis().contains("guide:")) widget->installEventFilter(this);
@@ -116,6 +132,7 @@ void TForm1::BuildMenu() {
       {"&View", "&Data Form", "DataForm1", [](TForm1& f) { f.Maximise(f.form4_); }, {}},
       {"&View", "&Memo Form", "MemoForm1", [](TForm1& f) { f.Maximise(f.form3_); }, {}},
       {"&View", "&Results", "Results1", [](TForm1& f) { f.Maximise(f.results_); }, {}},
+      {"&View", "Simulation St&udy", "SimulationStudy1", [](TForm1& f) { f.Maximise(f.study_); }, {}},
       {"&View", "C&ascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }, {}},
       {"&View", "&Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }, {}},
       {"&View", "&Single Cohort Sibling Groups", "SiblingGroups1",
@@ -194,6 +211,8 @@ void TForm1::WireButtons() {
   for (const char* stop : {"StopButton", "SiblingStopButton"})
     connect(form2_->findChild<QPushButton*>(stop), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
+  connect(study_->findChild<QPushButton*>("StudyRunButton"), &QPushButton::clicked, this, [this] { RunStudyWindow(); });
+  connect(study_->findChild<QPushButton*>("StudyStopButton"), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,
           [this] { ChangeDirectory(); });
 }
@@ -217,6 +236,7 @@ QString TForm1::ActiveWindowSection() const {
   if (form == form4_) return "The data window";
   if (form == form3_) return "The memo window";
   if (form == results_) return "The Results window";
+  if (form == study_) return "The Simulation Study window";
   return QString();
 }
 
@@ -274,6 +294,7 @@ void TForm1::ShowWrittenFiles() {
 }
 
 void TForm1::ShowNewResults() {
+  if (state_.chainDiagnostics != results_->Chains()) results_->ShowChains(state_.chainDiagnostics);
   if (!state_.results || state_.results == results_->Table()) return;
   const std::string directory =
       state_.resultFiles.empty() ? CurrentDirectory() : std::filesystem::path(state_.resultFiles[0]).parent_path().string();
@@ -342,10 +363,33 @@ void TForm1::Go() {
   form2_->Refresh();
   statusBar()->showMessage(kGoRefused);
   RunCommand(jobCommand_);
+  // The bar and its text go with the job: the last stage's text (a summary
+  // that reported only its start) would otherwise stay as if still running.
   progressBar_->setVisible(false);
+  progressText_->clear();
   if (statusBar()->currentMessage() == kGoRefused) statusBar()->clearMessage();  // kept: the files written
   ShowNewResults();
   if (quitRequested_) close();
+}
+
+void TForm1::RunStudyWindow() {
+  if (state_.jobRunning) {
+    statusBar()->showMessage(kGoRefused, 5000);
+    return;
+  }
+  const StudyRequest request = study_->Request();
+  QString summary;
+  study_->SetRunning(true);
+  RunCommand([&request, &summary](AppState& s, FrontEnd& f) {
+    const StudyOutcome outcome = RunStudy(s, f, request);
+    summary = QString::fromStdString(outcome.summary);
+    f.ShowStatus(outcome.summary);
+  });
+  study_->SetRunning(false);
+  if (summary.isEmpty() || !state_.lastStudy) return;  // failed or stopped: the last plots stay
+  study_->ShowProgress(1);
+  study_->ShowStudy(state_.lastStudy->scores, summary);
+  results_->ShowStudy(&state_.lastStudy->scores);
 }
 
 void TForm1::Stop() {
@@ -365,6 +409,7 @@ void TForm1::ShowProgress(const ProgressReport& report) {
   progressClock_.Step(report.stage, report.fraction);
   progressText_->setText(QString::fromStdString(progressClock_.Text()));
   progressBar_->setValue(progressClock_.Percent());
+  if (state_.jobRunning && report.stage == "Study replicates") study_->ShowProgress(report.fraction);
   form2_->ShowCompletion(state_.completion);
   form3_->Refresh();
   QCoreApplication::processEvents();

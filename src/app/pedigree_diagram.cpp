@@ -110,6 +110,7 @@ void PedigreeDiagramView::Draw(QPainter& painter, const QRectF& view) const {
   const auto& rows = table_->rows;
   const bool text = painter.worldTransform().m11() * 9 >= 4;  // readable at this zoom
   std::vector<int32_t> visible;
+  std::vector<std::pair<QRectF, QString>> labels;
   for (size_t r = 0; r < d.ranks.size(); ++r) {
     const double top = kTop + static_cast<double>(r) * kRank;
     if (top > view.bottom() || top + kNodeHeight < view.top()) continue;
@@ -118,11 +119,13 @@ void PedigreeDiagramView::Draw(QPainter& painter, const QRectF& view) const {
     auto at = [&d](int32_t i) { return d.x[static_cast<size_t>(i)]; };
     auto first = std::lower_bound(rank.begin(), rank.end(), lo, [&at](int32_t i, double v) { return at(i) < v; });
     for (auto it = first; it != rank.end() && at(*it) <= hi; ++it) visible.push_back(*it);
-    if (text) {
-      painter.setPen(Qt::darkGray);
-      painter.drawText(QRectF(0, top, kLeft - 8, kNodeHeight), Qt::AlignRight | Qt::AlignVCenter,
-                       d.rankAges[r] >= 0 ? QString("age %1").arg(d.rankAges[r]) : QString("age ?"));
-    }
+  }
+  // The ages of the ranks just above them at the left edge of the view.
+  for (size_t r = 0; r < d.ranks.size() && text; ++r) {
+    const double top = kTop + static_cast<double>(r) * kRank;
+    if (top > view.bottom() || top + kNodeHeight < view.top()) continue;
+    const QRectF label(std::max(0.0, view.left()) + 2, top - 15, 44, 13);
+    labels.push_back({label, d.rankAges[r] >= 0 ? QString("age %1").arg(d.rankAges[r]) : QString("age ?")});
   }
   // Edges into the visible individuals and out of them, by kind.
   QVector<QLineF> dam, sire, other, strong;
@@ -169,6 +172,11 @@ void PedigreeDiagramView::Draw(QPainter& painter, const QRectF& view) const {
       painter.drawText(box.adjusted(2, 0, -2, 0), Qt::AlignCenter,
                        painter.fontMetrics().elidedText(QString::fromStdString(table_->names[static_cast<size_t>(i)]),
                                                         Qt::ElideRight, static_cast<int>(kNodeWidth - 4)));
+  }
+  for (const auto& [rect, caption] : labels) {
+    painter.fillRect(rect, QColor(255, 255, 255, 220));
+    painter.setPen(Qt::darkGray);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, caption);
   }
 }
 

@@ -14,10 +14,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
@@ -28,6 +30,10 @@
 namespace tav {
 
 namespace {
+
+const char* kDiagramHint =
+    "Click an individual: its parents turn red, its offspring green. Links from a dam are red, from a sire blue "
+    "(grey without sexes); the wheel zooms, dragging moves.";
 
 // Numbers sort as numbers, below every text; texts in their own order.
 class ResultsSortModel : public QSortFilterProxyModel {
@@ -71,7 +77,7 @@ QChartView* ChartView(const char* name, QChart* chart) {
   auto* view = new QChartView(chart);
   view->setObjectName(name);
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(220);
+  view->setMinimumHeight(200);
   return view;
 }
 
@@ -177,6 +183,14 @@ ResultsForm::ResultsForm(
   tabs->addTab(MakeTablePage(), "Pedigree table");
   tabs->addTab(MakeDiagramPage(), "Pedigree diagram");
   tabs->addTab(MakePlotsPage(), "Plots");
+  chainsPage_ = new QWidget;
+  new QVBoxLayout(chainsPage_);
+  tabs->addTab(chainsPage_, "Chains");
+  studyPage_ = new QWidget;
+  new QVBoxLayout(studyPage_);
+  tabs->addTab(studyPage_, "Study calibration");
+  ShowChains(nullptr);
+  ShowStudy(nullptr);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs);
   resize(820, 560);
@@ -218,8 +232,9 @@ QWidget* ResultsForm::MakeTablePage() {
 QWidget* ResultsForm::MakeDiagramPage() {
   auto* page = new QWidget;
   diagram_ = new PedigreeDiagramView;
-  diagramInfo_ = new QLabel("Click an individual: its parents turn red, its offspring green.");
+  diagramInfo_ = new QLabel(kDiagramHint);
   diagramInfo_->setObjectName("DiagramInfo");
+  diagramInfo_->setWordWrap(true);  // the window may be narrower than the text
   auto* bar = new QHBoxLayout;
   auto button = [&](const char* name, const char* text, std::function<void()> run) {
     auto* b = new QPushButton(text);
@@ -235,7 +250,7 @@ QWidget* ResultsForm::MakeDiagramPage() {
   bar->addStretch();
   connect(diagram_, &PedigreeDiagramView::selected, this, [this](int record) {
     if (!table_ || record <= 0) {
-      diagramInfo_->setText("Click an individual: its parents turn red, its offspring green.");
+      diagramInfo_->setText(kDiagramHint);
       return;
     }
     const std::vector<std::string> row = PedigreeTableRow(*table_, record);
@@ -253,10 +268,15 @@ QWidget* ResultsForm::MakeDiagramPage() {
   return page;
 }
 
+// The plots scroll, so that the window can be made smaller than all three.
 QWidget* ResultsForm::MakePlotsPage() {
   plots_ = new QWidget;
   new QVBoxLayout(plots_);
-  return plots_;
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(plots_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  return scroll;
 }
 
 void ResultsForm::LoadPlots(const std::string& directory) {
@@ -277,6 +297,56 @@ void ResultsForm::Load(std::shared_ptr<const ResultTable> table, const std::stri
   model_->Load(table_);
   diagram_->Load(table_);
   LoadPlots(directory);
+}
+
+namespace {
+
+// A page without its content yet: a note saying how to get it.
+void ShowNote(QWidget* page, const char* name, const QString& text) {
+  auto* note = new QLabel(text);
+  note->setObjectName(name);
+  note->setWordWrap(true);
+  page->layout()->addWidget(note);
+  static_cast<QVBoxLayout*>(page->layout())->addStretch();
+}
+
+void ClearLayout(QWidget* page) {
+  QLayout* layout = page->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+}
+
+}  // namespace
+
+void ResultsForm::ShowChains(std::shared_ptr<const ChainDiagnostics> diagnostics) {
+  chains_ = std::move(diagnostics);
+  ClearLayout(chainsPage_);
+  QLayout* layout = chainsPage_->layout();
+  if (!chains_) {
+    ShowNote(chainsPage_, "ChainsNote",
+             "Set \"Chains\" above 1 for a job with the chain: this page then compares the chains (acceptance "
+             "rate, effective sample size of the score, split R-hat).");
+    return;
+  }
+  layout->addWidget(ChainDiagnosticsTable(*chains_));
+  QChartView* traces = ChartView("ChainTracesPlot", ChainTracesChart(*chains_));
+  traces->chart()->legend()->setVisible(true);
+  layout->addWidget(traces);
+}
+
+void ResultsForm::ShowStudy(const std::vector<ReplicateScore>* scores) {
+  ClearLayout(studyPage_);
+  QLayout* layout = studyPage_->layout();
+  if (!scores) {
+    ShowNote(studyPage_, "StudyNote",
+             "Run a simulation study (View, Simulation Study) to see how often the reported frequencies are right.");
+    return;
+  }
+  QChartView* view = ChartView("ResultsCalibrationPlot", CalibrationChart(*scores));
+  view->chart()->legend()->setVisible(true);
+  layout->addWidget(view);
 }
 
 void ResultsForm::Export(bool svg) {

@@ -75,11 +75,12 @@ dna_type ReadGenotypes(const TextGrid& grid, const DataLayout& layout) {
   // Cells beyond the table read as empty and do not convert, so a range that
   // leaves the table fails at record 1; it fails there before a table as wide
   // as the typed range is allocated.
-  if (n >= 1 && loci > 0 && first + 2 * loci - 1 >= grid.ColCount())
+  // A range that starts left of the label column reads empty cells there too.
+  if (n >= 1 && loci > 0 && (first < 0 || first + 2 * loci - 1 >= grid.ColCount()))
     for (long long c = first;; ++c) StrToInt(grid.Cell(static_cast<int>(c), 1));
   // Without records nothing is read, but the loci are counted and allocated
   // all the same: a range no table can have is refused before that.
-  if (loci > 0 && first + 2 * loci - 1 > TextGrid::kMaxColumns)
+  if (loci > 0 && (2 * loci > TextGrid::kMaxColumns || first + 2 * loci - 1 > TextGrid::kMaxColumns))
     throw EInvalidInt("The genotype columns " + IntToStr(first) + " to " + IntToStr(last) +
                       " lie beyond the largest table of " + IntToStr(TextGrid::kMaxColumns) + " columns");
   dna_type raw;

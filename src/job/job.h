@@ -16,6 +16,7 @@
 #include "inputs/frequency_estimation.h"
 #include "job/job_settings.h"
 #include "results/results.h"
+#include "sampling/mcmc.h"
 
 namespace tav {
 
@@ -54,6 +55,12 @@ struct JobContext {
   // Filled by a completed job with tables: the table and the files written.
   std::shared_ptr<const ResultTable> resultTable;
   std::vector<std::string> resultFiles;
+  // A job of more than one chain (the "chains" setting) fills the diagnostics
+  // of its chains and writes them to ChainDiagnosticsFileName, listed in
+  // resultFiles; chain 1 alone writes the statistics files and the tables.
+  std::shared_ptr<const ChainDiagnostics> diagnostics;
+  // Receives the job's warnings (a setting that does not apply); may be empty.
+  std::function<void(const std::string&)> warn;
 };
 
 // Runs one job. A progress hook that throws EJobStopped (at a report that
@@ -96,6 +103,14 @@ ErrorSettings ReadErrorSettings(const JobSettings& job);
 // frequencyAgeMin..frequencyAgeMax). Throws EConvertError for an age limit
 // that is not an integer; reads no limit when the range is off.
 FrequencyAgeRange ReadFrequencyAgeRange(const JobSettings& job);
+
+// JOBNAME_diagnostics.csv.
+std::string ChainDiagnosticsFileName(const std::string& jobName);
+// One row per chain and a row "all": chain, seed (the generator state it
+// started from), transitions, accepted, acceptance_rate, samples, score_mean,
+// score_sd, score_ess, split_rhat (the "all" row only). Replaces the file;
+// throws EInOutError naming it.
+void WriteChainDiagnostics(const ChainDiagnostics& diagnostics, const std::string& path);
 
 // The names of records 1..n in the result tables: originalIds where given,
 // else the ID column's cells as typed (trimmed) when useId, else the record

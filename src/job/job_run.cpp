@@ -35,6 +35,7 @@ struct JobRun {
   std::string jobName;
   int32_t missingAlleleCode = -1;
   int threads = 0;  // 0: every CPU the process may use
+  int chains = 1;   // the "chains" setting; only the Markov chain runs more than one
   DemographicObj demographic;
   TraceObj trace;
   StringArray codes;
@@ -50,6 +51,7 @@ struct JobRun {
   bool chain = false;
   int32_t chainSamples = 0;
   std::shared_ptr<ResultTable> resultTable;
+  std::shared_ptr<ChainDiagnostics> diagnostics;  // with more than one chain
   bool filesCreated = false;   // the statistics files exist, empty or appended to
   bool filesComplete = false;  // the last flush after the sampler has been written
 
@@ -142,6 +144,22 @@ void ReadThreadCount(JobRun& r) {
   r.message = kCouldNotComplete;
 }
 
+// The "chains" setting: a whole number >= 1. More than one applies to the
+// Markov chain only; a job that counts pairs only (a study's) runs chain 1.
+void ReadChainSetting(JobRun& r) {
+  const std::string text = Trim(r.job().chains);
+  if (text.empty()) return;
+  int count = 0;
+  if (!ParseThreadCount(text, count)) r.Check("Chains should be a whole number of 1 or more");
+  r.message = kCouldNotComplete;
+  if (count > 1 && (r.job().inference == InferenceType::SingleEstimate || UsesIndependentSampler(r.job()))) {
+    if (r.context.warn)
+      r.context.warn("chains=" + text + " ignored: only the MCMC sampler runs several chains; one run is made");
+    count = 1;
+  }
+  r.chains = r.keepInMemory ? 1 : count;
+}
+
 void CreateResultFiles(JobRun& r) {
   LockResultFiles(r);
   r.trace.statistics = r.job().statistics;
@@ -166,6 +184,9 @@ void CreateResultFiles(JobRun& r) {
     // Like the statistics files, which start empty, the tables of an earlier
     // run of this name go: a failed run must not leave them beside its files.
     for (const std::string& name : ResultTableNames(r.jobName)) std::remove(name.c_str());
+  }
+  std::remove(ChainDiagnosticsFileName(r.jobName).c_str());
+  if (r.tables) {
     r.tally = PairTally(r.n);
     r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
   }
@@ -193,6 +214,7 @@ void FirstPhase(JobRun& r) {
   FillDemographicRecord(r);
   ReadThreadCount(r);
   r.threads = ThreadsForAddressSpace(r.threads > 0 ? r.threads : UsableCpuCount());
+  ReadChainSetting(r);
   if (r.keepInMemory)
     CountPairsOnly(r);
   else
@@ -340,8 +362,30 @@ void RunMarkovChain(JobRun& r) {
     RecordSampleStatistics(r.trace, pedigree, r.demographic, score);
   };
   r.meter.Begin(kSamplingStage);
-  const MCMCResult result =
-      RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, SamplerProgress(r));
+  MCMCResult result;
+  if (r.chains == 1) {
+    result = RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, record, SamplerProgress(r));
+  } else {
+    ChainTrace first;
+    first.chain = 1;
+    first.seed = r.context.generator.seed;
+    const SampleRecorder recordScore = [&record, &first](const PedigreeType& pedigree, double score) {
+      first.scores.push_back(score);
+      record(pedigree, score);
+    };
+    const auto runFirst = [&] {
+      result = RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, recordScore,
+                               SamplerProgress(r));
+      first.scores.resize(static_cast<size_t>(result.recordedSamples));  // without the optimal estimate
+      first.transitions = result.transitions;
+      first.acceptedTransitions = result.acceptedTransitions;
+      r.meter.Begin("Other chains");
+      return std::move(first);
+    };
+    const auto heartbeat = [&r](double fraction) { r.meter.Update(fraction); };
+    r.diagnostics = std::make_shared<ChainDiagnostics>(DiagnoseChains(
+        RunChains(r.lists, r.recoded, r.freq, settings, first.seed, r.chains, r.threads, runFirst, heartbeat)));
+  }
   r.trace.sampleCount = result.sampleCount;  // the optimal estimate is one more sample
   r.chain = true;
   r.chainSamples = result.recordedSamples;
@@ -381,11 +425,20 @@ void ComputeResults(JobRun& r) {
   t.chainSamples = r.chainSamples;
 }
 
+void WriteDiagnostics(JobRun& r) {
+  if (!r.diagnostics || (r.context.interrupted && r.context.interrupted())) return;
+  const std::string name = ChainDiagnosticsFileName(r.jobName);
+  WriteChainDiagnostics(*r.diagnostics, name);
+  r.context.diagnostics = r.diagnostics;
+  r.context.resultFiles.push_back(name);
+}
+
 void WriteResults(JobRun& r) {
+  WriteDiagnostics(r);
   if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
   r.context.resultTable = r.resultTable;  // extra columns read it while they are evaluated
   AddExtraColumns(*r.resultTable, r.context.extraColumns);
-  r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName);
+  for (const std::string& name : WriteResultTables(*r.resultTable, r.jobName)) r.context.resultFiles.push_back(name);
   if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 
@@ -453,6 +506,7 @@ StringArray IndividualNamesOf(const DataLayout& layout, const TextGrid& data, in
 void RunJob(JobContext& context) {
   JobRun run(context);
   context.resultTable.reset();
+  context.diagnostics.reset();
   context.resultFiles.clear();
   try {
     try {

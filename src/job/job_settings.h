@@ -52,6 +52,7 @@ struct JobSettings {
   std::string unsampledParents;
   bool resultTables = true;  // the pedigree and assignment tables and the diagram beside the statistics files
   std::string threads;       // threads for the work that draws nothing; empty: every CPU the process may use
+  std::string chains = "1";  // MCMC chains run side by side; chain 1 is the designed one
 };
 
 // The sampler a posterior run uses: the independent sampler for Likelihood

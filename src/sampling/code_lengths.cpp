@@ -279,58 +279,62 @@ RealArray BuildInverseBinomials(int32_t n) {
 
 namespace {
 
-// Numbers the distinct links of the entries row by row (row lo = the links
-// whose smaller parent is lo, rows in ascending order) and files each entry's
-// link and code length. Linear in the number of entries.
+// Numbers the distinct links of the entries, the single-parent links first,
+// each where its first entry comes (individuals in order, then entries), and
+// files each entry's link and code length. Linear in the number of entries:
+// only the two-parent entries are grouped by their smaller parent to find the
+// repeats of a pair.
 ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entryStart,
                            std::vector<EntryFacts>& entries) {
   const int32_t n = Count(lists);
-  const int64_t width = static_cast<int64_t>(n) + 1;
+  const size_t rows = static_cast<size_t>(n) + 1;
   ParentTableObj t;
-  t.rowStart.assign(static_cast<size_t>(n) + 2, 0);
+  int32_t links = 0;
+  IntegerArray number(rows, 0);  // per larger parent: its link in the row being numbered
+  IntegerArray rowStart(rows + 1, 0);
   for (int32_t i = 1; i <= n; ++i) {
     const LikList& list = lists[static_cast<size_t>(i)];
     for (int32_t c = 1; c <= Count(list.pairs); ++c) {
-      entries[static_cast<size_t>(entryStart[static_cast<size_t>(i)] + c)].codeLength =
-          list.codeLength[static_cast<size_t>(c)];
-      const EntryParents e = ParentsOf(list, c);
-      if (e.hi > 0) t.rowStart[static_cast<size_t>(e.lo) + 1] += 1;
-    }
-  }
-  for (int32_t lo = 1; lo <= n + 1; ++lo) t.rowStart[static_cast<size_t>(lo)] += t.rowStart[static_cast<size_t>(lo) - 1];
-  // Entries with a known parent, grouped by row: their larger parent and index.
-  IntegerArray fill(t.rowStart.begin(), t.rowStart.end() - 1);
-  std::vector<int32_t> hiOf(static_cast<size_t>(t.rowStart.back())), entryOf(hiOf.size());
-  for (int32_t i = 1; i <= n; ++i) {
-    const LikList& list = lists[static_cast<size_t>(i)];
-    for (int32_t c = 1; c <= Count(list.pairs); ++c) {
+      EntryFacts& facts = entries[static_cast<size_t>(entryStart[static_cast<size_t>(i)] + c)];
+      facts.codeLength = list.codeLength[static_cast<size_t>(c)];
       const EntryParents e = ParentsOf(list, c);
       if (e.hi == 0) continue;
+      if (e.lo > 0) {
+        rowStart[static_cast<size_t>(e.lo) + 1] += 1;
+        continue;
+      }
+      int32_t& link = number[static_cast<size_t>(e.hi)];
+      if (link == 0) link = ++links;
+      facts.link = link;
+    }
+  }
+  t.singleLinks = links;
+  for (size_t lo = 1; lo <= rows; ++lo) rowStart[lo] += rowStart[lo - 1];
+  IntegerArray fill(rowStart.begin(), rowStart.end() - 1);
+  std::vector<int32_t> hiOf(static_cast<size_t>(rowStart.back())), entryOf(hiOf.size());
+  for (int32_t i = 1; i <= n; ++i) {
+    const LikList& list = lists[static_cast<size_t>(i)];
+    for (int32_t c = 1; c <= Count(list.pairs); ++c) {
+      const EntryParents e = ParentsOf(list, c);
+      if (e.lo == 0) continue;
       const size_t at = static_cast<size_t>(fill[static_cast<size_t>(e.lo)]++);
       hiOf[at] = e.hi;
       entryOf[at] = entryStart[static_cast<size_t>(i)] + c;
     }
   }
-  // Within a row, the first entry of each partner numbers its link.
-  IntegerArray seenInRow(static_cast<size_t>(n) + 1, -1), number(static_cast<size_t>(n) + 1, 0);
-  t.keys.push_back(-1);
-  for (int32_t lo = 0; lo <= n; ++lo) {
-    const int32_t first = t.rowStart[static_cast<size_t>(lo)];
-    t.rowStart[static_cast<size_t>(lo)] = static_cast<int32_t>(t.keys.size());
-    for (int32_t at = first; at < fill[static_cast<size_t>(lo)]; ++at) {
+  IntegerArray seenInRow(rows, -1);
+  for (size_t lo = 1; lo < rows; ++lo) {
+    for (int32_t at = rowStart[lo]; at < fill[lo]; ++at) {
       const size_t hi = static_cast<size_t>(hiOf[static_cast<size_t>(at)]);
-      if (seenInRow[hi] != lo) {
-        seenInRow[hi] = lo;
-        number[hi] = static_cast<int32_t>(t.keys.size());
-        t.keys.push_back(lo * width + static_cast<int64_t>(hi));
+      if (seenInRow[hi] != static_cast<int32_t>(lo)) {
+        seenInRow[hi] = static_cast<int32_t>(lo);
+        number[hi] = ++links;
       }
       entries[static_cast<size_t>(entryOf[static_cast<size_t>(at)])].link = number[hi];
     }
-    if (lo == 0) t.singleLinks = static_cast<int32_t>(t.keys.size()) - 1;
   }
-  t.rowStart[static_cast<size_t>(n) + 1] = static_cast<int32_t>(t.keys.size());
-  ReserveForRandomReads(t.offspringCounts, t.keys.size());
-  t.offspringCounts.assign(t.keys.size(), 0);
+  ReserveForRandomReads(t.offspringCounts, static_cast<size_t>(links) + 1);
+  t.offspringCounts.assign(static_cast<size_t>(links) + 1, 0);
   return t;
 }
 
@@ -606,11 +610,13 @@ int32_t CodeLengthState::AlleleCount(int32_t l, int32_t a) const {
 }
 
 int32_t CodeLengthState::FindParentLink(int32_t x, int32_t y) const {
-  const int32_t lo = std::min(x, y);
-  const int64_t key = lo * (static_cast<int64_t>(n_) + 1) + std::max(x, y);
-  if (lo < 0 || lo > n_) return 0;
-  for (int32_t link = links_.rowStart[static_cast<size_t>(lo)]; link < links_.rowStart[static_cast<size_t>(lo) + 1]; ++link) {
-    if (links_.keys[static_cast<size_t>(link)] == key) {
+  const EntryParents wanted{std::min(x, y), std::max(x, y)};
+  for (int32_t i = 1; i <= n_; ++i) {
+    const LikList& list = lists_[static_cast<size_t>(i)];
+    for (int32_t c = 1; c <= Count(list.pairs); ++c) {
+      const EntryParents e = ParentsOf(list, c);
+      if (e.lo != wanted.lo || e.hi != wanted.hi || e.hi == 0) continue;
+      const int32_t link = entries_[static_cast<size_t>(EntryIndex(i, c))].link;
       return links_.offspringCounts[static_cast<size_t>(link)] > 0 ? link : 0;
     }
   }

@@ -42,13 +42,9 @@ struct CodeLengths {
 
 // The parent links the candidate lists can use, numbered once per run: a link
 // is the set of an entry's known parents ((0, p) and (p, 0) are one link,
-// (u, v) and (v, u) another). Links are numbered row by row, row lo holding
-// the links whose smaller parent is lo, so the single-parent links (row 0)
-// come first.
+// (u, v) and (v, u) another). The single-parent links come first.
 struct ParentTableObj {
   IntegerArray offspringCounts;  // per link 1..links: individuals now using it, 0 = not in use
-  std::vector<int64_t> keys;     // per link 1..links: lo * (n + 1) + hi
-  IntegerArray rowStart;         // per row 0..n+1: the first link of row lo
   int32_t singleLinks = 0;       // links 1..singleLinks have one known parent
 };
 
@@ -216,7 +212,7 @@ class CodeLengthState {
   // How often allele index a occurs among the coded alleles at locus l.
   int32_t AlleleCount(int32_t l, int32_t a) const;
   // The number of the link {x, y} when individuals use it, 0 otherwise (a
-  // scan of row min(x, y), for checks; moves never look links up).
+  // scan of the lists, for checks; moves never look links up).
   int32_t FindParentLink(int32_t x, int32_t y) const;
   // Individuals using the link {x, y}.
   int32_t LinkOffspring(int32_t x, int32_t y) const;

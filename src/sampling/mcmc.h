@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/generator.h"
@@ -82,5 +83,67 @@ MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes,
                            const frequency_list& frequencies, const MCMCSettings& settings,
                            UniformGenerator& generator, const SampleRecorder& record,
                            const ProgressCallback& progress);
+
+// ---- diagnostics of several chains --------------------------------------------
+// One chain of a run: its starting generator state, its transitions and the
+// scores (bits) of its recorded samples in order, the optimal estimate not
+// among them.
+struct ChainTrace {
+  int chain = 0;  // 1..C
+  uint32_t seed = 0;
+  int64_t transitions = 0;
+  int64_t acceptedTransitions = 0;
+  std::vector<double> scores;
+};
+
+// The effective sample size of a trace: n / (1 + 2 sum of the autocorrelations),
+// the sum over Geyer's initial monotone positive sequence of lag pairs. n when
+// the trace is constant, 0 when it is empty.
+double EffectiveSampleSize(const std::vector<double>& trace);
+
+// The split potential scale reduction factor (Gelman et al., Bayesian Data
+// Analysis, 3rd ed.): every trace cut into halves of the length of the shortest
+// trace's halves (a middle sample of an odd length dropped), then
+// sqrt(((n - 1) / n W + B / n) / W) over the halves. 1 when every half is the
+// same constant, infinity when the halves are constants that differ, NaN when
+// a half holds fewer than 2 samples.
+double SplitRHat(const std::vector<std::vector<double>>& traces);
+
+struct ChainSummary {
+  int chain = 0;
+  uint32_t seed = 0;
+  int64_t transitions = 0;
+  int64_t acceptedTransitions = 0;
+  double acceptanceRate = 0;  // NaN when no transition ran
+  int64_t samples = 0;
+  double scoreMean = 0, scoreSd = 0;  // sd with n - 1; NaN below 2 samples
+  double scoreEss = 0;
+};
+
+// Every chain's summary and the split R-hat across their score traces.
+struct ChainDiagnostics {
+  std::vector<ChainSummary> chains;  // in chain order
+  ChainSummary all;                  // chain 0: the sums, the pooled rate, mean and sd, the ESS summed
+  double splitRHat = 0;
+  std::vector<std::vector<double>> traces;  // the score traces, in chain order
+};
+ChainDiagnostics DiagnoseChains(std::vector<ChainTrace> chains);
+
+// ---- several chains ------------------------------------------------------------
+// Chains 2..count of a run, each an independent RunPedigreeMCMC with its own
+// state and the generator StreamGenerator(start, c, count), recording only its
+// scores (no optimal estimate, no progress texts); start is the generator
+// state at which chain 1 begins. Chain 1 is runFirst, run on the calling
+// thread while the others run on up to threads - 1 more threads; the calling
+// thread then takes what is left. heartbeat(fraction of chains 2..count done)
+// runs on the calling thread only, at least every 100 ms while it waits or
+// runs a chain; when it or runFirst throws, the other chains are abandoned at
+// their next progress point and the exception leaves once all have stopped.
+// Returns the traces of chains 1..count in chain order; none depends on the
+// thread count.
+std::vector<ChainTrace> RunChains(const LikListList& lists, const dna_type& genotypes,
+                                  const frequency_list& frequencies, const MCMCSettings& settings, uint32_t start,
+                                  int count, int threads, const std::function<ChainTrace()>& runFirst,
+                                  const std::function<void(double)>& heartbeat);
 
 }  // namespace tav

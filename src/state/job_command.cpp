@@ -12,6 +12,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     ~Running() { flag = false; }
   } running{state.jobRunning};
   state.results.reset();
+  state.chainDiagnostics.reset();
   state.resultFiles.clear();
   JobContext context(state.job, state.layout, state.data, state.frequencies, state.frequencyLayout,
                      state.currentDirectory, state.memo, state.generator);
@@ -34,9 +35,11 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
   };
   context.interrupted = [&state] { return state.stop.requested.load(); };
   context.originalIds = &state.originalIds;
+  context.warn = [&frontEnd](const std::string& text) { frontEnd.ShowStatus("Warning: " + text); };
   AddCalibratedColumn(state, context);
   RunJob(context);
   state.results = context.resultTable;
+  state.chainDiagnostics = context.diagnostics;
   for (const std::string& name : context.resultFiles) {
     state.resultFiles.push_back(FullPath(name));
     state.wroteFiles.push_back(FullPath(name));

@@ -104,6 +104,13 @@ const std::vector<SettingHelp>& HelpRows() {
        "Threads for the work that draws no random numbers (the candidate lists); results are the same for every "
        "count",
        "threads", "empty for every CPU the program may run on, or a whole number, 1 or more"},
+      {"chains", "Chains",
+       "MCMC chains run side by side, each from a stream derived from the seed (chain c of C starts c - 1 "
+       "stretches of 2^32 / C draws on); chain 1 is the designed chain and alone writes the statistics files, "
+       "the memo and the tables. With more than one, JOBNAME_diagnostics.csv gives each chain's acceptance rate "
+       "and score effective sample size and the split R-hat across them. Ignored with a warning for the "
+       "independent sampler and the single estimate",
+       "chains", "a whole number, 1 or more"},
       {"jobName", "Job Name",
        "Start of the result files' names (JOBNAME_COM.txt and so on); blanks around it are dropped", "",
        "any text, may be empty"},

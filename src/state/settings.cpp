@@ -98,6 +98,7 @@ std::vector<Binding> MakeBindings() {
             Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),
       TEXT("threads", F2, "Edit20", job.threads),
+      TEXT("chains", F2, "ChainsEdit", job.chains),
       TEXT("jobName", F2, "Edit3", job.jobName),
       TEXT("seed", F2, "SeedEdit", seed),
       TEXT("unsampledParents", F2, "UnsampledEdit", job.unsampledParents),

@@ -20,6 +20,7 @@
 #include "job/job_settings.h"
 #include "job/job.h"
 #include "results/results.h"
+#include "sampling/mcmc.h"
 #include "siblings/sibling_settings.h"
 #include "study/study.h"
 
@@ -70,6 +71,8 @@ struct AppState {
   // and the full paths of its table files. A job clears both at "Go".
   std::shared_ptr<const ResultTable> results;
   std::vector<std::string> resultFiles;
+  // The latest job's chain diagnostics (null unless it ran several chains).
+  std::shared_ptr<const ChainDiagnostics> chainDiagnostics;
   // Files a command wrote beyond the designed ones (full paths, in order);
   // the front end reports and clears them after each command.
   std::vector<std::string> wroteFiles;
@@ -84,6 +87,7 @@ struct AppState {
   struct StudyCalibration {
     std::vector<std::string> key;  // CalibrationKey of the study's settings
     std::vector<CalibrationPoint> points;
+    std::vector<ReplicateScore> scores;  // the study's replicates, for its plots
   };
   std::optional<StudyCalibration> lastStudy;
 };

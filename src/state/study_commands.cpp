@@ -111,7 +111,8 @@ int LociForSuggestion(const AppState& state) {
 }
 
 void KeepCalibration(AppState& state, const StudyResult& study) {
-  state.lastStudy = AppState::StudyCalibration{CalibrationKey(study.fingerprint), IsotonicCalibration(study.scores)};
+  state.lastStudy =
+      AppState::StudyCalibration{CalibrationKey(study.fingerprint), IsotonicCalibration(study.scores), study.scores};
 }
 
 }  // namespace
@@ -157,6 +158,7 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
     const ProgressReport report{"Study replicates", static_cast<double>(done) / total, true};
     state.completion = StageText(report);
     frontEnd.ShowProgress(report);
+    StopAtRequest(state, report);  // no further replicate starts; nothing is written
   });
   KeepCalibration(state, outcome.study);
   if (!request.folder.empty()) outcome.written = WriteStudyFolder(request.folder, outcome.study);

@@ -25,8 +25,7 @@ uint32_t ReadSeed(const std::string& text);
 // are disjoint stretches of the generator's one full cycle (as long as no
 // replicate draws more than 2^32 / K numbers). 1 <= r <= K.
 UniformGenerator ReplicateGenerator(uint32_t seed, int r, int K);
-// The state after `steps` draws from `state`, in O(log steps).
-uint32_t AdvanceGenerator(uint32_t state, uint64_t steps);
+// (AdvanceGenerator and StreamGenerator, in core/generator.h, do the stepping.)
 
 // ---- scores ---------------------------------------------------------------------
 // Reported-frequency bins in percent: [0,5), [5,10), .. [90,95), [95,99),
@@ -78,6 +77,23 @@ std::vector<CalibrationPoint> IsotonicCalibration(const std::vector<ReplicateSco
 // The calibrated probability of a reported frequency: linear between the
 // points, the end values beyond them. Needs at least one point.
 double CalibratedProbability(const std::vector<CalibrationPoint>& points, double reported);
+
+// ---- what the plots show ----------------------------------------------------------
+// A replicate's exactly right fraction, recall and precision; NaN where
+// nothing was counted.
+struct ReplicateAccuracy {
+  int replicate = 0;
+  double exactlyRight = 0, recall = 0, precision = 0;
+};
+ReplicateAccuracy AccuracyOf(const ReplicateScore& score);
+// The calibration plot: per bin holding assignments, its edges, the mean
+// reported frequency, the fraction right and the assignments, over the replicates.
+struct CalibrationPlotPoint {
+  double low = 0, high = 0;
+  double reported = 0, fractionRight = 0;
+  int64_t assignments = 0;
+};
+std::vector<CalibrationPlotPoint> CalibrationPlot(const std::vector<ReplicateScore>& replicates);
 
 // ---- a study ------------------------------------------------------------------------
 // Everything a replicate reads, copied from the application state.

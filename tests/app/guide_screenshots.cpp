@@ -1,16 +1,21 @@
 // Draws the user guide's pictures of every window: the program as it starts,
 // then after the guide's first job on the bundled example (the data window and
 // its frequency tab, the job control window and its sibling page, the memo, the
-// Results window's three tabs).
+// Results window's three tabs) and the guide itself.
 //   guide_screenshots SOURCE_DIR OUT_DIR      (run under xvfb-run)
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -20,6 +25,7 @@ namespace {
 struct Shot {
   const char* file;
   std::function<void()> show;  // brings the window to the front
+  bool grabFrame = true;       // false: show() saved its own picture
 };
 
 }  // namespace
@@ -33,12 +39,14 @@ int main(int argc, char** argv) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   QFile::copy(QString(argv[1]) + "/examples/population.dat", folder + "/population.dat");
+  QFile::copy(QString(argv[1]) + "/tests/batch/cases/import_csv/fish.csv", folder + "/fish.csv");
   QDir::setCurrent(folder);
   const QString out = argv[2];
   QDir().mkpath(out);
   tav::AppState state;
   tav::Dialogs dialogs = tav::DefaultDialogs();
-  dialogs.openFile = [](QWidget*, tav::FileKind) { return std::optional<std::string>("population.dat"); };
+  std::string answer = "population.dat";
+  dialogs.openFile = [&](QWidget*, tav::FileKind) { return std::optional<std::string>(answer); };
   dialogs.confirm = nullptr;  // a fresh folder: nothing to ask
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 760);
@@ -64,8 +72,26 @@ int main(int argc, char** argv) {
     form1.Go();
   };
   tav::ResultsForm* results = form1.Results();
+  size_t next = 0;
+  bool saved = true;
   const std::vector<Shot> shots = {
       {"start.png", [] {}},
+      {"import.png",
+       [&] {
+         // The import preview is modal: drawn and cancelled while it waits.
+         QTimer::singleShot(500, [&] {
+           if (QWidget* preview = QApplication::activeModalWidget()) {
+             if (!preview->grab().save(out + "/import.png", "PNG")) saved = false;
+             qobject_cast<QDialog*>(preview)->reject();
+           } else {
+             saved = false;
+           }
+         });
+         answer = "fish.csv";
+         form1.RunCommand([](tav::AppState& s, tav::FrontEnd& f) { tav::ImportDataFile(s, f, {}); });
+         answer = "population.dat";
+       },
+       false},
       {"data.png",
        [&] {
          firstJob();
@@ -80,6 +106,10 @@ int main(int argc, char** argv) {
        [&] {
          trigger("Results1");
          tab(results, "ResultsTabs", 0);
+         // The offspring of the second cohort, with their parents and frequencies.
+         auto* table = results->findChild<QTableView*>("ResultsTable");
+         table->scrollTo(table->model()->index(139, 0), QAbstractItemView::PositionAtBottom);
+         table->scrollTo(table->model()->index(116, 0), QAbstractItemView::PositionAtTop);
        }},
       {"results-diagram.png",
        [&] {
@@ -87,16 +117,25 @@ int main(int argc, char** argv) {
          results->findChild<tav::PedigreeDiagramView*>("PedigreeDiagram")->ShowRecord(122);
        }},
       {"results-plots.png", [&] { tab(results, "ResultsTabs", 2); }},
+      {"study.png",
+       [&] {
+         trigger("SimulationStudy1");
+         QWidget* study = form1.Study();
+         study->findChild<QLineEdit*>("StudyReplicatesEdit")->setText("5");
+         study->findChild<QLineEdit*>("StudyFolderEdit")->setText("study");
+         study->findChild<QPushButton*>("StudyRunButton")->click();
+       }},
+      {"guide.png", [&] { form1.ShowGuide("Job control window: demography and error tolerance"); }},
   };
   // One picture after another, each after the window has been drawn.
-  size_t next = 0;
-  bool saved = true;
+
   std::function<void()> take = [&] {
     if (next == shots.size()) return app.exit(saved ? 0 : 1);
     shots[next].show();
     QTimer::singleShot(400, [&] {
       const QString path = out + "/" + shots[next].file;
-      if (!form1.grab().save(path, "PNG")) saved = false;
+      QWidget* window = std::string(shots[next].file) == "guide.png" ? static_cast<QWidget*>(form1.Guide()) : &form1;
+      if (shots[next].grabFrame && !window->grab().save(path, "PNG")) saved = false;
       std::printf("%s\n", qPrintable(path));
       ++next;
       take();

@@ -115,7 +115,7 @@ TEST_F(Conventions, EverySettingHasItsMeaningAsTooltip) {
 }
 
 // Go by its shortcut's action: Completion starts again from "0", the status
-// bar shows stage, percentage and bar while the job reports, and the bar goes
+// bar shows stage, percentage and bar while the job reports, and both go
 // when it ends.
 TEST_F(Conventions, ProgressInTheStatusBarFromAFreshCompletion) {
   state_->completion = "100";
@@ -141,7 +141,7 @@ TEST_F(Conventions, ProgressInTheStatusBarFromAFreshCompletion) {
   EXPECT_EQ(shownText, "Candidate lists 50%");
   EXPECT_EQ(shownValue, 50);
   EXPECT_TRUE(barShown);
-  EXPECT_EQ(Find<QLabel>(form1_.get(), "ProgressText")->text(), "Sampling 100%");
+  EXPECT_TRUE(Find<QLabel>(form1_.get(), "ProgressText")->text().isEmpty());
   EXPECT_FALSE(Find<QProgressBar>(form1_.get(), "ProgressBar")->isVisible());
   EXPECT_TRUE(dialogs_.messages.empty());
 }

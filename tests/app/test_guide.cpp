@@ -60,6 +60,7 @@ TEST_F(Guide, F1OpensTheSectionOfTheWindowInFront) {
       {"ControlForm1", "The job control window"},
       {"SiblingGroups1", "The full-sibling search"},
       {"Results1", "The Results window"},
+      {"SimulationStudy1", "The Simulation Study window"},
   };
   for (const auto& [view, section] : windows) {
     Action(view)->trigger();
@@ -77,6 +78,10 @@ TEST_F(Guide, WhatsThisLinksLeadToTheSettingsRow) {
   const QTextCursor at = form1_->Guide()->Browser()->textCursor();
   EXPECT_NE(at.currentTable(), nullptr);
   EXPECT_TRUE(at.block().text().contains("maxDropout"));
+  // A window's own text leads to its section.
+  QWhatsThisClickedEvent window("guide:section/The data window");
+  QApplication::sendEvent(form1_->Form4(), &window);
+  EXPECT_EQ(SectionShown(), "The data window");
   // Every setting of the windows has its row.
   for (const SettingKey& key : SettingKeys())
     EXPECT_TRUE(form1_->Guide()->ShowSetting(QString::fromStdString(key.key))) << key.key;

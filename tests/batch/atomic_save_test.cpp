@@ -6,17 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/batch/job_process.h"
+
 namespace tav {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Content(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::Content;
 
 void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 

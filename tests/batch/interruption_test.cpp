@@ -36,7 +36,7 @@ TEST_F(Interruption, ASignalEndsTheJobAtASampleBoundaryWithEveryFileAtOneCount) 
     long total;
     std::vector<std::pair<const char*, long>> linesPerSample;
   } cases[] = {
-      {SIGINT, "set bufferSize 10\nset resultTables true\n", "JOBNAME_COM.txt", 100,
+      {SIGINT, "set bufferSize 2\nset resultTables true\n", "JOBNAME_COM.txt", 100,
        {{"JOBNAME_COM.txt", 600}, {"JOBNAME_SCO.txt", 1}}},
       {SIGTERM,
        "set prior Uniform\nset posteriorSampleSize 2000000\nset bufferSize 1000\nset completePedigree false\n"

@@ -4,7 +4,8 @@ flag of `tavolin-batch --help` has a row (a table's first cell) or a heading in
 docs/guide.md, and so does every file that the example jobs write. The files
 are found by running them: the bundled demo, then one job with every box ticked
 (so a new statistic or table shows up), a chain, the sibling search, a study and
-save-results, and listing what appeared.
+save-results, and listing what appeared. A settings row must also give the
+caption and the default that --help gives.
 
     check_guide.py TAVOLIN_BATCH SOURCE_DIR WORK_DIR
 """
@@ -51,9 +52,40 @@ def help_names(help_text):
     return keys, commands, flags
 
 
+def help_rows(help_text):
+    """Each setting's caption and default as --help prints them."""
+    rows, lines = {}, help_text.splitlines()
+    for i, line in enumerate(lines):
+        m = re.match(r"^  (\w+)  \(Form\d\.\w+(?:, read-only)?\): (.*)$", line)
+        if m and i + 1 < len(lines):
+            default = m.group(2)
+            default = default.split(" [")[0] if " [" in default else default
+            default = default[1:-1] if default.startswith('"') else default
+            caption = re.match(r'^\s*"(.*?)":', lines[i + 1])
+            rows[m.group(1)] = (caption.group(1) if caption else "", default)
+    return rows
+
+
+def contradictions(guide, help_text):
+    """Settings rows of the guide whose caption or default differ from --help."""
+    wrong = []
+    rows = help_rows(help_text)
+    for line in guide.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")] if line.startswith("| `") else []
+        if len(cells) != 6 or cells[0].strip("`") not in rows:
+            continue
+        key = cells[0].strip("`")
+        caption, default = rows[key]
+        shown = "" if cells[5] == "empty" else cells[5].strip("`")
+        if cells[1] != caption or shown != default:
+            wrong.append(f"setting {key}: the guide says {cells[1]!r}, default {shown!r}; "
+                         f"--help says {caption!r}, default {default!r}")
+    return wrong
+
+
 def boxes(help_text):
     """The settings that take true or false, from their help lines."""
-    names, current = [], None
+    names = []
     for line in help_text.splitlines():
         m = re.match(r"^  (\w+)  \(Form\d\.\w+\): (true|false)$", line)
         if m:
@@ -98,6 +130,7 @@ go
 set model MDL
 set prior BlockCode
 set jobName CHAIN
+set chains 2
 set totalTransitions 20
 set burnInTransitions 2
 set totalInSample 10
@@ -151,6 +184,12 @@ def main():
         print("docs/guide.md has no table row or heading for:")
         for m in missing:
             print("  " + m)
+    wrong = contradictions(guide, help_text)
+    if wrong:
+        print("docs/guide.md contradicts tavolin-batch --help:")
+        for w in wrong:
+            print("  " + w)
+    if missing or wrong:
         sys.exit(1)
     print(f"the guide covers {len(keys)} settings, {len(commands)} commands, {len(flags)} flags, "
           f"{len(files)} files: {' '.join(files)}")

@@ -65,6 +65,7 @@ TEST(Readers, GenotypeRangeBeyondTheTableFailsInReadingOrder) {
       {"7", "2000000000", "'' is not a valid integer value"},
       {"-2147483648", "2147483647", "'' is not a valid integer value"},
       {"5", "2000000000", "'m' is not a valid integer value"},
+      {"-500601001", "0", "'' is not a valid integer value"},  // 250 million loci, left of the table
   };
   for (const auto& c : cases) {
     Fixture f;
@@ -94,6 +95,9 @@ TEST(Readers, GenotypeRangeWithoutRecords) {
   } catch (const EInvalidInt& e) {
     EXPECT_STREQ(e.what(), "The genotype columns 7 to 2000000000 lie beyond the largest table of 1048576 columns");
   }
+  f.layout.firstGenotypeColumn = "-500601001";
+  f.layout.lastGenotypeColumn = "0";
+  EXPECT_THROW(ReadGenotypes(f.grid, f.layout), EInvalidInt);
 }
 
 TEST(Readers, FailuresCarryTheirMessages) {

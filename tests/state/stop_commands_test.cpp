@@ -55,5 +55,34 @@ TEST(StoppedSiblingSearch, KeepsTheOldFileAndSaysHowFarItCame) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.dir), {}), 2);  // no temporary file left
 }
 
+// A stop while chains 2..3 run (on the calling thread, or on others while it
+// waits) ends the job like any stop: the other chains are given up, chain 1's
+// files hold its samples, and no diagnostics file is written.
+TEST(StoppedChains, GiveUpTheOtherChainsAndWriteNoDiagnostics) {
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    TempDir dir(std::string("stop-chains-") + threads);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.dir);
+    AppState state;
+    TestFrontEnd open;
+    open.path = std::string(TAVOLIN_FIXTURES) + "/population_genotypes.dat";
+    LoadDataTableFile(state, open);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"useAge", "true"}, {"ageColumn", "4"}, {"useGenotypes", "true"}, {"firstGenotypeColumn", "7"},
+             {"lastGenotypeColumn", "18"}, {"prior", "BlockCode"}, {"totalTransitions", "40"},
+             {"burnInTransitions", "1"}, {"totalInSample", "10"}, {"chains", "3"}, {"threads", threads}})
+      SetSetting(state, *FindSetting(key), value);
+    StoppingFrontEnd stop(state, "Other chains");
+    EXPECT_THROW(Button1Click(state, stop), EJobStopped);
+    EXPECT_FALSE(state.jobRunning);
+    EXPECT_EQ(state.memo.Lines().back().rfind("Job ", 0), 0u) << state.memo.Lines().back();
+    EXPECT_FALSE(std::filesystem::exists("JOBNAME_diagnostics.csv"));
+    EXPECT_FALSE(state.chainDiagnostics);
+    EXPECT_EQ(ReadTextFileLines("JOBNAME_SCO.txt").size(), 11u);  // chain 1's samples and its optimal estimate
+    std::filesystem::current_path(previous);
+  }
+}
+
 }  // namespace
 }  // namespace tav::testing

@@ -1,0 +1,119 @@
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QXYSeries>
+
+#include "app_test.h"
+
+namespace tav::test {
+namespace {
+
+// Three cohorts of 16 with parents in the cohort before, synthetic
+// frequencies at four loci and genotypes dropped through the pedigree.
+class StudyWindow : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 48; ++i) {
+      const int cohort = (i - 1) / 16;
+      const int first = (cohort - 1) * 16;
+      const int father = cohort ? first + 1 + 2 * ((i * 7) % 8) : 0;
+      const int mother = cohort ? first + 2 + 2 * ((i * 5) % 8) : 0;
+      lines.push_back(IntToStr(100 + i) + " " + IntToStr(father) + " " + IntToStr(mother) + " " +
+                      IntToStr(3 - cohort) + " " + (i % 2 ? "m" : "f"));
+    }
+    const DataTableCounts counts = FillDataTable(state_->data, lines);
+    state_->layout.recordCount = IntToStr(counts.records);
+    state_->layout.columnCount = IntToStr(counts.columns);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"useId", "true"}, {"idColumn", "1"}, {"usePedigree", "true"}, {"pedigreeColumn", "2"},
+             {"useAge", "true"}, {"ageColumn", "4"}, {"useSex", "true"}, {"sexColumn", "5"},
+             {"useSexData", "true"}, {"posteriorSampleSize", "50"}, {"syntheticLoci", "4"},
+             {"syntheticAlleles", "4"}, {"ageDifferenceMax", "2"}, {"seed", "11"}})
+      SetSetting(*state_, *FindSetting(key), value);
+    AddSyntheticFrequencies(*state_);
+    SimulateGeneticData(*state_);
+  }
+  static QList<QXYSeries*> Series(QChartView* view) {
+    QList<QXYSeries*> all;
+    for (QAbstractSeries* s : view->chart()->series()) all << static_cast<QXYSeries*>(s);
+    return all;
+  }
+  static QXYSeries* Named(QChartView* view, const QString& name) {
+    for (QXYSeries* s : Series(view))
+      if (s->name() == name) return s;
+    ADD_FAILURE() << "no series " << name.toStdString();
+    return nullptr;
+  }
+};
+
+TEST_F(StudyWindow, RunsAStudyFromTheViewMenuAndPlotsAccuracyAndCalibration) {
+  Action("SimulationStudy1")->trigger();
+  StudyForm* study = form1_->Study();
+  ASSERT_TRUE(study->isVisible());
+  Type(study, "StudyReplicatesEdit", "4");
+  Type(study, "StudyFolderEdit", "tiny");
+  Find<QPushButton>(study, "StudyRunButton")->click();
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text;
+  EXPECT_TRUE(std::filesystem::exists(Path("tiny/calibration.csv")));
+  EXPECT_TRUE(Find<QPushButton>(study, "StudyRunButton")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(study, "StudyStopButton")->isEnabled());
+
+  auto* accuracy = Find<QChartView>(study, "StudyAccuracyPlot");
+  for (const char* name : {"exactly right", "recall", "precision"}) {
+    QXYSeries* s = Named(accuracy, name);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->count(), 4);
+    EXPECT_EQ(s->at(3).x(), 4);
+    EXPECT_GE(s->at(0).y(), 0);
+    EXPECT_LE(s->at(0).y(), 1);
+  }
+  auto* calibration = Find<QChartView>(study, "StudyCalibrationPlot");
+  QXYSeries* diagonal = Named(calibration, "perfect calibration");
+  QXYSeries* right = Named(calibration, "fraction right");
+  QXYSeries* counts = Named(calibration, "assignments in the bin");
+  ASSERT_TRUE(diagonal && right && counts);
+  EXPECT_EQ(diagonal->count(), 2);
+  ASSERT_GT(right->count(), 0);
+  EXPECT_EQ(right->count(), counts->count());
+  double assignments = 0;
+  for (int k = 0; k < counts->count(); ++k) assignments += counts->at(k).y();
+  EXPECT_EQ(assignments, 4 * 48);  // every individual of every replicate is in one bin
+
+  // The Results window shows the same calibration.
+  auto* results = Find<QChartView>(form1_->Results(), "ResultsCalibrationPlot");
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(Named(results, "fraction right")->count(), right->count());
+
+  // A refused K: a message, the plots of the last study stay.
+  Type(study, "StudyReplicatesEdit", "0");
+  Find<QPushButton>(study, "StudyRunButton")->click();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(Named(Find<QChartView>(study, "StudyAccuracyPlot"), "recall")->count(), 4);
+}
+
+TEST_F(StudyWindow, ResultsShowEveryChainAfterAJobOfSeveralChains) {
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"useGenotypes", "true"}, {"firstGenotypeColumn", "6"}, {"lastGenotypeColumn", "13"},
+           {"prior", "BlockCode"}, {"totalTransitions", "4"}, {"burnInTransitions", "1"},
+           {"totalInSample", "20"}, {"chains", "3"}})
+    SetSetting(*state_, *FindSetting(key), value);
+  form1_->Go();
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
+  EXPECT_TRUE(std::filesystem::exists(Path("JOBNAME_diagnostics.csv")));
+  auto* table = Find<QTableWidget>(form1_->Results(), "ChainDiagnosticsTable");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 4);
+  EXPECT_EQ(table->item(3, 0)->text(), "all");
+  EXPECT_FALSE(table->item(3, 7)->text().isEmpty());  // the split R-hat
+  auto* traces = Find<QChartView>(form1_->Results(), "ChainTracesPlot");
+  ASSERT_NE(traces, nullptr);
+  ASSERT_EQ(Series(traces).size(), 3);
+  for (QXYSeries* s : Series(traces)) EXPECT_EQ(s->count(), 20);
+}
+
+}  // namespace
+}  // namespace tav::test
