@@ -117,12 +117,16 @@ void FillDemographicRecord(JobRun& r) {
 }
 
 // One job per name and folder: the lock is taken before any result file is
-// truncated and held until the job has ended.
+// truncated and held until the job has ended. A folder where the lock file
+// cannot be made (missing, read-only) takes no result file either: the job
+// goes on without the lock, so creating those files fails with the job's own
+// message naming the file.
 void LockResultFiles(JobRun& r) {
   try {
     r.lock.emplace(r.jobName + ".lock");
-  } catch (const EInOutError& e) {
+  } catch (const ELockHeld& e) {
     r.Check(e.what());
+  } catch (const EInOutError&) {
   }
 }
 
@@ -426,7 +430,7 @@ void WriteDiagnostics(JobRun& r) {
   const std::string name = ChainDiagnosticsFileName(r.jobName);
   WriteChainDiagnostics(*r.diagnostics, name);
   r.context.diagnostics = r.diagnostics;
-  r.context.resultFiles.push_back(name);
+  r.context.diagnosticsFile = name;
 }
 
 void WriteResults(JobRun& r) {
@@ -434,7 +438,7 @@ void WriteResults(JobRun& r) {
   if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
   r.context.resultTable = r.resultTable;  // extra columns read it while they are evaluated
   AddExtraColumns(*r.resultTable, r.context.extraColumns);
-  for (const std::string& name : WriteResultTables(*r.resultTable, r.jobName)) r.context.resultFiles.push_back(name);
+  r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName);
   if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 
@@ -503,6 +507,7 @@ void RunJob(JobContext& context) {
   JobRun run(context);
   context.resultTable.reset();
   context.diagnostics.reset();
+  context.diagnosticsFile.clear();
   context.resultFiles.clear();
   try {
     try {
