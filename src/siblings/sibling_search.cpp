@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 #include "core/errors.h"
@@ -110,21 +109,18 @@ class SearchBudget {
     used_ += steps;
     if (used_ > limit_) ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
   }
-  // Refuses at once a step whose work, estimated before it starts, is well
-  // beyond what is left: the margin keeps a rough estimate from refusing a
-  // search that would end within the limit, which still stops one that does not.
-  void Expect(double steps) const {
-    if (steps <= kEstimateMargin * static_cast<double>(limit_ - used_)) return;
-    char estimate[32];
-    std::snprintf(estimate, sizeof estimate, "%.3g", steps);
-    ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests (an estimated " + estimate + ")");
+  // Refuses at once a step whose tests, counted before it starts, would pass
+  // the limit: a search refused here would pass it within that step anyway.
+  // Only tests certain to be spent are counted, so no search that ends
+  // within the limit is refused.
+  void Reserve(double steps) const {
+    if (steps > static_cast<double>(limit_ - used_)) ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
   }
   void Progress(double fraction) {
     if (meter_) meter_->Update(fraction);
   }
 
  private:
-  static constexpr double kEstimateMargin = 4;
   int members_;
   long long limit_;
   long long used_ = 0;
@@ -202,7 +198,7 @@ void SeedTriples(const IntegerArray& members, const dna_type& genotypes, CohortI
                  SearchBudget& budget) {
   const int m = Count(members);
   const double triples = static_cast<double>(m) * (m - 1) * (m - 2) / 6;
-  budget.Expect(triples);
+  budget.Reserve(triples);
   IntegerArray triple(4, 0);
   double done = 0;
   for (int i = 1; i <= m; ++i) {
@@ -257,31 +253,11 @@ bool MergeRound(const GroupList& q, GroupList& next, IntegerArrayList& groups, c
   return anyMerged;
 }
 
-// The work of the next round, estimated before it starts: its pair tests, and
-// the subset tests of its compatible unions, each against the groups kept so
-// far. The share of compatible unions comes from a fixed sample of pairs; the
-// share of them kept (the others repeat a group or lie within one) from the
-// round before, or, in the first round, from the most pairs of triples that
-// give one group of at most six members (45).
-double ExpectedRoundWork(const GroupList& q, const dna_type& genotypes, double keptShare) {
-  const size_t len = q.Size();
+// The pair tests of a merging round over LEN groups, as MergeRound spends them.
+double RoundPairTests(size_t len) {
   if (len < 2) return 0;
-  const double pairs = static_cast<double>(len) * (static_cast<double>(len) - 1) / 2;
-  constexpr int kSample = 2048;
-  uint64_t x = 0x9E3779B97F4A7C15ULL;  // fixed: the estimate, like the search, is the same every run
-  int compatible = 0;
-  IntegerArray unionGroup;
-  for (int s = 0; s < kSample; ++s) {
-    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-    size_t a = x % len, b = (x >> 32) % len;
-    if (a == b) b = (b + 1) % len;
-    if (a > b) std::swap(a, b);
-    if (q.UnionSurelyFails(a, b)) continue;
-    MergeSortedUnion(q[a], q[b], unionGroup);
-    compatible += SibshipCompatible(unionGroup, genotypes) ? 1 : 0;
-  }
-  const double unions = pairs * compatible / kSample;
-  return pairs + unions * (unions * keptShare) / 2;
+  const double n = static_cast<double>(len);
+  return (n - 1) * (n + 2) / 2;
 }
 
 }  // namespace
@@ -357,15 +333,13 @@ void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, co
   GroupList candidates(cohort), round(cohort);
   SearchBudget budget(Count(members), maxSearchSteps, meter);
   SeedTriples(members, genotypes, cohort, candidates, budget);
-  double keptShare = 1.0 / 45;
   bool merged = true;
   while (merged) {
-    budget.Expect(ExpectedRoundWork(candidates, genotypes, keptShare));
+    budget.Reserve(RoundPairTests(candidates.Size()));
     round.Swap(candidates);
     candidates.Clear();
     long long unions = 0;
     merged = MergeRound(round, candidates, groups, genotypes, minimumSize, budget, unions);
-    if (unions > 0) keptShare = static_cast<double>(candidates.Size()) / static_cast<double>(unions);
   }
 }
 

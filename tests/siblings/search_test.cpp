@@ -184,8 +184,9 @@ TEST(Siblings, SearchAppendsToGroupsAlreadyFound) {
 // A cohort of all genotypes over four alleles at one locus holds a great many
 // overlapping compatible sets: the search stops with a message once it has
 // spent its budget of tests, instead of running for hours.
-// The work of a round is estimated before it starts: a search far beyond the
-// limit is refused then, not after the limit's worth of tests.
+// The pair tests of a round are counted before it starts: a search whose
+// round alone passes the limit is refused then, not after the limit's worth
+// of tests.
 TEST(Siblings, RunawaySearchStopsWithAMessage) {
   std::vector<std::vector<int32_t>> rows;
   for (int i = 0; i < 40; ++i) rows.push_back({1 + i % 4, 1 + (i / 4) % 4});
@@ -199,8 +200,8 @@ TEST(Siblings, RunawaySearchStopsWithAMessage) {
     FAIL();
   } catch (const EInvalidInt& e) {
     EXPECT_STREQ(e.what(),
-                 "The sibling search of a cohort of 40 members needs more than 1000000 pair and subset tests "
-                 "(an estimated 2.33e+11): search smaller cohorts (By group variable) or use more loci.");
+                 "The sibling search of a cohort of 40 members needs more than 1000000 pair and subset tests: "
+                 "search smaller cohorts (By group variable) or use more loci.");
   }
   // A hook that throws (a stop request) ends the search at its first report.
   ProgressMeter stopping([](const ProgressReport& r) {
