@@ -81,7 +81,8 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   const std::pair<QWidget*, const char*> sections[] = {{form2_, "The job control window"},
                                                        {form3_, "The memo window"},
                                                        {form4_, "The data window"},
-                                                       {results_, "The Results window"}};
+                                                       {results_, "The Results window"},
+                                                       {study_, "The Simulation Study window"}};
   for (const auto& [form, section] : sections)
     form->setWhatsThis(QString("<p>%1.</p><p><a href=\"guide:section/%1\">More in the User Guide</a></p>")
                            .arg(section));
@@ -235,6 +236,7 @@ QString TForm1::ActiveWindowSection() const {
   if (form == form4_) return "The data window";
   if (form == form3_) return "The memo window";
   if (form == results_) return "The Results window";
+  if (form == study_) return "The Simulation Study window";
   return QString();
 }
 

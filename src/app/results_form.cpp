@@ -301,6 +301,15 @@ void ResultsForm::Load(std::shared_ptr<const ResultTable> table, const std::stri
 
 namespace {
 
+// A page without its content yet: a note saying how to get it.
+void ShowNote(QWidget* page, const char* name, const QString& text) {
+  auto* note = new QLabel(text);
+  note->setObjectName(name);
+  note->setWordWrap(true);
+  page->layout()->addWidget(note);
+  static_cast<QVBoxLayout*>(page->layout())->addStretch();
+}
+
 void ClearLayout(QWidget* page) {
   QLayout* layout = page->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -316,12 +325,9 @@ void ResultsForm::ShowChains(std::shared_ptr<const ChainDiagnostics> diagnostics
   ClearLayout(chainsPage_);
   QLayout* layout = chainsPage_->layout();
   if (!chains_) {
-    auto* note = new QLabel("Set \"Chains\" above 1 for a job with the chain: this page then compares the chains "
-                            "(acceptance rate, effective sample size of the score, split R-hat).");
-    note->setObjectName("ChainsNote");
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    static_cast<QVBoxLayout*>(layout)->addStretch();
+    ShowNote(chainsPage_, "ChainsNote",
+             "Set \"Chains\" above 1 for a job with the chain: this page then compares the chains (acceptance "
+             "rate, effective sample size of the score, split R-hat).");
     return;
   }
   layout->addWidget(ChainDiagnosticsTable(*chains_));
@@ -334,12 +340,8 @@ void ResultsForm::ShowStudy(const std::vector<ReplicateScore>* scores) {
   ClearLayout(studyPage_);
   QLayout* layout = studyPage_->layout();
   if (!scores) {
-    auto* note = new QLabel("Run a simulation study (View, Simulation Study) to see how often the reported "
-                            "frequencies are right.");
-    note->setObjectName("StudyNote");
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    static_cast<QVBoxLayout*>(layout)->addStretch();
+    ShowNote(studyPage_, "StudyNote",
+             "Run a simulation study (View, Simulation Study) to see how often the reported frequencies are right.");
     return;
   }
   QChartView* view = ChartView("ResultsCalibrationPlot", CalibrationChart(*scores));

@@ -2,9 +2,13 @@
 // example, so no picture shows a path of the machine it was taken on.
 #pragma once
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
+#include <QWidget>
 
 namespace tav::test {
 
@@ -16,6 +20,27 @@ inline void EnterExampleFolder(const QString& sourceDir) {
   QFile::remove(folder + "/population.dat");
   QFile::copy(sourceDir + "/examples/population.dat", folder + "/population.dat");
   QDir::setCurrent(folder);
+}
+
+// In the data window DATA: "Open Data File" (the dialog answers the example),
+// the identifier, pedigree, age, sex and group columns ticked, frequencies
+// synthesised, genotypes simulated and the columns relabelled.
+inline void PrepareExampleData(QWidget* data) {
+  auto tick = [data](const char* box, const char* edit, const char* column) {
+    data->findChild<QCheckBox*>(box)->click();
+    auto* field = data->findChild<QLineEdit*>(edit);
+    field->setText(column);
+    emit field->textEdited(column);
+  };
+  data->findChild<QPushButton*>("Button1")->click();
+  tick("CheckBox8", "Edit26", "1");
+  tick("CheckBox1", "Edit13", "2");
+  tick("CheckBox2", "Edit14", "4");
+  tick("CheckBox3", "Edit15", "5");
+  tick("CheckBox6", "Edit20", "6");
+  data->findChild<QPushButton*>("Button6")->click();  // "Add to Table"
+  data->findChild<QPushButton*>("Button4")->click();  // "Simulate Genetic Data"
+  data->findChild<QPushButton*>("Button2")->click();  // "Relabel Columns"
 }
 
 }  // namespace tav::test

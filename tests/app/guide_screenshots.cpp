@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -115,6 +117,14 @@ int main(int argc, char** argv) {
          results->findChild<tav::PedigreeDiagramView*>("PedigreeDiagram")->ShowRecord(122);
        }},
       {"results-plots.png", [&] { tab(results, "ResultsTabs", 2); }},
+      {"study.png",
+       [&] {
+         trigger("SimulationStudy1");
+         QWidget* study = form1.Study();
+         study->findChild<QLineEdit*>("StudyReplicatesEdit")->setText("5");
+         study->findChild<QLineEdit*>("StudyFolderEdit")->setText("study");
+         study->findChild<QPushButton*>("StudyRunButton")->click();
+       }},
       {"guide.png", [&] { form1.ShowGuide("Job control window: demography and error tolerance"); }},
   };
   // One picture after another, each after the window has been drawn.

@@ -14,17 +14,6 @@
 #include "app/app.h"
 #include "example_folder.h"
 
-namespace {
-
-void Tick(QWidget* form, const char* box, const char* edit, const char* column) {
-  form->findChild<QCheckBox*>(box)->click();
-  auto* field = form->findChild<QLineEdit*>(edit);
-  field->setText(column);
-  emit field->textEdited(column);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 3) return std::fprintf(stderr, "usage: readme_screenshot SOURCE_DIR OUT.png\n"), 2;
   QApplication app(argc, argv);
@@ -37,16 +26,7 @@ int main(int argc, char** argv) {
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 720);
   form1.show();
-  QWidget* data = form1.Form4();
-  data->findChild<QPushButton*>("Button1")->click();
-  Tick(data, "CheckBox8", "Edit26", "1");
-  Tick(data, "CheckBox1", "Edit13", "2");
-  Tick(data, "CheckBox2", "Edit14", "4");
-  Tick(data, "CheckBox3", "Edit15", "5");
-  Tick(data, "CheckBox6", "Edit20", "6");
-  data->findChild<QPushButton*>("Button6")->click();  // "Add to Table"
-  data->findChild<QPushButton*>("Button4")->click();  // "Simulate Genetic Data"
-  data->findChild<QPushButton*>("Button2")->click();  // "Relabel Columns"
+  tav::test::PrepareExampleData(form1.Form4());
   form1.findChild<QAction*>("Tile1")->trigger();
   const QString out = argv[2];
   QTimer::singleShot(800, [&] {

@@ -15,13 +15,6 @@
 
 namespace {
 
-void Tick(QWidget* form, const char* box, const char* edit, const char* column) {
-  form->findChild<QCheckBox*>(box)->click();
-  auto* field = form->findChild<QLineEdit*>(edit);
-  field->setText(column);
-  emit field->textEdited(column);
-}
-
 void Type(QWidget* form, const char* edit, const QString& text) {
   auto* field = form->findChild<QLineEdit*>(edit);
   field->setText(text);
@@ -42,16 +35,7 @@ int main(int argc, char** argv) {
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 720);
   form1.show();
-  QWidget* data = form1.Form4();
-  data->findChild<QPushButton*>("Button1")->click();
-  Tick(data, "CheckBox8", "Edit26", "1");
-  Tick(data, "CheckBox1", "Edit13", "2");
-  Tick(data, "CheckBox2", "Edit14", "4");
-  Tick(data, "CheckBox3", "Edit15", "5");
-  Tick(data, "CheckBox6", "Edit20", "6");
-  data->findChild<QPushButton*>("Button6")->click();  // "Add to Table"
-  data->findChild<QPushButton*>("Button4")->click();  // "Simulate Genetic Data"
-  data->findChild<QPushButton*>("Button2")->click();  // "Relabel Columns"
+  tav::test::PrepareExampleData(form1.Form4());
   Type(form1.Form2(), "SeedEdit", "2026");
   form1.Form2()->findChild<QPushButton*>("SuggestButton")->click();
   form1.findChild<QAction*>("SimulationStudy1")->trigger();

@@ -60,6 +60,7 @@ TEST_F(Guide, F1OpensTheSectionOfTheWindowInFront) {
       {"ControlForm1", "The job control window"},
       {"SiblingGroups1", "The full-sibling search"},
       {"Results1", "The Results window"},
+      {"SimulationStudy1", "The Simulation Study window"},
   };
   for (const auto& [view, section] : windows) {
     Action(view)->trigger();

@@ -5,7 +5,8 @@ docs/guide.md, and so does every file that the example jobs write. The files
 are found by running them: the bundled demo, then one job with every box ticked
 (so a new statistic or table shows up), a chain, the sibling search, a study and
 save-results, and listing what appeared. A settings row must also give the
-caption and the default that --help gives.
+caption and the default that --help gives, and every link to an anchor must
+find its heading.
 
     check_guide.py TAVOLIN_BATCH SOURCE_DIR WORK_DIR
 """
@@ -28,6 +29,17 @@ def guide_entries(guide):
                 entries.add(name)
                 entries.add(name.split()[0])  # `study K [PATH]` names the command study
     return entries
+
+
+def broken_links(guide):
+    """Links to #anchors of the guide that no heading makes (as Markdown viewers
+    and the program's guide window make them: lower case, blanks to hyphens,
+    other punctuation dropped)."""
+    def slug(heading):
+        return re.sub(r"[^a-z0-9_\-]", "", heading.strip().lower().replace(" ", "-"))
+    anchors = {slug(re.sub(r"^#+\s*", "", line).replace("`", ""))
+               for line in guide.splitlines() if line.startswith("#")}
+    return [f"link #{a}" for a in re.findall(r"\]\(#([^)]+)\)", guide) if a not in anchors]
 
 
 def help_names(help_text):
@@ -184,9 +196,9 @@ def main():
         print("docs/guide.md has no table row or heading for:")
         for m in missing:
             print("  " + m)
-    wrong = contradictions(guide, help_text)
+    wrong = contradictions(guide, help_text) + broken_links(guide)
     if wrong:
-        print("docs/guide.md contradicts tavolin-batch --help:")
+        print("docs/guide.md contradicts tavolin-batch --help or links to no heading:")
         for w in wrong:
             print("  " + w)
     if missing or wrong:
