@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/arrays.h"
@@ -33,6 +34,8 @@ struct StatisticsType {
   PedigreeType pedigrees{ParentPair{}};  // n pairs per sample, back to back
   RealArray scores{0.0};                 // per sample: the score passed in
 };
+
+struct OffspringPool;  // statistics_files.cpp: offspring lists for the threads of a flush
 
 // One per job: the recording state and what the statistics need.
 struct TraceObj {
@@ -63,6 +66,8 @@ struct TraceObj {
   // Updated (with its stage's last fraction) at each recording and while a
   // flush writes; may be null.
   ProgressMeter* meter = nullptr;
+  // Made by the first flush that counts on threads; kept for the job's later ones.
+  mutable std::shared_ptr<OffspringPool> offspringPool;
 };
 
 // ---- offspring lists and counts ---------------------------------------------

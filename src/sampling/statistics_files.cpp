@@ -1,7 +1,10 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <memory>
+#include <mutex>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -106,6 +109,42 @@ void SampleLines(const std::string& code, const StatisticsType& b, int s, const 
     }
 }
 
+}  // namespace
+
+// Offspring lists that outlive the threads of a flush: each chunk of tasks
+// borrows one, so their many small lists are made a few times per job, not
+// once per thread and flush.
+struct OffspringPool {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<InversePedigreeType>> spare;
+  struct Lease {
+    explicit Lease(OffspringPool& p) : pool(p) {
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      if (pool.spare.empty()) {
+        lists = std::make_unique<InversePedigreeType>();
+        return;
+      }
+      lists = std::move(pool.spare.back());
+      pool.spare.pop_back();
+    }
+    ~Lease() {
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      pool.spare.push_back(std::move(lists));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    OffspringPool& pool;
+    std::unique_ptr<InversePedigreeType> lists;
+  };
+};
+
+namespace {
+
+// The threads a flush counts on: after the first full buffer the job flushes
+// every sample, at most four files of one sample, so more threads would only
+// hold more offspring lists and lines.
+int FlushThreads(const TraceObj& trace, int64_t tasks) { return std::min(4, ThreadCount(trace.threads, tasks)); }
+
 bool BySample(const std::string& code) { return code == "FIT" || code == "DES" || code == "OFF" || code == "COM"; }
 
 // Every sample is counted on its own: the lines of samples [first, first +
@@ -115,8 +154,11 @@ bool BySample(const std::string& code) { return code == "FIT" || code == "DES" |
 std::vector<std::string> CountLines(const TraceObj& trace, const DemographicObj& demographic,
                                     const std::vector<std::string>& codes, int first, int count, int threads) {
   std::vector<std::string> lines(codes.size() * static_cast<size_t>(count));
+  if (!trace.offspringPool) trace.offspringPool = std::make_shared<OffspringPool>();
+  OffspringPool& pool = *trace.offspringPool;
   ParallelChunks(static_cast<int64_t>(lines.size()), threads, [&](int64_t begin, int64_t end) {
-    thread_local InversePedigreeType offspring;
+    const OffspringPool::Lease lease(pool);
+    InversePedigreeType& offspring = *lease.lists;
     for (int64_t task = begin; task < end; ++task) {
       const std::string& code = codes[static_cast<size_t>(task / count)];
       const int s = first + static_cast<int>(task % count);
@@ -136,7 +178,7 @@ void WriteBySample(LineOut& out, const TraceObj& trace, const DemographicObj& de
     for (int k = 0; k < samples; ++k) out.Lines(ahead[k]);
     return;
   }
-  const int threads = ThreadCount(trace.threads, samples);
+  const int threads = FlushThreads(trace, samples);
   const int group = 2 * threads;
   for (int first = 0; first < samples; first += group) {
     const int count = std::min(group, samples - first);
@@ -182,7 +224,7 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
     if (selected && BySample(code)) bySample.emplace_back(code);
   const int samples = trace.buffer.samples;
   const int64_t tasks = static_cast<int64_t>(bySample.size()) * samples;
-  const int threads = ThreadCount(trace.threads, tasks);
+  const int threads = FlushThreads(trace, tasks);
   const bool together = tasks > 1 && tasks <= 4 * threads;
   const std::vector<std::string> ahead =
       together ? CountLines(trace, demographic, bySample, 0, samples, threads) : std::vector<std::string>{};

@@ -256,6 +256,34 @@ namespace {
 // particular order: the counts written are those of the walks over the
 // sampler's offspring lists, sample after sample, and the buffer keeps the
 // capacity it was given.
+TEST_F(InFolder, EveryFileTheSameOnAnyNumberOfThreads) {
+  // Buffers of 1 and 3 samples are counted all files together, one of 11
+  // file by file; every sample differs, so a sample out of order shows.
+  const int n = 400;
+  for (const int samples : {1, 3, 11}) {
+    std::string first;
+    for (const int threads : {1, 2, 4, 0}) {
+      TraceObj trace;
+      trace.jobName = "T" + std::to_string(samples) + "_" + std::to_string(threads);
+      trace.statistics = StatisticFlags{true, true, true, false, true, true, true};
+      trace.referencePedigree = RandomPedigree(n, 50, false, 3u);
+      trace.outputList = NewArray<IntegerArray>(n);
+      for (int i = 1; i <= n; ++i) trace.outputList[i] = n + 1 - i;
+      trace.bufferSize = 0;
+      trace.threads = threads;
+      CreateFiles(trace);
+      for (int s = 0; s < samples; ++s)
+        RecordSampleStatistics(trace, RandomPedigree(n, 30 + s, false, 100u + s), DemographicObj{}, s);
+      WriteStatisticsFiles(trace, DemographicObj{});
+      std::string all;
+      for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"})
+        all += FileText(trace.jobName + "_" + code + ".txt") + "|";
+      if (threads == 1) first = all;
+      EXPECT_EQ(all, first) << samples << " samples on " << threads << " threads";
+    }
+  }
+}
+
 TEST_F(InFolder, CountsWrittenFromTheBufferedPedigrees) {
   const int n = 3000;
   UniformGenerator g;
