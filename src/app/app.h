@@ -277,12 +277,14 @@ class PedigreeDiagramView : public QWidget {
   bool ExportPng(const QString& path, int maxSide = 8192) const;
   bool ExportSvg(const QString& path) const;
   QSizeF SceneSize() const;
+  double Scale() const { return scale_; }
 
  signals:
   void selected(int record);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -297,6 +299,7 @@ class PedigreeDiagramView : public QWidget {
   QPointF offset_;  // widget position of the scene origin
   QPointF pressAt_, pressOffset_;
   bool dragged_ = false;
+  bool fitted_ = true;  // the view shows FitAll's scale: a resize fits again
   int selected_ = 0;
 };
 

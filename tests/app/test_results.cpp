@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "app_test.h"
@@ -85,6 +86,23 @@ TEST_F(Results, AFailedJobClearsTheEarlierResults) {
   EXPECT_EQ(Form()->Table(), nullptr);
   EXPECT_EQ(TableModel()->rowCount(), 0);
   EXPECT_EQ(Form()->windowTitle(), "Results");
+}
+
+// Loaded while hidden, the diagram fits the size it gets when shown; once
+// zoomed, a resize leaves the user's scale alone.
+TEST_F(Results, DiagramFitsTheViewUntilZoomed) {
+  RunJob();
+  auto* diagram = Find<PedigreeDiagramView>(Form(), "PedigreeDiagram");
+  Form()->findChild<QTabWidget*>()->setCurrentIndex(1);  // the page in view
+  ASSERT_TRUE(diagram->isVisible());
+  diagram->resize(300, 200);
+  const double small = diagram->Scale();
+  diagram->resize(1200, 800);
+  EXPECT_NEAR(diagram->Scale(), small * 4, small * 0.01);
+  diagram->ZoomBy(2);
+  const double zoomed = diagram->Scale();
+  diagram->resize(600, 400);
+  EXPECT_EQ(diagram->Scale(), zoomed);
 }
 
 TEST_F(Results, DiagramHighlightsParentsAndOffspringAndExports) {
