@@ -48,6 +48,12 @@ int main(int argc, char** argv) {
   std::string answer = "population.dat";
   dialogs.openFile = [&](QWidget*, tav::FileKind) { return std::optional<std::string>(answer); };
   dialogs.confirm = nullptr;  // a fresh folder: nothing to ask
+  bool saved = true;
+  // A failure is reported, never left waiting in a message box.
+  dialogs.showMessage = [&](QWidget*, const std::string& title, const std::string& text, const std::string& detail) {
+    std::fprintf(stderr, "%s: %s %s\n", title.c_str(), text.c_str(), detail.c_str());
+    saved = false;
+  };
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 760);
   form1.show();
@@ -73,20 +79,23 @@ int main(int argc, char** argv) {
   };
   tav::ResultsForm* results = form1.Results();
   size_t next = 0;
-  bool saved = true;
   const std::vector<Shot> shots = {
       {"start.png", [] {}},
       {"import.png",
        [&] {
-         // The import preview is modal: drawn and cancelled while it waits.
-         QTimer::singleShot(500, [&] {
-           if (QWidget* preview = QApplication::activeModalWidget()) {
+         // The import preview is modal: drawn and cancelled once it is up.
+         auto* wait = new QTimer(&app);
+         QObject::connect(wait, &QTimer::timeout, [&, wait] {
+           auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+           if (!preview || !preview->isVisible()) return;
+           wait->stop();
+           wait->deleteLater();
+           QTimer::singleShot(300, preview, [&, preview] {
              if (!preview->grab().save(out + "/import.png", "PNG")) saved = false;
-             qobject_cast<QDialog*>(preview)->reject();
-           } else {
-             saved = false;
-           }
+             preview->reject();
+           });
          });
+         wait->start(100);
          answer = "fish.csv";
          form1.RunCommand([](tav::AppState& s, tav::FrontEnd& f) { tav::ImportDataFile(s, f, {}); });
          answer = "population.dat";
@@ -142,5 +151,10 @@ int main(int argc, char** argv) {
     });
   };
   QTimer::singleShot(300, take);
+  // However slow the machine, a picture that never comes fails the run.
+  QTimer::singleShot(100000, [&] {
+    std::fprintf(stderr, "guide_screenshots: no picture after %zu of %zu\n", next, shots.size());
+    QApplication::exit(1);
+  });
   return app.exec();
 }
