@@ -73,7 +73,7 @@ FileLock::FileLock(std::string path) : path_(std::move(path)) {
     m << "The lock file \"" << path_ << "\" shows that another job of this name is running in this folder";
     if (h.pid > 0) m << " (process " << h.pid << (h.host.empty() ? "" : " on " + h.host) << ")";
     m << "; when no such job runs, remove the file";
-    throw EInOutError(m.str());
+    throw ELockHeld(m.str());
   }
 }
 

@@ -6,12 +6,20 @@
 
 #include <string>
 
+#include "core/errors.h"
+
 namespace tav {
+
+// The lock is held by another live process; what() names the file and the holder.
+class ELockHeld : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};
 
 class FileLock {
  public:
-  // Takes the lock PATH. Throws EInOutError when another live process holds
-  // it (the message names the file and the holder) or the file cannot be made.
+  // Takes the lock PATH. Throws ELockHeld when another live process holds it,
+  // EInOutError when the file cannot be made.
   explicit FileLock(std::string path);
   ~FileLock();  // removes the file
   FileLock(const FileLock&) = delete;

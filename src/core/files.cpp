@@ -89,14 +89,21 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
 
 namespace {
 
-// The file a replacing save lands in: the target of a symbolic link, so the
-// link stays a link.
+// The file a replacing save lands in: the end of a chain of symbolic links,
+// so each link stays a link, also when its target does not exist yet (a
+// truncating open would create it through the link). A chain that does not
+// end leaves PATH, whose open then fails as the open of a loop does.
 std::string ReplacedFile(const std::string& path) {
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  std::error_code ec;
-  const std::filesystem::path target = std::filesystem::canonical(path, ec);
-  return ec ? path : target.string();
+  std::filesystem::path p(path);
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+    if (ec) return path;
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  return path;
 }
 
 // The permissions of the replaced file. An existing file that may not be

@@ -117,12 +117,16 @@ void FillDemographicRecord(JobRun& r) {
 }
 
 // One job per name and folder: the lock is taken before any result file is
-// truncated and held until the job has ended.
+// truncated and held until the job has ended. A folder where the lock file
+// cannot be made (missing, read-only) takes no result file either: the job
+// goes on without the lock, so creating those files fails with the job's own
+// message naming the file.
 void LockResultFiles(JobRun& r) {
   try {
     r.lock.emplace(r.jobName + ".lock");
-  } catch (const EInOutError& e) {
+  } catch (const ELockHeld& e) {
     r.Check(e.what());
+  } catch (const EInOutError&) {
   }
 }
 

@@ -97,8 +97,9 @@ struct ChainTrace {
 };
 
 // The effective sample size of a trace: n / (1 + 2 sum of the autocorrelations),
-// the sum over Geyer's initial monotone positive sequence of lag pairs. n when
-// the trace is constant, 0 when it is empty.
+// the sum over Geyer's initial monotone positive sequence of lag pairs, at
+// most n log10(n + 1) for an antithetic trace. n when the trace is constant,
+// 0 when it is empty.
 double EffectiveSampleSize(const std::vector<double>& trace);
 
 // The split potential scale reduction factor (Gelman et al., Bayesian Data

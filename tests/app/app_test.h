@@ -41,20 +41,23 @@ struct ScriptedDialogs {
     answers.pop_front();
     return answer;
   }
+  // The questions, the folder choice and the import preview stay empty: each
+  // then takes its documented default.
   Dialogs Make() {
-    return Dialogs{
-        [this](QWidget*, FileKind kind) {
-          asked.push_back("open");
-          openKinds.push_back(kind);
-          return Next();
-        },
-        [this](QWidget*, const std::string& title, const std::string& extension) {
-          asked.push_back("save " + title + " " + extension);
-          return Next();
-        },
-        [this](QWidget*, const std::string& title, const std::string& text, const std::string& detail) {
-          messages.push_back({title, text, detail});
-        }};
+    Dialogs d;
+    d.openFile = [this](QWidget*, FileKind kind) {
+      asked.push_back("open");
+      openKinds.push_back(kind);
+      return Next();
+    };
+    d.saveFile = [this](QWidget*, const std::string& title, const std::string& extension) {
+      asked.push_back("save " + title + " " + extension);
+      return Next();
+    };
+    d.showMessage = [this](QWidget*, const std::string& title, const std::string& text, const std::string& detail) {
+      messages.push_back({title, text, detail});
+    };
+    return d;
   }
 };
 

@@ -99,8 +99,10 @@ TEST_F(StudyWindow, ResultsShowEveryChainAfterAJobOfSeveralChains) {
   for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
            {"useGenotypes", "true"}, {"firstGenotypeColumn", "6"}, {"lastGenotypeColumn", "13"},
            {"prior", "BlockCode"}, {"totalTransitions", "4"}, {"burnInTransitions", "1"},
-           {"totalInSample", "20"}, {"chains", "3"}})
+           {"totalInSample", "20"}})
     SetSetting(*state_, *FindSetting(key), value);
+  Type(form1_->Form2(), "ChainsEdit", "3");
+  EXPECT_EQ(state_->job.chains, "3");
   form1_->Go();
   for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
   EXPECT_TRUE(std::filesystem::exists(Path("JOBNAME_diagnostics.csv")));

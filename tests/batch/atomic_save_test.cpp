@@ -70,10 +70,11 @@ TEST_F(AtomicSave, AFailedSaveLeavesTheOldFileAndItsPermissions) {
     EXPECT_EQ(Batch(sibling ? "" : kFull, c.commands), 1) << c.commands;
     EXPECT_EQ(Content(dir_ / c.file), "old content\r\n") << c.commands << "\n" << Content(dir_ / "err.txt");
     EXPECT_EQ(fs::status(dir_ / c.file).permissions(), fs::perms(0640)) << c.commands;
-    if (!sibling)
+    if (!sibling) {
       EXPECT_NE(Content(dir_ / "err.txt").find("Error: Cannot write file \"" + std::string(c.file) + "\": "),
                 std::string::npos)
           << Content(dir_ / "err.txt");
+    }
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"err.txt", "groups.txt", "memo.txt", "saved.dat", "table.dat"}));
 }
@@ -87,6 +88,15 @@ TEST_F(AtomicSave, ASaveReplacesTheContentKeepingPermissionsAndLinks) {
   EXPECT_EQ(Content(dir_ / "target.dat").substr(0, 15), "1,A,1,2,3,4,5,6");
   EXPECT_EQ(fs::status(dir_ / "target.dat").permissions(), fs::perms(0604));
   EXPECT_EQ(Content(dir_ / "new.dat"), Content(dir_ / "target.dat"));
+  // A link to a file not made yet, through a second link into a folder:
+  // the save creates the file at the end of the chain.
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("sub/inner.txt", dir_ / "outer.txt");
+  fs::create_symlink("made.txt", dir_ / "sub" / "inner.txt");
+  EXPECT_EQ(Batch("", "save-memo outer.txt"), 0) << Content(dir_ / "err.txt");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "outer.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "sub" / "inner.txt"));
+  EXPECT_NE(Content(dir_ / "sub" / "made.txt").find("Save output to file "), std::string::npos);
   // A file that may not be written is refused, not replaced.
   fs::permissions(dir_ / "new.dat", fs::perms(0444));
   if (::geteuid() != 0) {
