@@ -56,9 +56,10 @@ struct JobContext {
   std::shared_ptr<const ResultTable> resultTable;
   std::vector<std::string> resultFiles;
   // A job of more than one chain (the "chains" setting) fills the diagnostics
-  // of its chains and writes them to ChainDiagnosticsFileName, listed in
-  // resultFiles; chain 1 alone writes the statistics files and the tables.
+  // of its chains and writes them to diagnosticsFile (ChainDiagnosticsFileName);
+  // chain 1 alone writes the statistics files and the tables.
   std::shared_ptr<const ChainDiagnostics> diagnostics;
+  std::string diagnosticsFile;
   // Receives the job's warnings (a setting that does not apply); may be empty.
   std::function<void(const std::string&)> warn;
 };

@@ -430,7 +430,7 @@ void WriteDiagnostics(JobRun& r) {
   const std::string name = ChainDiagnosticsFileName(r.jobName);
   WriteChainDiagnostics(*r.diagnostics, name);
   r.context.diagnostics = r.diagnostics;
-  r.context.resultFiles.push_back(name);
+  r.context.diagnosticsFile = name;
 }
 
 void WriteResults(JobRun& r) {
@@ -438,7 +438,7 @@ void WriteResults(JobRun& r) {
   if (!r.resultTable || (r.context.interrupted && r.context.interrupted())) return;
   r.context.resultTable = r.resultTable;  // extra columns read it while they are evaluated
   AddExtraColumns(*r.resultTable, r.context.extraColumns);
-  for (const std::string& name : WriteResultTables(*r.resultTable, r.jobName)) r.context.resultFiles.push_back(name);
+  r.context.resultFiles = WriteResultTables(*r.resultTable, r.jobName);
   if (r.context.refreshCurrentDirectory) r.context.refreshCurrentDirectory();
 }
 
@@ -507,6 +507,7 @@ void RunJob(JobContext& context) {
   JobRun run(context);
   context.resultTable.reset();
   context.diagnostics.reset();
+  context.diagnosticsFile.clear();
   context.resultFiles.clear();
   try {
     try {

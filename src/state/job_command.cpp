@@ -40,6 +40,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
   RunJob(context);
   state.results = context.resultTable;
   state.chainDiagnostics = context.diagnostics;
+  if (!context.diagnosticsFile.empty()) state.wroteFiles.push_back(FullPath(context.diagnosticsFile));
   for (const std::string& name : context.resultFiles) {
     state.resultFiles.push_back(FullPath(name));
     state.wroteFiles.push_back(FullPath(name));
