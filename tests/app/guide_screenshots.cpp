@@ -2,7 +2,9 @@
 // then after the guide's first job on the bundled example (the data window and
 // its frequency tab, the job control window and its sibling page, the memo, the
 // Results window's three tabs) and the guide itself.
-//   guide_screenshots SOURCE_DIR OUT_DIR      (run under xvfb-run)
+//   guide_screenshots SOURCE_DIR OUT_DIR [WORK_DIR]      (run under xvfb-run)
+// WORK_DIR (default: the neutral temporary folder "tavolin-example", whose path
+// the pictures show) is emptied and receives the example and the job's files.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -31,11 +33,12 @@ struct Shot {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return std::fprintf(stderr, "usage: guide_screenshots SOURCE_DIR OUT_DIR\n"), 2;
+  if (argc != 3 && argc != 4)
+    return std::fprintf(stderr, "usage: guide_screenshots SOURCE_DIR OUT_DIR [WORK_DIR]\n"), 2;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavolin");
   // A neutral folder, so the pictures show no path of the machine they were taken on.
-  const QString folder = QDir::temp().filePath("tavolin-example");
+  const QString folder = argc == 4 ? QDir(argv[3]).absolutePath() : QDir::temp().filePath("tavolin-example");
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   QFile::copy(QString(argv[1]) + "/examples/population.dat", folder + "/population.dat");
