@@ -148,6 +148,14 @@ class ImportPreview : public QDialog {
     for (int c = 0; c < grid_->columnCount(); ++c)
       if (auto* role = qobject_cast<QComboBox*>(grid_->cellWidget(0, c)))
         SetColumnRole(table_, c, AllColumnRoles()[static_cast<size_t>(role->currentIndex())]);
+    // Roles that do not convert (an allele column without its partner, a value
+    // that is no allele) are said here, with the choices still open to change.
+    try {
+      ConvertSourceTable(table_, options_);
+    } catch (const std::exception& e) {
+      error_->setText(QString::fromStdString(e.what()));
+      return;
+    }
     accept();
   }
 

@@ -295,7 +295,13 @@ void TForm1::ShowWrittenFiles() {
 
 void TForm1::ShowNewResults() {
   if (state_.chainDiagnostics != results_->Chains()) results_->ShowChains(state_.chainDiagnostics);
-  if (!state_.results || state_.results == results_->Table()) return;
+  // A job that ended without result tables (failed, stopped, or none asked
+  // for) leaves no earlier job's results on show as if they were its own.
+  if (!state_.results) {
+    if (results_->Table()) results_->Load(nullptr, "");
+    return;
+  }
+  if (state_.results == results_->Table()) return;
   const std::string directory =
       state_.resultFiles.empty() ? CurrentDirectory() : std::filesystem::path(state_.resultFiles[0]).parent_path().string();
   results_->Load(state_.results, directory);

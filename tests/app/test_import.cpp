@@ -1,6 +1,7 @@
 // Import Data, Check Data at Go and the question before replacing results,
 // through the windows.
 #include <QComboBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -118,6 +119,31 @@ TEST_F(ImportWindows, PreviewDialogPicksRolesAndReadsAgainByDelimiter) {
   EXPECT_EQ(options.delimiter, ';');
   EXPECT_EQ(options.referenceYear, 2020);
   EXPECT_EQ(options.missingCodes, (StringArray{"x", "-1"}));
+}
+
+// Roles that cannot convert keep the preview open with the reason under the
+// grid; once mended, Import accepts.
+TEST_F(ImportWindows, PreviewStaysOpenWhileTheRolesDoNotConvert) {
+  std::ofstream(Path("fish.csv")) << kFish;
+  ImportOptions options;
+  SourceTable table = ReadSourceTable(Path("fish.csv"), options);
+  ASSERT_EQ(table.roles[5], ColumnRole::Allele);  // weight, guessed an allele: L2_b has no partner
+  QString shown;
+  bool stillOpen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QPushButton* import = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    import->click();
+    stillOpen = dialog->isVisible();
+    shown = dialog->findChild<QLabel*>("ImportError")->text();
+    dialog->findChild<QComboBox*>("Role6")->setCurrentText("ignore");
+    import->click();
+  });
+  EXPECT_TRUE(ShowImportPreview(nullptr, table, options));
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(shown.contains("without its partner")) << shown.toStdString();
+  EXPECT_EQ(table.roles[5], ColumnRole::Ignore);
 }
 
 }  // namespace

@@ -75,6 +75,18 @@ TEST_F(Results, OpenAfterAJobWithTheTableSortedAndFiltered) {
   EXPECT_TRUE(form1_->SubWindowOf(Form())->isVisible());
 }
 
+// A failed job leaves the window empty, not showing the previous job's rows.
+TEST_F(Results, AFailedJobClearsTheEarlierResults) {
+  RunJob();
+  ASSERT_EQ(TableModel()->rowCount(), 300);
+  SetSetting(*state_, *FindSetting("posteriorSampleSize"), "-5");
+  form1_->Go();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(Form()->Table(), nullptr);
+  EXPECT_EQ(TableModel()->rowCount(), 0);
+  EXPECT_EQ(Form()->windowTitle(), "Results");
+}
+
 TEST_F(Results, DiagramHighlightsParentsAndOffspringAndExports) {
   RunJob();
   auto* diagram = Find<PedigreeDiagramView>(Form(), "PedigreeDiagram");

@@ -191,8 +191,11 @@ TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
 }
 
 TEST_F(Windows, ControlsCarryTheirDesignedCaptionsAndItems) {
-  for (const Designed& d : kCaptions)
-    if (QWidget* w = Find(Form(d.form), d.control)) EXPECT_EQ(Caption(w).toStdString(), d.caption) << d.control;
+  for (const Designed& d : kCaptions) {
+    if (QWidget* w = Find(Form(d.form), d.control)) {
+      EXPECT_EQ(Caption(w).toStdString(), d.caption) << d.control;
+    }
+  }
   for (const auto& [edit, caption] : kFieldLabels) {
     auto* field = Find<QLineEdit>(form1_->Form4(), edit);
     bool found = false;
