@@ -38,6 +38,7 @@ struct StatisticsType {
 struct TraceObj {
   int32_t recordedCount = 0;  // samples recorded so far; never reset by a flush
   int32_t bufferSize = 100;   // flush threshold; <= 0 leaves all writing to the end
+  int threads = 1;            // for the statistics a flush counts (as ThreadCount); never changes a file
   std::string jobName;        // prefix of every statistics file name
   int32_t sampleCount = 0;    // samples the job writes (the summary reads this many)
   int32_t totalBlocks = 0;    // MCMC: total transitions in thousands
