@@ -80,12 +80,16 @@ TEST_F(Results, OpenAfterAJobWithTheTableSortedAndFiltered) {
 TEST_F(Results, AFailedJobClearsTheEarlierResults) {
   RunJob();
   ASSERT_EQ(TableModel()->rowCount(), 300);
+  EXPECT_TRUE(Find<QLabel>(Form(), "NoResultsNote")->isHidden());
+  EXPECT_TRUE(Find<QPushButton>(Form(), "ExportPng")->isEnabled());
   SetSetting(*state_, *FindSetting("posteriorSampleSize"), "-5");
   form1_->Go();
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_EQ(Form()->Table(), nullptr);
   EXPECT_EQ(TableModel()->rowCount(), 0);
   EXPECT_EQ(Form()->windowTitle(), "Results");
+  EXPECT_FALSE(Find<QLabel>(Form(), "NoResultsNote")->isHidden());
+  EXPECT_FALSE(Find<QPushButton>(Form(), "ExportPng")->isEnabled());
 }
 
 // Loaded while hidden, the diagram fits the size it gets when shown; once
