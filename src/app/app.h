@@ -89,6 +89,9 @@ struct Dialogs {
   // The preview of an import, whose roles and options the user may change;
   // false when cancelled. Left empty, the import goes on as read.
   std::function<bool(QWidget* parent, SourceTable& table, ImportOptions& options)> reviewImport;
+  // A finding that is no failure (Check Data found nothing): an information
+  // box. Left empty, showMessage says it.
+  std::function<void(QWidget* parent, const std::string& title, const std::string& text)> inform;
 };
 Dialogs DefaultDialogs();
 // The preview dialog of an import: the first rows with a role picker per
