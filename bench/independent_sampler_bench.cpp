@@ -31,6 +31,7 @@ void BM_SampleIndependentPosterior(benchmark::State& state) {
     trace.outputList = tav::NewArray<tav::IntegerArray>(n);
     for (int i = 1; i <= n; ++i) trace.outputList[i] = i;
     trace.sampleCount = 1000;
+    trace.threads = 0;  // a job's default: every CPU the process may use
     for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"}) {
       tav::TextFileWriter f(std::string("BENCH_") + code + ".txt", tav::TextFileWriter::Mode::Truncate);
       f.Close();

@@ -89,6 +89,9 @@ struct Dialogs {
   // The preview of an import, whose roles and options the user may change;
   // false when cancelled. Left empty, the import goes on as read.
   std::function<bool(QWidget* parent, SourceTable& table, ImportOptions& options)> reviewImport;
+  // A finding that is no failure (Check Data found nothing): an information
+  // box. Left empty, showMessage says it.
+  std::function<void(QWidget* parent, const std::string& title, const std::string& text)> inform;
 };
 Dialogs DefaultDialogs();
 // The preview dialog of an import: the first rows with a role picker per
@@ -277,12 +280,14 @@ class PedigreeDiagramView : public QWidget {
   bool ExportPng(const QString& path, int maxSide = 8192) const;
   bool ExportSvg(const QString& path) const;
   QSizeF SceneSize() const;
+  double Scale() const { return scale_; }
 
  signals:
   void selected(int record);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -297,6 +302,7 @@ class PedigreeDiagramView : public QWidget {
   QPointF offset_;  // widget position of the scene origin
   QPointF pressAt_, pressOffset_;
   bool dragged_ = false;
+  bool fitted_ = true;  // the view shows FitAll's scale: a resize fits again
   int selected_ = 0;
 };
 

@@ -64,10 +64,16 @@ void ShowBox(QWidget* parent, const std::string& title, const std::string& text,
   MakeMessageBox(parent, title, text, detail)->exec();
 }
 
+void ShowInformation(QWidget* parent, const std::string& title, const std::string& text) {
+  std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, title, text, "");
+  box->setIcon(QMessageBox::Information);
+  box->exec();
+}
+
 }  // namespace
 
 Dialogs DefaultDialogs() {
-  return Dialogs{AskOpenFile, AskSaveFile, ShowBox, AskToConfirm, AskFolder, ShowImportPreview};
+  return Dialogs{AskOpenFile, AskSaveFile, ShowBox, AskToConfirm, AskFolder, ShowImportPreview, ShowInformation};
 }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,

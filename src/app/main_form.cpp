@@ -337,6 +337,7 @@ bool TForm1::ConfirmGo() {
 
 void TForm1::CheckData() {
   const StringArray problems = CheckDataTable(state_);
+  if (problems.empty() && dialogs_.inform) return dialogs_.inform(this, "Check Data", "Check Data found no problem in the data.");
   dialogs_.showMessage(this, "Check Data",
                        problems.empty() ? "Check Data found no problem in the data."
                                         : "Check Data found " + ProblemCount(problems.size()) + " in the data:\n\n" +

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSvgGenerator>
 #include <QWheelEvent>
 #include <algorithm>
@@ -48,6 +49,7 @@ QPointF PedigreeDiagramView::NodeCentre(int record) const {
 }
 
 void PedigreeDiagramView::FitAll() {
+  fitted_ = true;
   const QSizeF s = SceneSize();
   if (s.isEmpty() || width() <= 0 || height() <= 0) {
     scale_ = 1;
@@ -61,6 +63,7 @@ void PedigreeDiagramView::FitAll() {
 }
 
 void PedigreeDiagramView::ZoomBy(double factor) {
+  fitted_ = false;
   const QPointF centre(width() / 2.0, height() / 2.0);
   const QPointF scene = (centre - offset_) / scale_;
   scale_ = std::clamp(scale_ * factor, 0.002, 8.0);
@@ -99,6 +102,7 @@ void PedigreeDiagramView::ShowRecord(int record) {
   for (const int32_t c : layout_->offspring[static_cast<size_t>(record)]) family |= QRectF(NodeCentre(c), QSizeF(0, 0));
   family.adjust(-kNodeWidth, -kNodeHeight * 2, kNodeWidth, kNodeHeight * 2);
   const double fit = std::min(width() / family.width(), height() / family.height());
+  fitted_ = false;
   scale_ = std::clamp(fit, 0.45, 1.2);
   offset_ = QPointF(width() / 2.0, height() / 2.0) - (fit >= scale_ ? family.center() : NodeCentre(record)) * scale_;
   Select(record);
@@ -189,9 +193,17 @@ void PedigreeDiagramView::paintEvent(QPaintEvent*) {
   Draw(painter, view);
 }
 
+// A diagram loaded while its page was hidden was fitted to a size it does not
+// have; until the user zooms or pans it follows the view's size.
+void PedigreeDiagramView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (fitted_) FitAll();
+}
+
 void PedigreeDiagramView::wheelEvent(QWheelEvent* event) {
   const QPointF at = event->position();
   const QPointF scene = (at - offset_) / scale_;
+  fitted_ = false;
   scale_ = std::clamp(scale_ * std::pow(1.0015, event->angleDelta().y()), 0.002, 8.0);
   offset_ = at - scene * scale_;
   update();
@@ -209,6 +221,7 @@ void PedigreeDiagramView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF delta = event->position() - pressAt_;
   if (!dragged_ && delta.manhattanLength() < 4) return;
   dragged_ = true;
+  fitted_ = false;
   offset_ = pressOffset_ + delta;
   update();
 }

@@ -31,6 +31,11 @@ namespace tav {
 
 namespace {
 
+// Said on the table page while there is no table to show.
+const char* kNoResults =
+    "No results to show: the table, diagram and plots of a job appear here when it has ended with "
+    "\"Result tables by ID\" ticked.";
+
 const char* kDiagramHint =
     "Click an individual: its parents turn red, its offspring green. Links from a dam are red, from a sire blue "
     "(grey without sexes); the wheel zooms, dragging moves.";
@@ -191,6 +196,7 @@ ResultsForm::ResultsForm(
   tabs->addTab(studyPage_, "Study calibration");
   ShowChains(nullptr);
   ShowStudy(nullptr);
+  Load(nullptr, "");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs);
   resize(820, 560);
@@ -223,7 +229,11 @@ QWidget* ResultsForm::MakeTablePage() {
     if (auto* tabs = findChild<QTabWidget*>("ResultsTabs")) tabs->setCurrentIndex(1);
     diagram_->ShowRecord(record);
   });
+  auto* none = new QLabel(kNoResults);
+  none->setObjectName("NoResultsNote");
+  none->setWordWrap(true);
   auto* layout = new QVBoxLayout(page);
+  layout->addWidget(none);
   layout->addWidget(filter);
   layout->addWidget(view);
   return page;
@@ -297,6 +307,10 @@ void ResultsForm::Load(std::shared_ptr<const ResultTable> table, const std::stri
   model_->Load(table_);
   diagram_->Load(table_);
   LoadPlots(directory);
+  // Without a table the page says why, and nothing offers to zoom or export.
+  findChild<QLabel*>("NoResultsNote")->setVisible(!table_);
+  for (const char* name : {"ResultsFilter", "ZoomIn", "ZoomOut", "ZoomFit", "ExportPng", "ExportSvg"})
+    findChild<QWidget*>(name)->setEnabled(table_ != nullptr);
 }
 
 namespace {

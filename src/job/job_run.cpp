@@ -214,6 +214,7 @@ void FirstPhase(JobRun& r) {
   FillDemographicRecord(r);
   ReadThreadCount(r);
   r.threads = ThreadsForAddressSpace(r.threads > 0 ? r.threads : UsableCpuCount());
+  r.trace.threads = r.threads;
   ReadChainSetting(r);
   if (r.keepInMemory)
     CountPairsOnly(r);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/arrays.h"
@@ -34,10 +35,13 @@ struct StatisticsType {
   RealArray scores{0.0};                 // per sample: the score passed in
 };
 
+struct OffspringPool;  // statistics_files.cpp: offspring lists for the threads of a flush
+
 // One per job: the recording state and what the statistics need.
 struct TraceObj {
   int32_t recordedCount = 0;  // samples recorded so far; never reset by a flush
   int32_t bufferSize = 100;   // flush threshold; <= 0 leaves all writing to the end
+  int threads = 1;            // for the statistics a flush counts (as ThreadCount); never changes a file
   std::string jobName;        // prefix of every statistics file name
   int32_t sampleCount = 0;    // samples the job writes (the summary reads this many)
   int32_t totalBlocks = 0;    // MCMC: total transitions in thousands
@@ -62,6 +66,8 @@ struct TraceObj {
   // Updated (with its stage's last fraction) at each recording and while a
   // flush writes; may be null.
   ProgressMeter* meter = nullptr;
+  // Made by the first flush that counts on threads; kept for the job's later ones.
+  mutable std::shared_ptr<OffspringPool> offspringPool;
 };
 
 // ---- offspring lists and counts ---------------------------------------------

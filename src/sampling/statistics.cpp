@@ -43,6 +43,81 @@ int DescendantCount(const InversePedigreeType& offspring, int individual, WalkMa
   return count;
 }
 
+// Every individual's descendant count at once, for a pedigree without a
+// cycle. Individuals are put in an order with parents before offspring and
+// their offspring links laid out flat in that order; counts are taken from
+// the last position back: none without offspring, one more than the only
+// offspring's count with one (no cycle: the offspring is not its own
+// descendant), else a walk over the flat links.
+class DescendantCounter {
+ public:
+  // total[x] := descendants of x, x = 1..n; false (total unset) on a cycle.
+  bool Count(const InversePedigreeType& offspring, std::vector<int32_t>& total) {
+    if (!ParentsFirst(offspring)) return false;
+    const size_t n = order_.size();
+    byPosition_.assign(n, 0);
+    mark_.assign(n, 0);
+    uint32_t stamp = 0;
+    for (size_t p = n; p-- > 0;) {
+      const size_t begin = linkStart_[p], end = linkStart_[p + 1];
+      if (end - begin == 1) byPosition_[p] = 1 + byPosition_[static_cast<size_t>(links_[begin])];
+      if (end - begin > 1) byPosition_[p] = Walk(static_cast<int32_t>(p), ++stamp);
+    }
+    total.assign(n + 1, 0);
+    for (size_t p = 0; p < n; ++p) total[static_cast<size_t>(order_[p])] = byPosition_[p];
+    return true;
+  }
+
+ private:
+  int32_t Walk(int32_t start, uint32_t stamp) {
+    queue_.clear();
+    queue_.push_back(start);
+    int32_t count = 0;
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      const size_t p = static_cast<size_t>(queue_[head]);
+      for (size_t k = linkStart_[p]; k < linkStart_[p + 1]; ++k) {
+        const int32_t q = links_[k];
+        if (mark_[static_cast<size_t>(q)] == stamp) continue;
+        mark_[static_cast<size_t>(q)] = stamp;
+        ++count;
+        queue_.push_back(q);
+      }
+    }
+    return count;
+  }
+
+  // order_: individuals parents first (Kahn's order); links_ from linkStart_:
+  // the positions of each position's offspring.
+  bool ParentsFirst(const InversePedigreeType& offspring) {
+    const size_t size = offspring.size();
+    waiting_.assign(size, 0);
+    for (size_t x = 1; x < size; ++x)
+      for (size_t k = 1; k < offspring[x].size(); ++k) ++waiting_[static_cast<size_t>(offspring[x][k])];
+    order_.clear();
+    for (size_t x = 1; x < size; ++x)
+      if (waiting_[x] == 0) order_.push_back(static_cast<int32_t>(x));
+    for (size_t head = 0; head < order_.size(); ++head) {
+      const IntegerArray& children = offspring[static_cast<size_t>(order_[head])];
+      for (size_t k = 1; k < children.size(); ++k)
+        if (--waiting_[static_cast<size_t>(children[k])] == 0) order_.push_back(children[k]);
+    }
+    if (order_.size() + 1 != std::max<size_t>(size, 1)) return false;
+    position_.assign(size, 0);
+    for (size_t p = 0; p < order_.size(); ++p) position_[static_cast<size_t>(order_[p])] = static_cast<int32_t>(p);
+    linkStart_.assign(order_.size() + 1, 0);
+    links_.clear();
+    for (size_t p = 0; p < order_.size(); ++p) {
+      const IntegerArray& children = offspring[static_cast<size_t>(order_[p])];
+      for (size_t k = 1; k < children.size(); ++k) links_.push_back(position_[static_cast<size_t>(children[k])]);
+      linkStart_[p + 1] = links_.size();
+    }
+    return true;
+  }
+
+  std::vector<int32_t> waiting_, order_, position_, links_, byPosition_, queue_;
+  std::vector<size_t> linkStart_;
+  std::vector<uint32_t> mark_;
+};
 
 }  // namespace
 
@@ -101,6 +176,15 @@ void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& resu
 }
 
 void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {
+  // Counting everyone costs about one walk per parent of several offspring,
+  // so a few listed are walked on their own.
+  thread_local DescendantCounter counter;
+  thread_local std::vector<int32_t> total;
+  const int64_t n = static_cast<int64_t>(offspring.size()) - 1;
+  if (static_cast<int64_t>(Count(listed)) * 8 >= n && counter.Count(offspring, total)) {
+    for (int j = 1; j <= Count(listed); ++j) counts[j] = total[static_cast<size_t>(listed[j])];
+    return;
+  }
   thread_local WalkMarks walk;
   for (int j = 1; j <= Count(listed); ++j) counts[j] = DescendantCount(offspring, listed[j], walk);
 }

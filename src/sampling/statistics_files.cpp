@@ -1,11 +1,15 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <memory>
+#include <mutex>
 
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/threads.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -19,6 +23,19 @@ const std::string& ExistingFile(const std::string& path) {
   return path;
 }
 
+// The line of an integer in text (a CRLF line, as every statistics file has).
+std::string_view IntegerLine(long long v, char (&text)[24]) {
+  char* end = std::to_chars(text, text + 20, v).ptr;
+  *end++ = '\r';
+  *end++ = '\n';
+  return std::string_view(text, static_cast<size_t>(end - text));
+}
+
+void AppendIntegerLine(std::string& lines, long long v) {
+  char text[24];
+  lines.append(IntegerLine(v, text));
+}
+
 // Writes integers and reals one per line, without a text per value.
 class LineOut {
  public:
@@ -27,10 +44,12 @@ class LineOut {
   void Integer(long long v) {
     Tick();
     char text[24];
-    char* end = std::to_chars(text, text + 20, v).ptr;
-    *end++ = '\r';
-    *end++ = '\n';
-    file_.Write(std::string_view(text, static_cast<size_t>(end - text)));
+    file_.Write(IntegerLine(v, text));
+  }
+  // Whole lines, a sample's worth.
+  void Lines(std::string_view lines) {
+    file_.Write(lines);
+    if (meter_) meter_->Poll();
   }
   void Text(const std::string& v) {
     Tick();
@@ -60,61 +79,129 @@ void SampleOffspring(const StatisticsType& b, int s, InversePedigreeType& offspr
   BuildInversePedigree(b.pedigrees.data() + static_cast<size_t>(s) * static_cast<size_t>(n), n, offspring);
 }
 
-// Visits the offspring lists of each buffered sample in turn; `built` holds
-// those of a buffer of one sample, made once for all the files of a flush.
-template <class Visit>
-void ForEachSampleOffspring(const StatisticsType& b, const InversePedigreeType* built, Visit visit) {
-  if (built) {
-    visit(*built);
+// The lines of buffered sample s for a statistic written sample by sample:
+// COM from its pedigree, FIT, DES and OFF of the listed individuals from its
+// offspring lists.
+void SampleLines(const std::string& code, const StatisticsType& b, int s, const InversePedigreeType& offspring,
+                 const IntegerArray& listed, const DemographicObj& demographic, std::string& lines) {
+  lines.clear();
+  if (code == "COM") {
+    const int n = Count(b.pedigrees) / b.samples;
+    const ParentPair* pairs = b.pedigrees.data() + 1 + static_cast<size_t>(s) * static_cast<size_t>(n);
+    for (int k = 0; k < n; ++k) {
+      AppendIntegerLine(lines, IdOf(demographic, pairs[k].parent1));
+      AppendIntegerLine(lines, IdOf(demographic, pairs[k].parent2));
+    }
+  }
+  if (code == "FIT")
+    for (int j = 1; j <= Count(listed); ++j) AppendIntegerLine(lines, Count(offspring[static_cast<size_t>(listed[j])]));
+  if (code == "DES") {
+    thread_local IntegerArray counts;
+    counts.assign(listed.size(), 0);
+    CountDescendants(offspring, listed, counts);
+    for (int j = 1; j <= Count(listed); ++j) AppendIntegerLine(lines, counts[j]);
+  }
+  if (code == "OFF")
+    for (int j = 1; j <= Count(listed); ++j) {
+      const IntegerArray& children = offspring[static_cast<size_t>(listed[j])];
+      AppendIntegerLine(lines, Count(children));
+      for (int k = 1; k <= Count(children); ++k) AppendIntegerLine(lines, IdOf(demographic, children[k]));
+    }
+}
+
+}  // namespace
+
+// Offspring lists that outlive the threads of a flush: each chunk of tasks
+// borrows one, so their many small lists are made a few times per job, not
+// once per thread and flush.
+struct OffspringPool {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<InversePedigreeType>> spare;
+  struct Lease {
+    explicit Lease(OffspringPool& p) : pool(p) {
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      if (pool.spare.empty()) {
+        lists = std::make_unique<InversePedigreeType>();
+        return;
+      }
+      lists = std::move(pool.spare.back());
+      pool.spare.pop_back();
+    }
+    ~Lease() {
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      pool.spare.push_back(std::move(lists));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    OffspringPool& pool;
+    std::unique_ptr<InversePedigreeType> lists;
+  };
+};
+
+namespace {
+
+// The threads a flush counts on: after the first full buffer the job flushes
+// every sample, at most four files of one sample, so more threads would only
+// hold more offspring lists and lines.
+int FlushThreads(const TraceObj& trace, int64_t tasks) { return std::min(4, ThreadCount(trace.threads, tasks)); }
+
+bool BySample(const std::string& code) { return code == "FIT" || code == "DES" || code == "OFF" || code == "COM"; }
+
+// Every sample is counted on its own: the lines of samples [first, first +
+// count) for each of codes, each file's sample a task of its own on up to
+// `threads` threads; lines[c * count + k] for codes[c] and sample first + k.
+// The lines are the same for any thread count.
+std::vector<std::string> CountLines(const TraceObj& trace, const DemographicObj& demographic,
+                                    const std::vector<std::string>& codes, int first, int count, int threads) {
+  std::vector<std::string> lines(codes.size() * static_cast<size_t>(count));
+  if (!trace.offspringPool) trace.offspringPool = std::make_shared<OffspringPool>();
+  OffspringPool& pool = *trace.offspringPool;
+  ParallelChunks(static_cast<int64_t>(lines.size()), threads, [&](int64_t begin, int64_t end) {
+    const OffspringPool::Lease lease(pool);
+    InversePedigreeType& offspring = *lease.lists;
+    for (int64_t task = begin; task < end; ++task) {
+      const std::string& code = codes[static_cast<size_t>(task / count)];
+      const int s = first + static_cast<int>(task % count);
+      if (code != "COM") SampleOffspring(trace.buffer, s, offspring);
+      SampleLines(code, trace.buffer, s, offspring, trace.outputList, demographic, lines[static_cast<size_t>(task)]);
+    }
+  });
+  return lines;
+}
+
+// A few samples at a time, written in sample order. ahead: the lines of
+// every buffered sample, when the flush counted them before any file.
+void WriteBySample(LineOut& out, const TraceObj& trace, const DemographicObj& demographic, const std::string& code,
+                   const std::string* ahead) {
+  const int samples = trace.buffer.samples;
+  if (ahead) {
+    for (int k = 0; k < samples; ++k) out.Lines(ahead[k]);
     return;
   }
-  thread_local InversePedigreeType offspring;
-  for (int s = 0; s < b.samples; ++s) {
-    SampleOffspring(b, s, offspring);
-    visit(offspring);
+  const int threads = FlushThreads(trace, samples);
+  const int group = 2 * threads;
+  for (int first = 0; first < samples; first += group) {
+    const int count = std::min(group, samples - first);
+    for (const std::string& lines : CountLines(trace, demographic, {code}, first, count, threads)) out.Lines(lines);
   }
 }
 
 void WriteBuffered(LineOut& out, const TraceObj& trace, const DemographicObj& demographic, const std::string& code,
-                   const InversePedigreeType* built) {
+                   const std::string* ahead) {
   const StatisticsType& b = trace.buffer;
-  const IntegerArray& listed = trace.outputList;
-  if (code == "FIT")
-    ForEachSampleOffspring(b, built, [&](const InversePedigreeType& offspring) {
-      for (int j = 1; j <= Count(listed); ++j) out.Integer(Count(offspring[static_cast<size_t>(listed[j])]));
-    });
-  if (code == "DES") {
-    IntegerArray counts(listed.size(), 0);
-    ForEachSampleOffspring(b, built, [&](const InversePedigreeType& offspring) {
-      CountDescendants(offspring, listed, counts);
-      for (int j = 1; j <= Count(listed); ++j) out.Integer(counts[j]);
-    });
-  }
+  if (BySample(code)) WriteBySample(out, trace, demographic, code, ahead);
   if (code == "DIS")
     for (int k = 1; k <= Count(b.distances); ++k) out.Integer(b.distances[k]);
-  if (code == "COM")
-    for (int k = 1; k <= Count(b.pedigrees); ++k) {
-      out.Integer(IdOf(demographic, b.pedigrees[k].parent1));
-      out.Integer(IdOf(demographic, b.pedigrees[k].parent2));
-    }
   if (code == "SCO")
     for (int k = 1; k <= Count(b.scores); ++k) out.Text(FloatToStr(b.scores[k]));
-  if (code == "OFF")
-    ForEachSampleOffspring(b, built, [&](const InversePedigreeType& offspring) {
-      for (int j = 1; j <= Count(listed); ++j) {
-        const IntegerArray& children = offspring[static_cast<size_t>(listed[j])];
-        out.Integer(Count(children));
-        for (int k = 1; k <= Count(children); ++k) out.Integer(IdOf(demographic, children[k]));
-      }
-    });
 }
 
 void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code,
-                    const InversePedigreeType* built) {
+                    const std::string* ahead) {
   RefreshOnceOpened(trace.filesWritten, [&](bool& opened) {
     LineOut out(trace.jobName + "_" + code + ".txt", trace.meter);
     opened = true;
-    WriteBuffered(out, trace, demographic, code, built);
+    WriteBuffered(out, trace, demographic, code, ahead);
     out.Close();
   });
 }
@@ -129,11 +216,24 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
   const std::pair<bool, const char*> order[] = {{s.fitness, "FIT"},         {s.descendants, "DES"},
                                                 {s.distance, "DIS"},        {s.completePedigree, "COM"},
                                                 {s.score, "SCO"},           {s.offspring, "OFF"}};
-  thread_local InversePedigreeType single;
-  const bool one = trace.buffer.samples == 1 && (s.fitness || s.descendants || s.offspring);
-  if (one) SampleOffspring(trace.buffer, 0, single);
+  // A flush of a few samples (after the first full buffer the job flushes
+  // at every sample) counts every file's lines at once, so the files keep
+  // the threads busy together; a larger one counts file by file.
+  std::vector<std::string> bySample;
   for (const auto& [selected, code] : order)
-    if (selected) WriteStatistic(trace, demographic, code, one ? &single : nullptr);
+    if (selected && BySample(code)) bySample.emplace_back(code);
+  const int samples = trace.buffer.samples;
+  const int64_t tasks = static_cast<int64_t>(bySample.size()) * samples;
+  const int threads = FlushThreads(trace, tasks);
+  const bool together = tasks > 1 && tasks <= 4 * threads;
+  const std::vector<std::string> ahead =
+      together ? CountLines(trace, demographic, bySample, 0, samples, threads) : std::vector<std::string>{};
+  size_t next = 0;
+  for (const auto& [selected, code] : order) {
+    if (!selected) continue;
+    const std::string* lines = together && BySample(code) ? &ahead[next++ * static_cast<size_t>(samples)] : nullptr;
+    WriteStatistic(trace, demographic, code, lines);
+  }
 }
 
 }  // namespace tav

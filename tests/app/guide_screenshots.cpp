@@ -2,7 +2,9 @@
 // then after the guide's first job on the bundled example (the data window and
 // its frequency tab, the job control window and its sibling page, the memo, the
 // Results window's three tabs) and the guide itself.
-//   guide_screenshots SOURCE_DIR OUT_DIR      (run under xvfb-run)
+//   guide_screenshots SOURCE_DIR OUT_DIR [WORK_DIR]      (run under xvfb-run)
+// WORK_DIR (default: the neutral temporary folder "tavolin-example", whose path
+// the pictures show) is emptied and receives the example and the job's files.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -31,11 +33,12 @@ struct Shot {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return std::fprintf(stderr, "usage: guide_screenshots SOURCE_DIR OUT_DIR\n"), 2;
+  if (argc != 3 && argc != 4)
+    return std::fprintf(stderr, "usage: guide_screenshots SOURCE_DIR OUT_DIR [WORK_DIR]\n"), 2;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavolin");
   // A neutral folder, so the pictures show no path of the machine they were taken on.
-  const QString folder = QDir::temp().filePath("tavolin-example");
+  const QString folder = argc == 4 ? QDir(argv[3]).absolutePath() : QDir::temp().filePath("tavolin-example");
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   QFile::copy(QString(argv[1]) + "/examples/population.dat", folder + "/population.dat");
@@ -48,6 +51,12 @@ int main(int argc, char** argv) {
   std::string answer = "population.dat";
   dialogs.openFile = [&](QWidget*, tav::FileKind) { return std::optional<std::string>(answer); };
   dialogs.confirm = nullptr;  // a fresh folder: nothing to ask
+  bool saved = true;
+  // A failure is reported, never left waiting in a message box.
+  dialogs.showMessage = [&](QWidget*, const std::string& title, const std::string& text, const std::string& detail) {
+    std::fprintf(stderr, "%s: %s %s\n", title.c_str(), text.c_str(), detail.c_str());
+    saved = false;
+  };
   tav::TForm1 form1(state, dialogs);
   form1.resize(1100, 760);
   form1.show();
@@ -73,20 +82,23 @@ int main(int argc, char** argv) {
   };
   tav::ResultsForm* results = form1.Results();
   size_t next = 0;
-  bool saved = true;
   const std::vector<Shot> shots = {
       {"start.png", [] {}},
       {"import.png",
        [&] {
-         // The import preview is modal: drawn and cancelled while it waits.
-         QTimer::singleShot(500, [&] {
-           if (QWidget* preview = QApplication::activeModalWidget()) {
+         // The import preview is modal: drawn and cancelled once it is up.
+         auto* wait = new QTimer(&app);
+         QObject::connect(wait, &QTimer::timeout, [&, wait] {
+           auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+           if (!preview || !preview->isVisible()) return;
+           wait->stop();
+           wait->deleteLater();
+           QTimer::singleShot(300, preview, [&, preview] {
              if (!preview->grab().save(out + "/import.png", "PNG")) saved = false;
-             qobject_cast<QDialog*>(preview)->reject();
-           } else {
-             saved = false;
-           }
+             preview->reject();
+           });
          });
+         wait->start(100);
          answer = "fish.csv";
          form1.RunCommand([](tav::AppState& s, tav::FrontEnd& f) { tav::ImportDataFile(s, f, {}); });
          answer = "population.dat";
@@ -142,5 +154,10 @@ int main(int argc, char** argv) {
     });
   };
   QTimer::singleShot(300, take);
+  // However slow the machine, a picture that never comes fails the run.
+  QTimer::singleShot(100000, [&] {
+    std::fprintf(stderr, "guide_screenshots: no picture after %zu of %zu\n", next, shots.size());
+    QApplication::exit(1);
+  });
   return app.exec();
 }

@@ -99,6 +99,22 @@ TEST_F(ImportWindows, AFailedImportLeavesTheTableAndCheckDataShowsItsFindings) {
   EXPECT_EQ(dialogs_.messages[1].text, "Check Data found 1 problem in the data:\n\nThe Data Table holds no records");
 }
 
+// Nothing found is told in an information box, not a warning.
+TEST_F(ImportWindows, CheckDataWithoutProblemsInforms) {
+  std::vector<std::string> informed;
+  Dialogs d = dialogs_.Make();
+  d.inform = [&](QWidget*, const std::string& title, const std::string& text) { informed.push_back(title + ": " + text); };
+  d.reviewImport = [](QWidget*, SourceTable& table, ImportOptions&) {
+    SetColumnRole(table, 5, ColumnRole::Ignore);  // weight
+    return true;
+  };
+  form1_ = std::make_unique<TForm1>(*state_, d);
+  Import();
+  Find<QPushButton>(form1_->Form4(), "CheckButton")->click();
+  EXPECT_EQ(informed, (std::vector<std::string>{"Check Data: Check Data found no problem in the data."}));
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
 TEST_F(ImportWindows, PreviewDialogPicksRolesAndReadsAgainByDelimiter) {
   std::ofstream(Path("semi.csv")) << "id;note;L1\n1;a,b;120/122\n2;c,d;120/120\n";
   ImportOptions options;

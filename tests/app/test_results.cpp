@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "app_test.h"
@@ -79,12 +80,33 @@ TEST_F(Results, OpenAfterAJobWithTheTableSortedAndFiltered) {
 TEST_F(Results, AFailedJobClearsTheEarlierResults) {
   RunJob();
   ASSERT_EQ(TableModel()->rowCount(), 300);
+  EXPECT_TRUE(Find<QLabel>(Form(), "NoResultsNote")->isHidden());
+  EXPECT_TRUE(Find<QPushButton>(Form(), "ExportPng")->isEnabled());
   SetSetting(*state_, *FindSetting("posteriorSampleSize"), "-5");
   form1_->Go();
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_EQ(Form()->Table(), nullptr);
   EXPECT_EQ(TableModel()->rowCount(), 0);
   EXPECT_EQ(Form()->windowTitle(), "Results");
+  EXPECT_FALSE(Find<QLabel>(Form(), "NoResultsNote")->isHidden());
+  EXPECT_FALSE(Find<QPushButton>(Form(), "ExportPng")->isEnabled());
+}
+
+// Loaded while hidden, the diagram fits the size it gets when shown; once
+// zoomed, a resize leaves the user's scale alone.
+TEST_F(Results, DiagramFitsTheViewUntilZoomed) {
+  RunJob();
+  auto* diagram = Find<PedigreeDiagramView>(Form(), "PedigreeDiagram");
+  Form()->findChild<QTabWidget*>()->setCurrentIndex(1);  // the page in view
+  ASSERT_TRUE(diagram->isVisible());
+  diagram->resize(300, 200);
+  const double small = diagram->Scale();
+  diagram->resize(1200, 800);
+  EXPECT_NEAR(diagram->Scale(), small * 4, small * 0.01);
+  diagram->ZoomBy(2);
+  const double zoomed = diagram->Scale();
+  diagram->resize(600, 400);
+  EXPECT_EQ(diagram->Scale(), zoomed);
 }
 
 TEST_F(Results, DiagramHighlightsParentsAndOffspringAndExports) {

@@ -87,6 +87,48 @@ TEST(Descendants, InbreedingCountedOnceAndCyclesEnd) {
   EXPECT_EQ(c2[1], 2);  // 1 and 3; itself excluded
 }
 
+// Random pedigrees of n individuals whose parents are any of the `span`
+// records before them (a parent may repeat); `cycle` makes record 1 a child
+// of record n as well.
+PedigreeType RandomPedigree(int n, int span, bool cycle, uint32_t seed) {
+  UniformGenerator g{seed};
+  PedigreeType p = NewArray<PedigreeType>(n);
+  auto pick = [&](int i) {
+    const int lo = std::max(1, i - span);
+    return i == 1 || g.Draw() < 0.2 ? 0 : lo + static_cast<int>(g.Draw() * (i - lo));
+  };
+  for (int i = 1; i <= n; ++i) p[i] = ParentPair{pick(i), pick(i)};
+  if (cycle) p[1].parent1 = n;
+  return p;
+}
+
+TEST(Descendants, AllListedMatchTheGenerationWalk) {
+  // Wide and deep pedigrees across several blocks, listed in a shuffled
+  // order, and a cyclic one that every count must still survive.
+  const struct {
+    int n, span;
+    bool cycle;
+  } cases[] = {{3000, 3000, false}, {2600, 40, false}, {1500, 60, true}, {70, 5, false}};
+  for (const auto& c : cases) {
+    const InversePedigreeType o = Offspring(RandomPedigree(c.n, c.span, c.cycle, 17u + c.n));
+    IntegerArray listed = NewArray<IntegerArray>(c.n);
+    for (int j = 1; j <= c.n; ++j) listed[j] = 1 + (j * 7919) % c.n;
+    IntegerArray counts(listed.size(), -1);
+    CountDescendants(o, listed, counts);
+    for (int j = 1; j <= c.n; j += 1 + c.n / 40) {
+      IntegerArray result;
+      CollectDescendants(o, result, listed[j]);
+      ASSERT_EQ(counts[j], Count(result)) << "n " << c.n << " individual " << listed[j];
+    }
+    // One listed individual is walked: the same counts for every one.
+    for (int j = 1; j <= c.n; ++j) {
+      IntegerArray one(2, 0);
+      CountDescendants(o, IntegerArray{0, listed[j]}, one);
+      ASSERT_EQ(counts[j], one[1]) << "n " << c.n << " individual " << listed[j];
+    }
+  }
+}
+
 TEST(Distance, ParentMismatchCases) {
   EXPECT_EQ(ParentMismatch(3, 0, 0, 3), 0);
   EXPECT_EQ(ParentMismatch(3, 4, 5, 6), 2);
@@ -214,6 +256,34 @@ namespace {
 // particular order: the counts written are those of the walks over the
 // sampler's offspring lists, sample after sample, and the buffer keeps the
 // capacity it was given.
+TEST_F(InFolder, EveryFileTheSameOnAnyNumberOfThreads) {
+  // Buffers of 1 and 3 samples are counted all files together, one of 11
+  // file by file; every sample differs, so a sample out of order shows.
+  const int n = 400;
+  for (const int samples : {1, 3, 11}) {
+    std::string first;
+    for (const int threads : {1, 2, 4, 0}) {
+      TraceObj trace;
+      trace.jobName = "T" + std::to_string(samples) + "_" + std::to_string(threads);
+      trace.statistics = StatisticFlags{true, true, true, false, true, true, true};
+      trace.referencePedigree = RandomPedigree(n, 50, false, 3u);
+      trace.outputList = NewArray<IntegerArray>(n);
+      for (int i = 1; i <= n; ++i) trace.outputList[i] = n + 1 - i;
+      trace.bufferSize = 0;
+      trace.threads = threads;
+      CreateFiles(trace);
+      for (int s = 0; s < samples; ++s)
+        RecordSampleStatistics(trace, RandomPedigree(n, 30 + s, false, 100u + s), DemographicObj{}, s);
+      WriteStatisticsFiles(trace, DemographicObj{});
+      std::string all;
+      for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"})
+        all += FileText(trace.jobName + "_" + code + ".txt") + "|";
+      if (threads == 1) first = all;
+      EXPECT_EQ(all, first) << samples << " samples on " << threads << " threads";
+    }
+  }
+}
+
 TEST_F(InFolder, CountsWrittenFromTheBufferedPedigrees) {
   const int n = 3000;
   UniformGenerator g;
