@@ -114,7 +114,8 @@ class SearchBudget {
   // Only tests certain to be spent are counted, so no search that ends
   // within the limit is refused.
   void Reserve(double steps) const {
-    if (steps > static_cast<double>(limit_ - used_)) ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
+    if (steps > static_cast<double>(limit_ - used_))
+      ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
   }
   void Progress(double fraction) {
     if (meter_) meter_->Update(fraction);

@@ -45,8 +45,8 @@ void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray
 // the search of one cohort would need more than maxSearchSteps triple, pair
 // and subset tests (the default stops a runaway search after some seconds) or
 // more candidate groups than memory holds; groups appended before stay. The
-// work of the triples and of each round is estimated before it starts, so a
-// search far beyond the limit is refused at once. meter, when given, gets the
+// tests of the triples and of each round's pairs are counted before they
+// start, so a step that alone passes the limit is refused at once. meter, when given, gets the
 // progress of the triples and of each round and may end the search by throwing.
 constexpr long long kDefaultSiblingSearchSteps = 40'000'000'000LL;
 void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
