@@ -37,9 +37,9 @@ struct Population {
 
 inline int Pick(UniformGenerator& g, int count) { return static_cast<int>(g.Draw() * count); }
 
-constexpr int kOldestParent = 4;     // the age window is 1..4 years
-constexpr double kUnsampled = 0.2;   // chance that a parent is unknown
-constexpr double kSibling = 0.5;     // chance that an individual has its predecessor's parents
+constexpr int kOldestParent = 4;    // the age window is 1..4 years
+constexpr double kUnsampled = 0.2;  // chance that a parent is unknown
+constexpr double kSibling = 0.5;    // chance that an individual has its predecessor's parents
 
 // The reference pedigree of n individuals in `cohorts` yearly cohorts (record
 // order oldest first); ages and sexes (odd records female) into demographic.

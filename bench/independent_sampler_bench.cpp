@@ -43,11 +43,7 @@ void BM_SampleIndependentPosterior(benchmark::State& state) {
   }
   state.counters["peakMiB"] = tav::bench::PeakMemoryMiB();
 }
-BENCHMARK(BM_SampleIndependentPosterior)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_SampleIndependentPosterior)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -66,9 +66,8 @@ void BM_PedigreeMCMC(benchmark::State& state, ModelType model, PriorType prior) 
   for (auto _ : state) {
     UniformGenerator generator;
     const long long before = g_allocations.load();
-    const MCMCResult result = RunPedigreeMCMC(
-        p.lists, p.population.recoded, p.population.freq, settings, generator,
-        [&recorded](const PedigreeType&, double) { ++recorded; }, {});
+    const MCMCResult result = RunPedigreeMCMC(p.lists, p.population.recoded, p.population.freq, settings, generator,
+                                              [&recorded](const PedigreeType&, double) { ++recorded; }, {});
     allocations = g_allocations.load() - before;
     transitions += result.transitions;
     accepted += result.acceptedTransitions;
@@ -86,14 +85,23 @@ void BM_PedigreeMCMC(benchmark::State& state, ModelType model, PriorType prior) 
 }
 
 BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLBlockCode, ModelType::MDL, PriorType::BlockCode)
-    ->Args({500, 1000})->Args({500, 10000})->Args({20000, 10000})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({500, 1000})
+    ->Args({500, 10000})
+    ->Args({20000, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_PedigreeMCMC, LikelihoodBlockCode, ModelType::Likelihood, PriorType::BlockCode)
-    ->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({500, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLUniform, ModelType::MDL, PriorType::Uniform)
-    ->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({500, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_PedigreeMCMC, MDLEdgeCode, ModelType::MDL, PriorType::EdgeCode)
-    ->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({500, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

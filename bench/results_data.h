@@ -39,7 +39,8 @@ inline ResultsData MakeResultsData(int n = 20000, int samples = 1000) {
   r.genotypes.loci = 12;
   r.genotypes.genotypes.assign(static_cast<size_t>(n) + 1, IntegerArray(25, 0));
   for (int i = 1; i <= n; ++i)
-    for (int a = 1; a <= 24; ++a) r.genotypes.genotypes[static_cast<size_t>(i)][static_cast<size_t>(a)] = 1 + static_cast<int>(g.Draw() * 8);
+    for (int a = 1; a <= 24; ++a)
+      r.genotypes.genotypes[static_cast<size_t>(i)][static_cast<size_t>(a)] = 1 + static_cast<int>(g.Draw() * 8);
   r.lists.resize(static_cast<size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) {
     LikList& l = r.lists[static_cast<size_t>(i)];

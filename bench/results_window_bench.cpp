@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
   const tav::bench::ResultsData data = tav::bench::MakeResultsData();
   const tav::PairTally tally = tav::bench::CountSamples(data);
   auto table = std::make_shared<const tav::ResultTable>(tav::bench::MakeResultTable(data, tally));

@@ -19,8 +19,10 @@ void WriteCompletePedigrees(const tav::bench::Population& p, int samples) {
     for (int i = 1; i <= n; ++i) {
       // the reference parents most of the time, a founder otherwise
       const bool founder = g.Draw() < 0.2;
-      f.WriteLine(tav::IntToStr(founder ? 0 : p.demographic.ids[p.reference[i].parent1 > 0 ? p.reference[i].parent1 : 1]));
-      f.WriteLine(tav::IntToStr(founder ? 0 : p.demographic.ids[p.reference[i].parent2 > 0 ? p.reference[i].parent2 : 1]));
+      f.WriteLine(
+          tav::IntToStr(founder ? 0 : p.demographic.ids[p.reference[i].parent1 > 0 ? p.reference[i].parent1 : 1]));
+      f.WriteLine(
+          tav::IntToStr(founder ? 0 : p.demographic.ids[p.reference[i].parent2 > 0 ? p.reference[i].parent2 : 1]));
     }
   f.Close();
 }

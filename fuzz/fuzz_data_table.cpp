@@ -10,8 +10,8 @@ using namespace tav;
 namespace {
 
 void SetLayout(DataLayout& layout, const std::string& line) {
-  std::string* fields[] = {&layout.idColumn, &layout.pedigreeColumn, &layout.ageColumn, &layout.sexColumn,
-                           &layout.firstGenotypeColumn, &layout.lastGenotypeColumn};
+  std::string* fields[] = {&layout.idColumn,  &layout.pedigreeColumn,      &layout.ageColumn,
+                           &layout.sexColumn, &layout.firstGenotypeColumn, &layout.lastGenotypeColumn};
   size_t pos = 0;
   for (std::string* field : fields) {
     const size_t end = line.find(' ', pos);

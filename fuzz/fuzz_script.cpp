@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::set<std::string> kAllowed = {"set",           "show",         "show-cell",    "relabel-data",
-                                                 "relabel-frequencies", "add-synthetic", "check-data", "siblings"};
+  static const std::set<std::string> kAllowed = {
+      "set", "show", "show-cell", "relabel-data", "relabel-frequencies", "add-synthetic", "check-data", "siblings"};
   const std::string input = fuzz::Text(data, size);
   const size_t split = input.find("\n---\n");
   const std::string table = fuzz::TempFile("table.dat", input.substr(0, split));

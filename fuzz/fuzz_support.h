@@ -3,12 +3,12 @@
 // out, an exception of another kind) is a finding.
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -31,7 +31,9 @@ void Expecting(Body body) {
   }
 }
 
-inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Text(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 // A file of this process under the temporary folder holding TEXT.
 inline std::string TempFile(const std::string& name, const std::string& text) {

@@ -269,7 +269,7 @@ class PedigreeDiagramView : public QWidget {
  public:
   explicit PedigreeDiagramView(QWidget* parent = nullptr);
   void Load(std::shared_ptr<const ResultTable> table);
-  void Select(int record);  // 0 clears
+  void Select(int record);      // 0 clears
   void ShowRecord(int record);  // selects it and brings it to the middle, readable
   int Selected() const { return selected_; }
   void ZoomBy(double factor);
@@ -307,9 +307,9 @@ class PedigreeDiagramView : public QWidget {
 };
 
 // Plots of a study and of several chains, from the core's numbers.
-QChart* AccuracyChart(const std::vector<ReplicateScore>& replicates);     // exactly right, recall, precision
-QChart* CalibrationChart(const std::vector<ReplicateScore>& replicates);  // fraction right, diagonal, counts
-QChart* ChainTracesChart(const ChainDiagnostics& diagnostics);            // one score line per chain
+QChart* AccuracyChart(const std::vector<ReplicateScore>& replicates);      // exactly right, recall, precision
+QChart* CalibrationChart(const std::vector<ReplicateScore>& replicates);   // fraction right, diagonal, counts
+QChart* ChainTracesChart(const ChainDiagnostics& diagnostics);             // one score line per chain
 QTableWidget* ChainDiagnosticsTable(const ChainDiagnostics& diagnostics);  // a row per chain and "all"
 
 // "StudyForm" (View, "Simulation Study"): K, a replicate range and a folder
@@ -337,8 +337,9 @@ class ResultsForm : public QWidget {
   Q_OBJECT
  public:
   // saveFile asks where an export goes (nullopt when cancelled).
-  ResultsForm(std::function<std::optional<std::string>(const std::string& title, const std::string& extension)> saveFile,
-              QWidget* parent = nullptr);
+  ResultsForm(
+      std::function<std::optional<std::string>(const std::string& title, const std::string& extension)> saveFile,
+      QWidget* parent = nullptr);
   // Shows a job's results; directory holds its files (for the score file).
   void Load(std::shared_ptr<const ResultTable> table, const std::string& directory);
   std::shared_ptr<const ResultTable> Table() const { return table_; }

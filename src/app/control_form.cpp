@@ -25,14 +25,10 @@ struct RuledControl {
   bool ControlStates::*enabled;
 };
 const RuledControl kRuledControls[] = {
-    {"Label2", &ControlStates::sampleSizeLabelEnabled},
-    {"Label5", &ControlStates::mcmcLabelsEnabled},
-    {"Label6", &ControlStates::mcmcLabelsEnabled},
-    {"Label12", &ControlStates::mcmcLabelsEnabled},
-    {"CheckBox7", &ControlStates::statisticsEnabled},
-    {"Label15", &ControlStates::statisticsEnabled},
-    {"Label1", &ControlStates::frequencyEstimationEnabled},
-    {"Label22", &ControlStates::frequencyEstimationEnabled},
+    {"Label2", &ControlStates::sampleSizeLabelEnabled},     {"Label5", &ControlStates::mcmcLabelsEnabled},
+    {"Label6", &ControlStates::mcmcLabelsEnabled},          {"Label12", &ControlStates::mcmcLabelsEnabled},
+    {"CheckBox7", &ControlStates::statisticsEnabled},       {"Label15", &ControlStates::statisticsEnabled},
+    {"Label1", &ControlStates::frequencyEstimationEnabled}, {"Label22", &ControlStates::frequencyEstimationEnabled},
 };
 
 QGroupBox* ModelGroup() {
@@ -58,8 +54,9 @@ void AddSamplingGroups(QVBoxLayout* column) {
   auto* posteriorGrid = new QGridLayout(posterior);
   AddField(posteriorGrid, 0, "Label2", "Sample Size for Posterior", "Edit2");
   AddField(posteriorGrid, 1, "SeedLabel", "Random seed", "SeedEdit")
-      ->setToolTip("Empty: the designed random sequence. An integer from 0 to 4294967295: the generator's state "
-                   "at the next job or simulation");
+      ->setToolTip(
+          "Empty: the designed random sequence. An integer from 0 to 4294967295: the generator's state "
+          "at the next job or simulation");
   column->addWidget(posterior);
   column->addWidget(FieldGroup("", "MCMC Options",
                                {{"Label5", "Total Transitions (1,000s)", "Edit7"},
@@ -112,8 +109,7 @@ QGroupBox* StatisticsGroup() {
   QCheckBox* tables = CheckBox("CheckBox28", "Result tables by ID");
   tables->setToolTip("Also write JOBNAME_pedigree.csv, JOBNAME_assignments.csv and JOBNAME_pedigree.dot");
   layout->addWidget(tables);
-  layout->addWidget(
-      new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
+  layout->addWidget(new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");
   AddField(buffer, 1, "Label30", "Threads", "Edit20");

@@ -49,12 +49,9 @@ struct LayoutRow {
   bool toReadOnly;
 };
 const LayoutRow kLayoutRows[] = {
-    {"CheckBox8", "ID", "Edit26", nullptr, false},
-    {"CheckBox1", "Pedigree", "Edit13", "Edit7", true},
-    {"CheckBox2", "Age", "Edit14", nullptr, false},
-    {"CheckBox3", "Sex", "Edit15", nullptr, false},
-    {"CheckBox4", "Genetic Data", "Edit16", "Edit8", false},
-    {"CheckBox5", "Output Flag", "Edit17", nullptr, false},
+    {"CheckBox8", "ID", "Edit26", nullptr, false},           {"CheckBox1", "Pedigree", "Edit13", "Edit7", true},
+    {"CheckBox2", "Age", "Edit14", nullptr, false},          {"CheckBox3", "Sex", "Edit15", nullptr, false},
+    {"CheckBox4", "Genetic Data", "Edit16", "Edit8", false}, {"CheckBox5", "Output Flag", "Edit17", nullptr, false},
     {"CheckBox6", "Group", "Edit20", nullptr, false},
 };
 
@@ -99,10 +96,9 @@ QGroupBox* SimulationGroup() {
   auto* layout = new QVBoxLayout(box);
   layout->addWidget(Button("Button4", "Simulate Genetic Data"));
   layout->addWidget(CheckBox("CheckBox9", "Include errors or missing values"));
-  layout->addWidget(FieldGroup("GroupBox4", "Simulate Errors",
-                               {{"", "Dropout Rate", "Edit6"},
-                                {"", "Miscall Rate", "Edit22"},
-                                {"", "Missing Value Rate", "Edit23"}}));
+  layout->addWidget(FieldGroup(
+      "GroupBox4", "Simulate Errors",
+      {{"", "Dropout Rate", "Edit6"}, {"", "Miscall Rate", "Edit22"}, {"", "Missing Value Rate", "Edit23"}}));
   layout->addStretch();
   return box;
 }

@@ -32,18 +32,13 @@ QStringList FileFilters(FileKind kind) {
   QStringList filters;
   switch (kind) {
     case FileKind::DataTable:
-      filters << "Data tables (*.dat *.txt *.csv *.tsv *.gen)" << "CSV files (*.csv)"
+      filters << "Data tables (*.dat *.txt *.csv *.tsv *.gen)"
+              << "CSV files (*.csv)"
               << "Genepop files (*.gen *.txt)";
       break;
-    case FileKind::FrequencyTable:
-      filters << "Frequency tables (*.txt *.frq *.dat)";
-      break;
-    case FileKind::Text:
-      filters << "Text files (*.txt)";
-      break;
-    case FileKind::Csv:
-      filters << "CSV files (*.csv)";
-      break;
+    case FileKind::FrequencyTable: filters << "Frequency tables (*.txt *.frq *.dat)"; break;
+    case FileKind::Text: filters << "Text files (*.txt)"; break;
+    case FileKind::Csv: filters << "CSV files (*.csv)"; break;
   }
   filters << "All Files (*)";
   return filters;

@@ -43,8 +43,7 @@ std::optional<std::string> AskFolder(QWidget* parent) {
 // Both dialogs start in the folder last used for the kind of file and offer
 // its filters first.
 std::optional<std::string> AskOpenFile(QWidget* parent, FileKind kind) {
-  const QString path =
-      QFileDialog::getOpenFileName(parent, QString(), LastFolder(kind), FileFilters(kind).join(";;"));
+  const QString path = QFileDialog::getOpenFileName(parent, QString(), LastFolder(kind), FileFilters(kind).join(";;"));
   RememberFolder(kind, path);
   return LocalPath(path);
 }

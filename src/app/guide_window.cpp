@@ -123,8 +123,7 @@ bool GuideWindow::ShowSetting(const QString& key) {
   // The first cell of a settings table that holds the key, not a mention in the text.
   QTextCursor at(browser_->document());
   const auto flags = QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords;
-  for (at = browser_->document()->find(key, at, flags); !at.isNull();
-       at = browser_->document()->find(key, at, flags)) {
+  for (at = browser_->document()->find(key, at, flags); !at.isNull(); at = browser_->document()->find(key, at, flags)) {
     QTextTable* table = at.currentTable();
     if (table && table->cellAt(at).column() == 0) {
       ScrollTo(at);

@@ -82,14 +82,13 @@ class ImportPreview : public QDialog {
 
  private:
   void Fill() {
-    summary_->setText(QString::fromStdString(table_.path + ": " + table_.FormatName() + ", " +
-                                             IntToStr(static_cast<long long>(table_.rows.size())) +
-                                             " records, " + IntToStr(static_cast<long long>(table_.header.size())) +
-                                             " columns. Choose the role of each column." +
-                                             (table_.header.size() > kPreviewColumns
-                                                  ? " Columns after the first " + IntToStr(kPreviewColumns) +
-                                                        " keep their detected roles."
-                                                  : "")));
+    summary_->setText(QString::fromStdString(
+        table_.path + ": " + table_.FormatName() + ", " + IntToStr(static_cast<long long>(table_.rows.size())) +
+        " records, " + IntToStr(static_cast<long long>(table_.header.size())) +
+        " columns. Choose the role of each column." +
+        (table_.header.size() > kPreviewColumns
+             ? " Columns after the first " + IntToStr(kPreviewColumns) + " keep their detected roles."
+             : "")));
     const int columns = std::min<int>(kPreviewColumns, static_cast<int>(table_.header.size()));
     const int rows = std::min<int>(kPreviewRows, static_cast<int>(table_.rows.size()));
     grid_->clear();

@@ -1,11 +1,12 @@
 // "MainForm": the frame with its child windows, the menu, the buttons' wiring
 // and the command boundary (failures to message boxes, redraw after each
 // command, the running job and a close during it).
+#include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,7 +14,6 @@
 #include <QTabWidget>
 #include <QWhatsThis>
 #include <QWhatsThisClickedEvent>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -84,8 +84,8 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
                                                        {results_, "The Results window"},
                                                        {study_, "The Simulation Study window"}};
   for (const auto& [form, section] : sections)
-    form->setWhatsThis(QString("<p>%1.</p><p><a href=\"guide:section/%1\">More in the User Guide</a></p>")
-                           .arg(section));
+    form->setWhatsThis(
+        QString("<p>%1.</p><p><a href=\"guide:section/%1\">More in the User Guide</a></p>").arg(section));
   // The settings' "What's This?" texts link to the guide: their clicks come here.
   for (QWidget* widget : findChildren<QWidget*>())
     if (widget->whatsThis().contains("guide:")) widget->installEventFilter(this);
@@ -115,17 +115,31 @@ void TForm1::BuildMenu() {
     QList<QKeySequence> keys;
   };
   const MenuAction actions[] = {
-      {"&File", "&Open Data File...", "OpenDataFile1", [](TForm1& f) { f.RunCommand(LoadDataTableFile); },
+      {"&File",
+       "&Open Data File...",
+       "OpenDataFile1",
+       [](TForm1& f) { f.RunCommand(LoadDataTableFile); },
        {QKeySequence::Open}},
-      {"&File", "Open &Frequency File...", "OpenFrequencyFile1",
-       [](TForm1& f) { f.RunCommand(LoadFrequencyTableFile, FileKind::FrequencyTable); }, {}},
-      {"&File", "&Import Data...", "ImportData1",
+      {"&File",
+       "Open &Frequency File...",
+       "OpenFrequencyFile1",
+       [](TForm1& f) { f.RunCommand(LoadFrequencyTableFile, FileKind::FrequencyTable); },
+       {}},
+      {"&File",
+       "&Import Data...",
+       "ImportData1",
        [](TForm1& f) { f.RunCommand([](AppState& s, FrontEnd& e) { ImportDataFile(s, e, {}); }); },
        {QKeySequence(Qt::CTRL | Qt::Key_I)}},
-      {"&File", "&Export Data...", "ExportData1", [](TForm1& f) { f.RunCommand(ExportDataFile, FileKind::Csv); },
+      {"&File",
+       "&Export Data...",
+       "ExportData1",
+       [](TForm1& f) { f.RunCommand(ExportDataFile, FileKind::Csv); },
        {QKeySequence(Qt::CTRL | Qt::Key_E)}},
       {"&File", "Save &Data Grid", "SaveDataGrid1", [](TForm1& f) { f.RunCommand(SaveDataGrid); }, {}},
-      {"&File", "Save &Memo Form", "SaveMemoForm1", [](TForm1& f) { f.RunCommand(SaveMemoForm); },
+      {"&File",
+       "Save &Memo Form",
+       "SaveMemoForm1",
+       [](TForm1& f) { f.RunCommand(SaveMemoForm); },
        {QKeySequence::Save}},
       {"&File", "E&xit", "Exit1", [](TForm1& f) { f.close(); }, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
       {"&View", "&Control Form", "ControlForm1", [](TForm1& f) { f.Maximise(f.form2_); }, {}},
@@ -135,22 +149,31 @@ void TForm1::BuildMenu() {
       {"&View", "Simulation St&udy", "SimulationStudy1", [](TForm1& f) { f.Maximise(f.study_); }, {}},
       {"&View", "C&ascade", "Cascade1", [](TForm1& f) { f.mdi_->cascadeSubWindows(); }, {}},
       {"&View", "&Tile", "Tile1", [](TForm1& f) { f.mdi_->tileSubWindows(); }, {}},
-      {"&View", "&Single Cohort Sibling Groups", "SiblingGroups1",
+      {"&View",
+       "&Single Cohort Sibling Groups",
+       "SiblingGroups1",
        [](TForm1& f) {
          f.form2_->ShowSiblingPage();
          f.Maximise(f.form2_);
        },
        {}},
-      {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); },
-       {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+      {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); }, {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
       {"&Job", "&Stop", "Stop1", [](TForm1& f) { f.Stop(); }, {QKeySequence(Qt::Key_Escape)}},
       {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
       {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
-      {"&Help", "&User Guide", "UserGuide1", [](TForm1& f) { f.ShowGuide(f.ActiveWindowSection()); },
+      {"&Help",
+       "&User Guide",
+       "UserGuide1",
+       [](TForm1& f) { f.ShowGuide(f.ActiveWindowSection()); },
        {QKeySequence(Qt::Key_F1)}},
-      {"&Help", "&What's This?", "WhatsThis1", [](TForm1&) { QWhatsThis::enterWhatsThisMode(); },
+      {"&Help",
+       "&What's This?",
+       "WhatsThis1",
+       [](TForm1&) { QWhatsThis::enterWhatsThisMode(); },
        {QKeySequence(Qt::SHIFT | Qt::Key_F1)}},
-      {"&Help", "&About", "About1",
+      {"&Help",
+       "&About",
+       "About1",
        [](TForm1& f) {
          if (f.form5_->isVisible()) return;
          FitToScreen(f.form5_);
@@ -302,8 +325,9 @@ void TForm1::ShowNewResults() {
     return;
   }
   if (state_.results == results_->Table()) return;
-  const std::string directory =
-      state_.resultFiles.empty() ? CurrentDirectory() : std::filesystem::path(state_.resultFiles[0]).parent_path().string();
+  const std::string directory = state_.resultFiles.empty()
+                                    ? CurrentDirectory()
+                                    : std::filesystem::path(state_.resultFiles[0]).parent_path().string();
   results_->Load(state_.results, directory);
   if (!quitRequested_) Maximise(results_);
 }
@@ -328,21 +352,21 @@ bool TForm1::ConfirmGo() {
                         Lines(problems), "Run anyway"))
     return false;
   const StringArray existing = ExistingResultFiles(state_);
-  return existing.empty() ||
-         dialogs_.confirm(this, "Replace Results",
-                          "The job replaces the result files of an earlier job named " + Trim(state_.job.jobName) +
-                              " in " + CurrentDirectory() + ":",
-                          Lines(existing), "Replace");
+  return existing.empty() || dialogs_.confirm(this, "Replace Results",
+                                              "The job replaces the result files of an earlier job named " +
+                                                  Trim(state_.job.jobName) + " in " + CurrentDirectory() + ":",
+                                              Lines(existing), "Replace");
 }
 
 void TForm1::CheckData() {
   const StringArray problems = CheckDataTable(state_);
-  if (problems.empty() && dialogs_.inform) return dialogs_.inform(this, "Check Data", "Check Data found no problem in the data.");
-  dialogs_.showMessage(this, "Check Data",
-                       problems.empty() ? "Check Data found no problem in the data."
-                                        : "Check Data found " + ProblemCount(problems.size()) + " in the data:\n\n" +
-                                              Lines(problems),
-                       "");
+  if (problems.empty() && dialogs_.inform)
+    return dialogs_.inform(this, "Check Data", "Check Data found no problem in the data.");
+  dialogs_.showMessage(
+      this, "Check Data",
+      problems.empty() ? "Check Data found no problem in the data."
+                       : "Check Data found " + ProblemCount(problems.size()) + " in the data:\n\n" + Lines(problems),
+      "");
 }
 
 void TForm1::ChangeDirectory() {

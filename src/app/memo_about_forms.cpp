@@ -37,10 +37,8 @@ void TForm3::Refresh() {
   QStringList added;
   for (size_t i = shown_; i < lines.size(); ++i) added << QString::fromStdString(lines[i]);
   // The empty document already is the memo's first (empty) line.
-  if (shown_ == 0)
-    memo1_->setPlainText(added.join('\n'));
-  else
-    memo1_->appendPlainText(added.join('\n'));
+  if (shown_ == 0) memo1_->setPlainText(added.join('\n'));
+  else memo1_->appendPlainText(added.join('\n'));
   shown_ = lines.size();
   memo1_->moveCursor(QTextCursor::End);
   memo1_->horizontalScrollBar()->setValue(0);

@@ -134,7 +134,8 @@ void PedigreeDiagramView::Draw(QPainter& painter, const QRectF& view) const {
   // Edges into the visible individuals and out of them, by kind.
   QVector<QLineF> dam, sire, other, strong;
   auto edge = [&](int32_t parent, int32_t child, int slot) {
-    const QLineF line(NodeCentre(parent) + QPointF(0, kNodeHeight / 2), NodeCentre(child) - QPointF(0, kNodeHeight / 2));
+    const QLineF line(NodeCentre(parent) + QPointF(0, kNodeHeight / 2),
+                      NodeCentre(child) - QPointF(0, kNodeHeight / 2));
     if (selected_ && (parent == selected_ || child == selected_)) strong << line;
     else if (!table_->bySex) other << line;
     else (slot == 1 ? dam : sire) << line;

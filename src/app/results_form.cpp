@@ -43,7 +43,8 @@ const char* kDiagramHint =
 // Numbers sort as numbers, below every text; texts in their own order.
 class ResultsSortModel : public QSortFilterProxyModel {
  public:
-  explicit ResultsSortModel(ResultsTableModel* source, QObject* parent) : QSortFilterProxyModel(parent), source_(source) {
+  explicit ResultsSortModel(ResultsTableModel* source, QObject* parent)
+      : QSortFilterProxyModel(parent), source_(source) {
     setSourceModel(source);
     setFilterCaseSensitivity(Qt::CaseInsensitive);
     setFilterKeyColumn(-1);
@@ -102,10 +103,8 @@ QChart* BarChart(const QString& title, const QStringList& categories, const Inte
   int most = 1;
   for (size_t k = first; k < counts.size(); ++k) most = std::max(most, static_cast<int>(counts[k]));
   y->setRange(0, most);
-  if (most <= 5)
-    y->setTickCount(most + 1);  // whole numbers only
-  else
-    y->applyNiceNumbers();
+  if (most <= 5) y->setTickCount(most + 1);  // whole numbers only
+  else y->applyNiceNumbers();
   y->setLabelFormat("%d");
   y->setTitleText("individuals");
   chart->addAxis(x, Qt::AlignBottom);
@@ -365,7 +364,8 @@ void ResultsForm::ShowStudy(const std::vector<ReplicateScore>* scores) {
 
 void ResultsForm::Export(bool svg) {
   if (!table_) return;
-  const std::optional<std::string> path = saveFile_(svg ? "Export Diagram as SVG" : "Export Diagram as PNG", svg ? "svg" : "png");
+  const std::optional<std::string> path =
+      saveFile_(svg ? "Export Diagram as SVG" : "Export Diagram as PNG", svg ? "svg" : "png");
   if (!path) return;
   const std::string file = WithDefaultExtension(*path, svg ? "svg" : "png");
   const QString q = QString::fromStdString(file);

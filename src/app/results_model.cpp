@@ -52,23 +52,23 @@ double ResultsTableModel::Number(int row, int column) const {
 }
 
 bool ResultsTableModel::IsFrequencyColumn(int column) const {
-  return column >= 0 && column < static_cast<int>(frequencyColumn_.size()) && frequencyColumn_[static_cast<size_t>(column)];
+  return column >= 0 && column < static_cast<int>(frequencyColumn_.size()) &&
+         frequencyColumn_[static_cast<size_t>(column)];
 }
 
 QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const size_t k = static_cast<size_t>(index.row()) * static_cast<size_t>(header_.size()) + static_cast<size_t>(index.column());
+  const size_t k = static_cast<size_t>(index.row()) * static_cast<size_t>(header_.size()) +
+                   static_cast<size_t>(index.column());
   switch (role) {
-    case Qt::DisplayRole:
-      return cells_[k];
-    case Qt::UserRole:
-      return numbers_[k];
+    case Qt::DisplayRole: return cells_[k];
+    case Qt::UserRole: return numbers_[k];
     case kFrequencyRole:
       return IsFrequencyColumn(index.column()) && !std::isnan(numbers_[k]) ? QVariant(numbers_[k]) : QVariant();
     case Qt::TextAlignmentRole:
-      return std::isnan(numbers_[k]) ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    default:
-      return {};
+      return std::isnan(numbers_[k]) ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                     : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    default: return {};
   }
 }
 

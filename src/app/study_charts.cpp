@@ -126,16 +126,22 @@ QChart* ChainTracesChart(const ChainDiagnostics& diagnostics) {
 }
 
 QTableWidget* ChainDiagnosticsTable(const ChainDiagnostics& diagnostics) {
-  const QStringList headers = {"chain", "seed", "acceptance rate", "samples", "score mean", "score sd",
-                               "score ESS", "split R-hat"};
+  const QStringList headers = {"chain",      "seed",     "acceptance rate", "samples",
+                               "score mean", "score sd", "score ESS",       "split R-hat"};
   auto* table = new QTableWidget(static_cast<int>(diagnostics.chains.size()) + 1, headers.size());
   table->setObjectName("ChainDiagnosticsTable");
   table->setHorizontalHeaderLabels(headers);
   table->verticalHeader()->setVisible(false);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   auto row = [table](int r, const QString& chain, const QString& seed, const ChainSummary& s, const QString& rhat) {
-    const QStringList cells = {chain, seed, Cell(s.acceptanceRate), QString::number(s.samples), Cell(s.scoreMean),
-                               Cell(s.scoreSd), Cell(s.scoreEss), rhat};
+    const QStringList cells = {chain,
+                               seed,
+                               Cell(s.acceptanceRate),
+                               QString::number(s.samples),
+                               Cell(s.scoreMean),
+                               Cell(s.scoreSd),
+                               Cell(s.scoreEss),
+                               rhat};
     for (int c = 0; c < cells.size(); ++c) table->setItem(r, c, new QTableWidgetItem(cells[c]));
   };
   int r = 0;

@@ -47,8 +47,9 @@ StudyForm::StudyForm(QWidget* parent) : QWidget(parent) {
   folder->setToolTip("replicates.csv, calibration.csv, summary.csv ... go here, relative to the Current Directory");
   auto* buttons = new QHBoxLayout;
   QPushButton* run = Button("StudyRunButton", "Run", true);
-  run->setToolTip("Simulate genotypes through the reference pedigree K times, run the job settings on each and "
-                  "compare with the reference");
+  run->setToolTip(
+      "Simulate genotypes through the reference pedigree K times, run the job settings on each and "
+      "compare with the reference");
   QPushButton* stop = Button("StudyStopButton", "Stop");
   stop->setEnabled(false);
   auto* progress = new QProgressBar;
@@ -58,8 +59,9 @@ StudyForm::StudyForm(QWidget* parent) : QWidget(parent) {
   buttons->addWidget(run);
   buttons->addWidget(stop);
   buttons->addWidget(progress, 1);
-  auto* summary = new QLabel("Uses the job control window's settings, the Data Table's reference pedigree and the "
-                             "Allele Frequency Table.");
+  auto* summary = new QLabel(
+      "Uses the job control window's settings, the Data Table's reference pedigree and the "
+      "Allele Frequency Table.");
   summary->setObjectName("StudySummary");
   summary->setWordWrap(true);
   accuracy_ = PlotView("StudyAccuracyPlot");

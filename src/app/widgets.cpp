@@ -55,13 +55,9 @@ QStringList RadioGroup::Items() const {
 // ---- TextGridModel --------------------------------------------------------------
 TextGridModel::TextGridModel(const TextGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
 
-int TextGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : grid_.RowCount() - 1;
-}
+int TextGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.RowCount() - 1; }
 
-int TextGridModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : grid_.ColCount() - 1;
-}
+int TextGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.ColCount() - 1; }
 
 QVariant TextGridModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
@@ -70,8 +66,7 @@ QVariant TextGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
-  const std::string& text =
-      orientation == Qt::Horizontal ? grid_.Cell(section + 1, 0) : grid_.Cell(0, section + 1);
+  const std::string& text = orientation == Qt::Horizontal ? grid_.Cell(section + 1, 0) : grid_.Cell(0, section + 1);
   return QString::fromStdString(text);
 }
 
@@ -110,8 +105,7 @@ struct SettingBinder::Bound {
   int offset = 0;
 };
 
-SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& window,
-                             std::function<void()> changed)
+SettingBinder::SettingBinder(AppState& state, QWidget* form, const std::string& window, std::function<void()> changed)
     : state_(state) {
   for (const SettingKey& key : SettingKeys()) {
     if (key.window != window) continue;

@@ -24,10 +24,10 @@ struct BatchOptions {
   enum class Source { StandardInput, File, Commands };
   Action action = Action::Run;
   Source source = Source::StandardInput;
-  std::string sourceText;  // the script's path, or the text of -c
-  bool keepGoing = false;  // --keep-going: run every command whatever fails
-  bool progress = false;   // --progress: plain progress lines on standard error
-  std::string threads;     // --threads N: the "threads" setting before the script runs
+  std::string sourceText;         // the script's path, or the text of -c
+  bool keepGoing = false;         // --keep-going: run every command whatever fails
+  bool progress = false;          // --progress: plain progress lines on standard error
+  std::string threads;            // --threads N: the "threads" setting before the script runs
   bool warningsAsErrors = false;  // --warnings-as-errors: a warning about the data ends the script
 };
 struct ArgumentsResult {

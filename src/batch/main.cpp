@@ -28,9 +28,7 @@ int RunBatch(int argc, char** argv) {
   }
   std::vector<std::string> lines;
   switch (options.source) {
-    case BatchOptions::Source::Commands:
-      lines = SplitCommandText(options.sourceText);
-      break;
+    case BatchOptions::Source::Commands: lines = SplitCommandText(options.sourceText); break;
     case BatchOptions::Source::StandardInput: {
       try {
         lines = FileLines(ReadWholeStream(stdin, "standard input", kMaxScriptBytes), "standard input");
@@ -40,9 +38,7 @@ int RunBatch(int argc, char** argv) {
       }
       break;
     }
-    case BatchOptions::Source::File:
-      try {
-        lines = ReadTextFileLines(options.sourceText, kMaxScriptBytes);
+    case BatchOptions::Source::File: try { lines = ReadTextFileLines(options.sourceText, kMaxScriptBytes);
       } catch (const std::exception& e) {
         std::cerr << "Error: " << EscapeControlCharacters(e.what()) << "\n";
         return kExitWrongUsage;
@@ -53,7 +49,7 @@ int RunBatch(int argc, char** argv) {
   runner.keepGoing = options.keepGoing;
   runner.threads = options.threads;
   runner.warningsAsErrors = options.warningsAsErrors;
-  runner.progress = options.progress                 ? ProgressDisplay::Lines
+  runner.progress = options.progress             ? ProgressDisplay::Lines
                     : isatty(STDERR_FILENO) == 1 ? ProgressDisplay::Bar
                                                  : ProgressDisplay::None;
   BatchRunner batch(std::cout, std::cerr, runner);

@@ -50,8 +50,7 @@ class ScriptFrontEnd : public FrontEnd {
     }
     const int percent = clock_.Percent();
     err_ << "\r[" << std::string(static_cast<size_t>(percent / 2), '#')
-         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << clock_.Text() << "\033[K"
-         << std::flush;
+         << std::string(static_cast<size_t>(50 - percent / 2), ' ') << "] " << clock_.Text() << "\033[K" << std::flush;
     barShown_ = true;
   }
   void ShowStatus(const std::string& text) override {
@@ -76,13 +75,12 @@ using CommandRun =
 struct CommandSpec {
   CommandSpec(int minArgs_, int maxArgs_, const char* usage_, CommandRun run_, bool takesPath_,
               const char* help_ = nullptr)
-      : minArgs(minArgs_), maxArgs(maxArgs_), usage(usage_), run(std::move(run_)), takesPath(takesPath_),
-        help(help_) {}
+      : minArgs(minArgs_), maxArgs(maxArgs_), usage(usage_), run(std::move(run_)), takesPath(takesPath_), help(help_) {}
   int minArgs;
   int maxArgs;
   const char* usage;
-  CommandRun run;   // throws on failure; a ScriptRefusal is reported with the line number
-  bool takesPath;   // the first argument answers the command's dialog
+  CommandRun run;    // throws on failure; a ScriptRefusal is reported with the line number
+  bool takesPath;    // the first argument answers the command's dialog
   const char* help;  // the line of --help, when more than the usage
 };
 
@@ -91,8 +89,6 @@ class ScriptRefusal : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-
 
 const TextGrid* TableByName(const AppState& state, const std::string& name) {
   if (name == "data") return &state.data;
@@ -105,14 +101,10 @@ StudyRequest ReadStudyArguments(const std::vector<std::string>& args) {
   StudyRequest request;
   request.replicates = args[0];
   for (size_t k = 1; k < args.size(); ++k) {
-    if (args[k] == "--replicates" && k + 1 < args.size())
-      request.range = args[++k];
-    else if (args[k].rfind("--replicates=", 0) == 0)
-      request.range = args[k].substr(13);
-    else if (request.folder.empty() && args[k].rfind("--", 0) != 0)
-      request.folder = args[k];
-    else
-      throw std::invalid_argument("usage: study K [PATH] [--replicates A..B]");
+    if (args[k] == "--replicates" && k + 1 < args.size()) request.range = args[++k];
+    else if (args[k].rfind("--replicates=", 0) == 0) request.range = args[k].substr(13);
+    else if (request.folder.empty() && args[k].rfind("--", 0) != 0) request.folder = args[k];
+    else throw std::invalid_argument("usage: study K [PATH] [--replicates A..B]");
   }
   return request;
 }
@@ -184,40 +176,71 @@ void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::
 const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
   using Args = const std::vector<std::string>&;
   static const std::vector<std::pair<std::string, CommandSpec>> commands = {
-      {"set", {2, 2, "set KEY VALUE", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SetCommand(s, a); }, false,
-               "set KEY VALUE            set a field, box (true/false) or radio group (item name)"}},
-      {"show", {1, 1, "show KEY", [](AppState& s, Args a, FrontEnd&, std::ostream& out) {
-         out << SettingValue(s, KnownSetting(a[0])) << "\n" << std::flush;
-       }, false, "show KEY                 print the value of a setting or read-only field"}},
-      {"show-cell", {3, 3, "show-cell data|frequencies COL ROW",
-                     [](AppState& s, Args a, FrontEnd&, std::ostream& out) { ShowCellCommand(s, a, out); }, false,
-                     "show-cell TABLE COL ROW  print one cell of data or frequencies"}},
-      {"add-synthetic", {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
-      {"cd", {1, 1, "cd DIR", [](AppState&, Args a, FrontEnd&, std::ostream&) {
-         if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
-       }, false}},
+      {"set",
+       {2, 2, "set KEY VALUE", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SetCommand(s, a); }, false,
+        "set KEY VALUE            set a field, box (true/false) or radio group (item name)"}},
+      {"show",
+       {1, 1, "show KEY",
+        [](AppState& s, Args a, FrontEnd&, std::ostream& out) {
+          out << SettingValue(s, KnownSetting(a[0])) << "\n" << std::flush;
+        },
+        false, "show KEY                 print the value of a setting or read-only field"}},
+      {"show-cell",
+       {3, 3, "show-cell data|frequencies COL ROW",
+        [](AppState& s, Args a, FrontEnd&, std::ostream& out) { ShowCellCommand(s, a, out); }, false,
+        "show-cell TABLE COL ROW  print one cell of data or frequencies"}},
+      {"add-synthetic",
+       {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
+      {"cd",
+       {1, 1, "cd DIR",
+        [](AppState&, Args a, FrontEnd&, std::ostream&) {
+          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
+        },
+        false}},
       {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
-      {"estimate-frequencies", {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); }, false}},
-      {"export-data", {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
+      {"estimate-frequencies",
+       {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); },
+        false}},
+      {"export-data",
+       {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
       {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
-      {"import-data", {1, 99, "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
-                       [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
-      {"merge-study", {2, 1 << 20, "merge-study OUT PATH...", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
-         ReportStudy(MergeStudyFolders(s, a[0], {a.begin() + 1, a.end()}), f);
-       }, false}},
-      {"open-data", {1, 1, "open-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadDataTableFile(s, f); }, true}},
-      {"open-frequencies", {1, 1, "open-frequencies PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadFrequencyTableFile(s, f); }, true}},
-      {"relabel-data", {0, 0, "relabel-data", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelDataColumns(s); }, false}},
-      {"relabel-frequencies", {0, 0, "relabel-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelFrequencyTable(s); }, false}},
-      {"save-data", {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
-      {"save-memo", {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
-      {"save-results", {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
-      {"siblings", {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
-      {"simulate", {0, 0, "simulate", [](AppState& s, Args, FrontEnd&, std::ostream&) { SimulateGeneticData(s); }, false}},
-      {"study", {1, 4, "study K [PATH] [--replicates A..B]", [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
-         ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f);
-       }, false}},
-      {"suggest-tolerance", {0, 0, "suggest-tolerance", [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
+      {"import-data",
+       {1, 99,
+        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
+      {"merge-study",
+       {2, 1 << 20, "merge-study OUT PATH...",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          ReportStudy(MergeStudyFolders(s, a[0], {a.begin() + 1, a.end()}), f);
+        },
+        false}},
+      {"open-data",
+       {1, 1, "open-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadDataTableFile(s, f); }, true}},
+      {"open-frequencies",
+       {1, 1, "open-frequencies PATH",
+        [](AppState& s, Args, FrontEnd& f, std::ostream&) { LoadFrequencyTableFile(s, f); }, true}},
+      {"relabel-data",
+       {0, 0, "relabel-data", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelDataColumns(s); }, false}},
+      {"relabel-frequencies",
+       {0, 0, "relabel-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { RelabelFrequencyTable(s); },
+        false}},
+      {"save-data",
+       {1, 1, "save-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveDataGrid(s, f); }, true}},
+      {"save-memo",
+       {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
+      {"save-results",
+       {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
+      {"siblings",
+       {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
+      {"simulate",
+       {0, 0, "simulate", [](AppState& s, Args, FrontEnd&, std::ostream&) { SimulateGeneticData(s); }, false}},
+      {"study",
+       {1, 4, "study K [PATH] [--replicates A..B]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f); },
+        false}},
+      {"suggest-tolerance",
+       {0, 0, "suggest-tolerance",
+        [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
   };
   return commands;
 }
@@ -420,7 +443,8 @@ std::string BatchHelp() {
   for (const auto& [role, names] : ColumnRoleTable()) {
     h << "  " << ColumnRoleName(role) << ":";
     for (const std::string& n : names) h << " " << n;
-    if (role == ColumnRole::Allele) h << " any other name; two columns a locus (L1_a/L1_b, L1.1/L1.2, L1a/L1b, one name twice)";
+    if (role == ColumnRole::Allele)
+      h << " any other name; two columns a locus (L1_a/L1_b, L1.1/L1.2, L1a/L1b, one name twice)";
     if (role == ColumnRole::Genotype) h << " one column a locus (120/122, 120-122, 120|122), detected from the cells";
     h << "\n";
   }
@@ -432,8 +456,7 @@ std::string BatchHelp() {
     h << "): ";
     if (key.kind == SettingKind::Text || key.kind == SettingKind::ReadOnly)
       h << "\"" << SettingValue(defaults, key) << "\"";
-    else
-      h << SettingValue(defaults, key);
+    else h << SettingValue(defaults, key);
     if (key.kind == SettingKind::Radio) {
       h << " [";
       for (size_t i = 0; i < key.items.size(); ++i) h << (i ? ", " : "") << key.items[i];

@@ -16,7 +16,7 @@ extern "C" void OnStopSignal(int signal) {
 
 void StopOnSignals(AppState* state) {
   g_stopState = state;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = state ? OnStopSignal : SIG_DFL;
   sigemptyset(&action.sa_mask);
   // The first signal asks for a stop at the next sample boundary; the handler

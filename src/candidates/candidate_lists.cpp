@@ -11,8 +11,8 @@
 #include "candidates/candidate_screen.h"
 #include "candidates/candidates.h"
 #include "core/memory.h"
-#include "core/threads.h"
 #include "core/text.h"
+#include "core/threads.h"
 
 namespace tav {
 
@@ -64,7 +64,11 @@ class ListBuilder {
  public:
   ListBuilder(LikListList& lists, const ScoringInputs& in, const DemographicObj& demographic, bool useSex,
               int64_t entryLimit)
-      : lists_(lists), in_(in), demo_(demographic), useSex_(useSex), fixedLimit_(entryLimit),
+      : lists_(lists),
+        in_(in),
+        demo_(demographic),
+        useSex_(useSex),
+        fixedLimit_(entryLimit),
         screen_(in, demographic, useSex) {}
 
   // Scores every founder entry before any list is built, so that a founder
@@ -159,8 +163,7 @@ class ListBuilder {
     const int64_t s = static_cast<int64_t>(accepted.size());
     const int64_t upper = 1 + s + s * (s - 1) / 2 - f * (f - 1) / 2 - m * (m - 1) / 2;
     int64_t largest = largestList_.load();
-    while (upper > largest && !largestList_.compare_exchange_weak(largest, upper)) {
-    }
+    while (upper > largest && !largestList_.compare_exchange_weak(largest, upper)) {}
     const int64_t lower = lowerEntries_.fetch_add(1 + s) + 1 + s;
     const int64_t held = lower * (LikList::EntryBytes() + 4);  // the singles found are held until the lists exist
     if (held > roomBytes_) throw ECandidateError(TooManyEntries(roomBytes_ / LikList::EntryBytes()));

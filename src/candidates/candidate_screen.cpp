@@ -147,7 +147,8 @@ void CandidateScreen::Singles(int i, std::vector<int32_t>& out, std::vector<uint
       if (screened) {
         std::fill(counters.begin(), counters.end(), 0);
         for (size_t r = 0; r < rows.size(); r += 3) {
-          const uint64_t fits = bits[rows[r] * words + w] | bits[rows[r + 1] * words + w] | bits[rows[r + 2] * words + w];
+          const uint64_t fits = bits[rows[r] * words + w] | bits[rows[r + 1] * words + w] |
+                                bits[rows[r + 2] * words + w];
           const uint64_t misses = ~fits;
           for (size_t k = levels - 1; k > 0; --k) counters[k] |= counters[k - 1] & misses;
           counters[0] |= misses;

@@ -18,11 +18,11 @@ namespace tav {
 // carries allele a at locus l, or that no exact test can exclude there
 // (a missing or unusual allele).
 struct AgeBucket {
-  int32_t age = -1;                 // -1: the unknown ages
-  std::vector<int32_t> members;     // record numbers, ascending
-  int32_t females = 0, males = 0;   // sex 1 and sex 2 among the members
-  size_t words = 0;                 // 64-bit words per bit set
-  std::vector<uint64_t> bits;       // [locus][allele][word], loci 1..L, alleles 0..K_l
+  int32_t age = -1;                // -1: the unknown ages
+  std::vector<int32_t> members;    // record numbers, ascending
+  int32_t females = 0, males = 0;  // sex 1 and sex 2 among the members
+  size_t words = 0;                // 64-bit words per bit set
+  std::vector<uint64_t> bits;      // [locus][allele][word], loci 1..L, alleles 0..K_l
 };
 
 class CandidateScreen {
@@ -65,8 +65,8 @@ class CandidateScreen {
   int tolerance_;                     // singles: min(maxMiscall, maxCombined)
   std::vector<size_t> alleleOffset_;  // per locus: first allele row of its bit sets
   size_t alleleRows_ = 0;
-  std::vector<AgeBucket> known_;      // known ages, ascending
-  AgeBucket unknown_;                 // every unknown age
+  std::vector<AgeBucket> known_;  // known ages, ascending
+  AgeBucket unknown_;             // every unknown age
 };
 
 }  // namespace tav

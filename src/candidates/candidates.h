@@ -85,8 +85,8 @@ void SortCandidateList(LikList& list, bool byAdjusted);
 struct CandidateOptions {
   ErrorSettings errors;
   bool useMissingAlleleCode = false;
-  int threads = 0;              // 0: every CPU the process may use
-  int64_t entryLimit = 0;       // 0: from the memory the process may still use
+  int threads = 0;                 // 0: every CPU the process may use
+  int64_t entryLimit = 0;          // 0: from the memory the process may still use
   ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
 };
 

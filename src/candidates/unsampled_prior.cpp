@@ -15,10 +15,8 @@ class AgeWindowCounts {
   explicit AgeWindowCounts(const DemographicObj& d) : d_(d) {
     for (int j = 1; j <= Count(d.ages); ++j) {
       const int sex = d.hasSexes ? std::clamp(d.sexes[j], 0, 2) : 0;
-      if (d.ages[j] < 0)
-        ++unknownAge_[sex];
-      else
-        known_[sex].push_back(d.ages[j]);
+      if (d.ages[j] < 0) ++unknownAge_[sex];
+      else known_[sex].push_back(d.ages[j]);
     }
     for (auto& ages : known_) std::sort(ages.begin(), ages.end());
   }

@@ -25,11 +25,15 @@ using PairArray = std::vector<IntPair>;
 
 // The count of a one-based array: its last index.
 template <class A>
-inline int Count(const A& a) { return a.empty() ? 0 : static_cast<int>(a.size()) - 1; }
+inline int Count(const A& a) {
+  return a.empty() ? 0 : static_cast<int>(a.size()) - 1;
+}
 
 // A fresh one-based array of n items, all zero.
 template <class A>
-inline A NewArray(int n) { return A(static_cast<size_t>(n < 0 ? 0 : n) + 1); }
+inline A NewArray(int n) {
+  return A(static_cast<size_t>(n < 0 ? 0 : n) + 1);
+}
 
 // Appends one item and returns its index.
 template <class A, class T>

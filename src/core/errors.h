@@ -48,8 +48,7 @@ class EJobStopped : public std::runtime_error {
 // text of the "Error" box), cause the failure's own text, empty when it had none.
 class JobError : public std::runtime_error {
  public:
-  JobError(const std::string& message, std::string cause)
-      : std::runtime_error(message), cause_(std::move(cause)) {}
+  JobError(const std::string& message, std::string cause) : std::runtime_error(message), cause_(std::move(cause)) {}
   const std::string& cause() const { return cause_; }
 
  private:

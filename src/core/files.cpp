@@ -1,9 +1,9 @@
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -26,8 +26,8 @@ std::string ReadWholeStream(std::FILE* stream, const std::string& name, size_t l
   try {
     while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
       if (content.size() + got > limit)
-        throw EInOutError("Cannot read file \"" + name + "\": it holds more than " + IntToStr(static_cast<long long>(limit)) +
-                          " bytes, the largest text file this program reads");
+        throw EInOutError("Cannot read file \"" + name + "\": it holds more than " +
+                          IntToStr(static_cast<long long>(limit)) + " bytes, the largest text file this program reads");
       content.append(chunk, got);
     }
   } catch (const std::bad_alloc&) {
@@ -38,7 +38,7 @@ std::string ReadWholeStream(std::FILE* stream, const std::string& name, size_t l
 }
 
 std::string ReadWholeFile(const std::string& path, const std::function<void()>& onOpened, size_t limit) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) ThrowFileError("Cannot open file", path, errno);
   if (S_ISDIR(st.st_mode)) ThrowFileError("Cannot open file", path, EISDIR);
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -96,7 +96,7 @@ namespace {
 std::string ReplacedFile(const std::string& path) {
   std::filesystem::path p(path);
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
     std::error_code ec;
     const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
@@ -111,7 +111,7 @@ std::string ReplacedFile(const std::string& path) {
 // exist yet is created empty at once, as a truncating open creates it, and
 // keeps the permissions it got.
 mode_t ReplacedMode(const std::string& target, const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     if (::access(target.c_str(), W_OK) != 0) ThrowFileError("Cannot create file", path, errno);
     return st.st_mode & 07777;
@@ -126,7 +126,7 @@ mode_t ReplacedMode(const std::string& target, const std::string& path) {
 
 TextFileWriter::TextFileWriter(const std::string& path, Mode mode) : path_(path) {
   const char* what = mode == Mode::Append ? "Cannot open file" : "Cannot create file";
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ThrowFileError(what, path, EISDIR);
   if (mode == Mode::Replace) {
     target_ = ReplacedFile(path);

@@ -1,5 +1,5 @@
-#include "core/arrays.h"
 #include "core/memo.h"
+#include "core/arrays.h"
 
 namespace tav {
 

@@ -9,7 +9,7 @@
 namespace tav {
 
 struct MemoryRoom {
-  int64_t available = -1;    // MemAvailable of /proc/meminfo; -1 unknown
+  int64_t available = -1;     // MemAvailable of /proc/meminfo; -1 unknown
   int64_t controlGroup = -1;  // memory.max (or memory.limit_in_bytes) less the group's usage; -1 none
   int64_t addressSpace = -1;  // RLIMIT_AS less the process's virtual size; -1 unlimited
   // The smallest known value (at least 0), or the physical memory when none is known.

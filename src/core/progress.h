@@ -13,8 +13,8 @@
 namespace tav {
 
 struct ProgressReport {
-  std::string stage;    // a short text: "Candidate lists", "Sampling", ...
-  double fraction = 0;  // of the stage's work done, 0..1
+  std::string stage;      // a short text: "Candidate lists", "Sampling", ...
+  double fraction = 0;    // of the stage's work done, 0..1
   bool stoppable = true;  // false while work that must not be cut runs (a statistics flush)
 };
 

@@ -15,7 +15,7 @@ struct ParentPair {
   int32_t parent2 = 0;
   friend bool operator==(const ParentPair&, const ParentPair&) = default;
 };
-using PedigreeType = std::vector<ParentPair>;        // one pair per individual 1..n
+using PedigreeType = std::vector<ParentPair>;  // one pair per individual 1..n
 using PedigreeTypeList = std::vector<PedigreeType>;
 using InversePedigreeType = std::vector<IntegerArray>;  // offspring of each individual
 
@@ -40,8 +40,8 @@ struct DemographicObj {
   int32_t missingAlleleCode = -1;
 };
 
-using frequency_type = RealArray;                      // one value per allele index
-using frequency_list = std::vector<frequency_type>;    // per locus (or per individual)
+using frequency_type = RealArray;                         // one value per allele index
+using frequency_list = std::vector<frequency_type>;       // per locus (or per individual)
 using frequency_list_list = std::vector<frequency_list>;  // per locus: transmission table
 
 // The candidate parent list of one individual: parallel columns 1..m. The

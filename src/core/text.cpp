@@ -15,12 +15,8 @@ namespace {
 
 bool IsTrimmed(unsigned char c) { return c <= 32; }
 
-std::string IntegerMessage(std::string_view s) {
-  return "'" + std::string(s) + "' is not a valid integer value";
-}
-std::string FloatMessage(std::string_view s) {
-  return "'" + std::string(s) + "' is not a valid floating point value";
-}
+std::string IntegerMessage(std::string_view s) { return "'" + std::string(s) + "' is not a valid integer value"; }
+std::string FloatMessage(std::string_view s) { return "'" + std::string(s) + "' is not a valid floating point value"; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -27,7 +27,7 @@ bool HasCarriageReturn(std::FILE* file, const std::string& path) {
 }
 
 bool IsRegularFile(std::FILE* file) {
-  struct stat st{};
+  struct stat st {};
   return ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 }  // namespace
@@ -51,8 +51,7 @@ void TextLineReader::PickTerminator() {
     return;
   }
   // No rewinding a device or a pipe: what the search read stays in the buffer.
-  while (buffer_.size() <= maxLine_ && buffer_.find('\r') == std::string::npos && Fill()) {
-  }
+  while (buffer_.size() <= maxLine_ && buffer_.find('\r') == std::string::npos && Fill()) {}
   terminator_ = buffer_.find('\r') == std::string::npos ? '\n' : '\r';
 }
 
@@ -96,8 +95,7 @@ bool TextLineReader::ReadLine(std::string& line) {
         ++lineNumber_;
         line.assign(view);
         return true;
-      case LineStep::End:
-        return false;
+      case LineStep::End: return false;
       case LineStep::NeedMore:
         if (buffer_.size() - pos_ <= maxLine_ + 1) {
           if (!Fill()) ended_ = true;

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-
-
 namespace tav {
 
 // A rectangular table of texts addressed (column, row), both from 0. Row 0 is
@@ -78,22 +76,22 @@ struct DataLayout {
 
 // The "Simulate Genetic Data" box of the "Data Table" tab.
 struct SimulationSettings {
-  bool simulateErrors = false;                  // CheckBox9
-  std::string simulatedDropoutRate = "0.01";    // Edit6
-  std::string simulatedMiscallRate = "0.01";    // Edit22
-  std::string simulatedMissingRate = "0.0";     // Edit23
+  bool simulateErrors = false;                // CheckBox9
+  std::string simulatedDropoutRate = "0.01";  // Edit6
+  std::string simulatedMiscallRate = "0.01";  // Edit22
+  std::string simulatedMissingRate = "0.0";   // Edit23
 };
 
 // The "Allele Frequency Table" tab: layout choice, counts and the synthetic box.
 enum class FrequencyTableFormat { None, LabelsBelow, LabelsAbove, NoLabels };
 enum class SyntheticDistribution { Uniform, Zipf };
 struct FrequencyLayout {
-  FrequencyTableFormat format = FrequencyTableFormat::None;  // RadioGroup2, no item at start
-  std::string recordCount = "0";   // Edit24, read-only
-  std::string columnCount = "0";   // Edit25, read-only
-  std::string fileName;            // Edit21, read-only
-  std::string syntheticLoci = "10";     // Edit1
-  std::string syntheticAlleles = "8";   // Edit2
+  FrequencyTableFormat format = FrequencyTableFormat::None;                      // RadioGroup2, no item at start
+  std::string recordCount = "0";                                                 // Edit24, read-only
+  std::string columnCount = "0";                                                 // Edit25, read-only
+  std::string fileName;                                                          // Edit21, read-only
+  std::string syntheticLoci = "10";                                              // Edit1
+  std::string syntheticAlleles = "8";                                            // Edit2
   SyntheticDistribution syntheticDistribution = SyntheticDistribution::Uniform;  // RadioGroup1
 };
 

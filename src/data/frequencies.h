@@ -81,8 +81,8 @@ enum SimulatedErrorKind { kDropoutError = 1, kMiscallError = 2, kMissingValueErr
 // dropout, a miscall and a missing value in this order, changing the genotypes
 // in place and listing every change.
 void SimulateGenotypingErrors(const RealMatrix& frequencies, const IntegerMatrix& labels, dna_type& genotypes,
-                              SimulatedErrorList& errors, const SimulationSettings& settings,
-                              const DataLayout& layout, UniformGenerator& generator);
+                              SimulatedErrorList& errors, const SimulationSettings& settings, const DataLayout& layout,
+                              UniformGenerator& generator);
 
 // The memo lines of an error list: the heading, one line per event and the
 // totals by kind; nothing for an empty list.

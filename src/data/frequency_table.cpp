@@ -35,8 +35,8 @@ void StartLoci(int loci, RealMatrix& frequencies, IntegerMatrix& labels) {
   labels.assign(static_cast<size_t>(loci) + 1, IntegerArray(1));
 }
 
-void ReadLabelledLoci(const TextGrid& grid, FrequencyTableFormat format, int loci, int columns,
-                      RealMatrix& frequencies, IntegerMatrix& labels) {
+void ReadLabelledLoci(const TextGrid& grid, FrequencyTableFormat format, int loci, int columns, RealMatrix& frequencies,
+                      IntegerMatrix& labels) {
   StartLoci(loci, frequencies, labels);
   for (int i = 1; i <= loci; ++i) {
     const LocusRows rows = RowsOfLocus(format, i);
@@ -116,8 +116,7 @@ void RelabelFrequencyTable(TextGrid& grid, const FrequencyLayout& layout) {
     case FrequencyTableFormat::NoLabels:
       for (int k = 1; k <= n; ++k) grid.SetCell(0, k, RowLabel(k, " Freq"));
       break;
-    case FrequencyTableFormat::None:
-      break;
+    case FrequencyTableFormat::None: break;
   }
 }
 
@@ -135,11 +134,8 @@ void ReadFrequencyTable(const TextGrid& grid, const FrequencyLayout& layout, Rea
       if (records % 2 != 0) throw EInvalidInt("Number of records in Allele Frequency Table should be even.");
       ReadLabelledLoci(grid, layout.format, records / 2, columns, frequencies, labels);
       break;
-    case FrequencyTableFormat::NoLabels:
-      ReadUnlabelledLoci(grid, records, columns, frequencies, labels);
-      break;
-    case FrequencyTableFormat::None:
-      break;
+    case FrequencyTableFormat::NoLabels: ReadUnlabelledLoci(grid, records, columns, frequencies, labels); break;
+    case FrequencyTableFormat::None: break;
   }
 }
 

@@ -30,8 +30,11 @@ ErrorRates CheckedRates(const SimulationSettings& settings, const DataLayout& la
 class LocusErrors {
  public:
   LocusErrors(dna_table& g, int individual, int locus, SimulatedErrorList& errors)
-      : first_(g[individual][2 * locus - 1]), second_(g[individual][2 * locus]),
-        individual_(individual), locus_(locus), errors_(errors) {}
+      : first_(g[individual][2 * locus - 1]),
+        second_(g[individual][2 * locus]),
+        individual_(individual),
+        locus_(locus),
+        errors_(errors) {}
 
   // s = 0 names the second allele, s = 1 the first.
   int32_t& Named(int s) { return s == 0 ? second_ : first_; }
@@ -59,10 +62,8 @@ int DrawSide(UniformGenerator& generator) { return generator.Draw() < 0.5 ? 0 : 
 void Dropout(LocusErrors& e, UniformGenerator& generator) {
   const int s = DrawSide(generator);
   if (e.First() == e.Second()) return;
-  if (s == 0)
-    e.Change(0, e.First(), kDropoutError);
-  else
-    e.Change(1, e.Second(), kDropoutError);
+  if (s == 0) e.Change(0, e.First(), kDropoutError);
+  else e.Change(1, e.Second(), kDropoutError);
 }
 
 // A miscall replaces the named allele by one of the locus' alleles, chosen with
@@ -84,8 +85,8 @@ const char* KindText(int kind) {
 }  // namespace
 
 void SimulateGenotypingErrors(const RealMatrix& /*frequencies*/, const IntegerMatrix& labels, dna_type& genotypes,
-                              SimulatedErrorList& errors, const SimulationSettings& settings,
-                              const DataLayout& layout, UniformGenerator& generator) {
+                              SimulatedErrorList& errors, const SimulationSettings& settings, const DataLayout& layout,
+                              UniformGenerator& generator) {
   const ErrorRates rates = CheckedRates(settings, layout);
   const int32_t missingCode = StrToInt(layout.missingAlleleCode);
   errors.assign(1, IntegerArray());
@@ -115,8 +116,7 @@ StringArray SimulatedErrorSummary(const SimulatedErrorList& errors) {
   }
   if (counts[kDropoutError]) lines.push_back(IntToStr(counts[kDropoutError]) + " drouput(s) in total.");
   if (counts[kMiscallError]) lines.push_back(IntToStr(counts[kMiscallError]) + " miscall(s) in total.");
-  if (counts[kMissingValueError])
-    lines.push_back(IntToStr(counts[kMissingValueError]) + " missing value(s) in total.");
+  if (counts[kMissingValueError]) lines.push_back(IntToStr(counts[kMissingValueError]) + " missing value(s) in total.");
   return lines;
 }
 

@@ -17,7 +17,9 @@ struct RoleEntry {
 const std::vector<RoleEntry>& RoleEntries() {
   static const std::vector<RoleEntry> entries = {
       {ColumnRole::Ignore, "ignore", {"death", "deathyear", "died", "comment", "comments", "note", "notes", "remark"}},
-      {ColumnRole::Id, "id", {"id", "individual", "individualid", "ind", "indiv", "sample", "sampleid", "animal", "name"}},
+      {ColumnRole::Id,
+       "id",
+       {"id", "individual", "individualid", "ind", "indiv", "sample", "sampleid", "animal", "name"}},
       {ColumnRole::Parent1, "dam", {"dam", "mother", "mum", "mom", "parent1", "p1", "damid", "motherid"}},
       {ColumnRole::Parent2, "sire", {"sire", "father", "dad", "parent2", "p2", "sireid", "fatherid"}},
       {ColumnRole::BirthYear, "birthyear", {"birth", "birthyear", "born", "yearofbirth", "yob"}},

@@ -13,7 +13,7 @@ namespace tav {
 
 namespace {
 
-constexpr int kExamples = 3;       // places named for one kind of problem
+constexpr int kExamples = 3;  // places named for one kind of problem
 constexpr int kAgeLooksLikeYear = 200;
 constexpr double kMostlyMissing = 0.5;
 constexpr double kSumTolerance = 0.05;
@@ -45,7 +45,7 @@ struct Checker {
   const DataLayout& layout;
   StringArray out;
   int n = 0;
-  int last = 0;  // the last data column
+  int last = 0;             // the last data column
   int first = 0, loci = 0;  // genotype columns, 0 when none usable
   bool useMissing = false;
   int32_t missingCode = 0;
@@ -97,7 +97,8 @@ IntegerArray IntegerColumn(Checker& k, int c, const char* caption) {
 void CheckGenotypeRange(Checker& k) {
   if (!k.layout.useGenotypes) return;
   int32_t first = 0, last = 0;
-  if (!TryStrToInt(Trim(k.layout.firstGenotypeColumn), first) || !TryStrToInt(Trim(k.layout.lastGenotypeColumn), last)) {
+  if (!TryStrToInt(Trim(k.layout.firstGenotypeColumn), first) ||
+      !TryStrToInt(Trim(k.layout.lastGenotypeColumn), last)) {
     k.Warn("The \"Genetic Data\" columns '" + k.layout.firstGenotypeColumn + "' to '" + k.layout.lastGenotypeColumn +
            "' are not column numbers");
     return;
@@ -125,16 +126,17 @@ void CheckIds(Checker& k, const StringArray& originalIds) {
     for (int r = 1; r <= k.n; ++r) {
       if (ids[r] == kNotInteger) continue;
       auto [it, added] = seen.emplace(ids[r], r);
-      if (!added) repeats.Add("record " + IntToStr(r) + " has the ID " + IntToStr(ids[r]) + " of record " +
-                              IntToStr(it->second));
+      if (!added)
+        repeats.Add("record " + IntToStr(r) + " has the ID " + IntToStr(ids[r]) + " of record " + IntToStr(it->second));
     }
   }
   if (!repeats.Count() && Count(originalIds) == k.n) {
     std::unordered_map<std::string, int> seen;
     for (int r = 1; r <= k.n; ++r) {
       auto [it, added] = seen.emplace(originalIds[static_cast<size_t>(r)], r);
-      if (!added) repeats.Add("record " + IntToStr(r) + " has the ID '" + originalIds[static_cast<size_t>(r)] +
-                              "' of record " + IntToStr(it->second));
+      if (!added)
+        repeats.Add("record " + IntToStr(r) + " has the ID '" + originalIds[static_cast<size_t>(r)] + "' of record " +
+                    IntToStr(it->second));
     }
   }
   repeats.Flush(k.out);
@@ -177,8 +179,8 @@ void CheckAges(Checker& k) {
       if (!TryStrToInt(k.grid.Cell(side, r), parent) || parent < 1 || parent > k.n) continue;
       const int32_t a = ages[r], b = ages[parent];
       if (a == kNotInteger || b == kNotInteger || a < 0 || b < 0 || b > a) continue;
-      younger.Add("record " + IntToStr(r) + " (age " + IntToStr(a) + ") has the parent " + IntToStr(parent) +
-                  " (age " + IntToStr(b) + ")");
+      younger.Add("record " + IntToStr(r) + " (age " + IntToStr(a) + ") has the parent " + IntToStr(parent) + " (age " +
+                  IntToStr(b) + ")");
     }
   }
   younger.Flush(k.out);
@@ -227,8 +229,7 @@ void CheckGenotypes(Checker& k, const std::vector<IntegerArray>& g) {
     }
     const std::string locus = "Locus " + IntToStr(l + 1) + " (columns " + IntToStr(k.first + 2 * l) + ", " +
                               IntToStr(k.first + 2 * l + 1) + ")";
-    if (only != kNotInteger && !several)
-      k.Warn(locus + " is monomorphic: every typed allele is " + IntToStr(only));
+    if (only != kNotInteger && !several) k.Warn(locus + " is monomorphic: every typed allele is " + IntToStr(only));
     if (missing > kMostlyMissing * k.n)
       k.Warn(locus + " is mostly missing: " + IntToStr(missing) + " of " + IntToStr(k.n) + " individuals untyped");
   }
@@ -262,7 +263,8 @@ std::string LayoutProblem(const TextGrid& table, const FrequencyLayout& layout, 
   for (int l = 1; l <= Count(freq); ++l) {
     if (Count(freq[static_cast<size_t>(l)]) < 1) return "locus " + IntToStr(l) + " has no allele";
     double sum = 0;
-    for (int a = 1; a <= Count(freq[static_cast<size_t>(l)]); ++a) sum += freq[static_cast<size_t>(l)][static_cast<size_t>(a)];
+    for (int a = 1; a <= Count(freq[static_cast<size_t>(l)]); ++a)
+      sum += freq[static_cast<size_t>(l)][static_cast<size_t>(a)];
     if (std::fabs(sum - 1.0) > kSumTolerance)
       return "the frequencies of locus " + IntToStr(l) + " sum to " + FloatToStr(sum);
   }

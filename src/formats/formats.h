@@ -61,13 +61,13 @@ std::optional<char> ParseDelimiter(const std::string& name);
 struct SourceTable {
   std::string path;
   ImportFormat format = ImportFormat::Delimited;
-  char delimiter = ',';        // delimited text only
-  StringArray header;          // column names, index 0 = first column
+  char delimiter = ',';  // delimited text only
+  StringArray header;    // column names, index 0 = first column
   std::vector<StringArray> rows;
-  std::vector<int> lines;      // the file's line number of each row
+  std::vector<int> lines;  // the file's line number of each row
   std::vector<ColumnRole> roles;
-  char alleleSeparator = 0;    // FRANz: the separator of one-column genotypes; 0 any of / - |
-  StringArray locusNames;      // FRANz and Genepop: the loci's names
+  char alleleSeparator = 0;  // FRANz: the separator of one-column genotypes; 0 any of / - |
+  StringArray locusNames;    // FRANz and Genepop: the loci's names
 
   std::string FormatName() const;  // "delimited text (comma)", "FRANz input", "Genepop"
 };
@@ -82,8 +82,8 @@ void SetColumnRole(SourceTable& table, int column, ColumnRole role);
 // The data table in its designed form, as an import makes it.
 struct ImportedData {
   TextGrid grid;
-  DataLayout layout;      // every column field, box and code of the data window
-  StringArray memoLines;  // the first line names the file, one line per conversion
+  DataLayout layout;        // every column field, box and code of the data window
+  StringArray memoLines;    // the first line names the file, one line per conversion
   StringArray originalIds;  // 1..n: the IDs as the file wrote them; element 0 unused
   StringArray locusNames;   // 1..L
 };

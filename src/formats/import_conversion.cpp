@@ -70,7 +70,8 @@ Plan MakePlan(const SourceTable& t) {
   for (int c = 0; c < static_cast<int>(t.roles.size()); ++c) {
     const ColumnRole role = t.roles[static_cast<size_t>(c)];
     if (pending >= 0 && role != ColumnRole::Allele)
-      Fail(t, ColumnName(t, pending) + " is an allele column without its partner; give it the role ignore or "
+      Fail(t, ColumnName(t, pending) +
+                  " is an allele column without its partner; give it the role ignore or "
                   "genotype");
     switch (role) {
       case ColumnRole::Ignore: p.ignored.push_back(t.header[static_cast<size_t>(c)]); break;
@@ -113,21 +114,23 @@ struct Converter {
   std::vector<StringArray> out;  // rows 1..n, cells from column 0
   ImportedData result;
   std::unordered_map<std::string, int> recordOfId;  // the first record of each ID
-  bool integerIds = true;  // IDs compared by value: all integers, or record numbers
+  bool integerIds = true;                           // IDs compared by value: all integers, or record numbers
 
   const std::string& Cell(int r, int c) const { return t.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c)]; }
   // The cell, trimmed, taken out of the source (read once).
   std::string TakeCell(int r, int c) {
     std::string& cell = t.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c)];
-    const bool clean = cell.empty() || (static_cast<unsigned char>(cell.front()) > 32 &&
-                                        static_cast<unsigned char>(cell.back()) > 32);
+    const bool clean = cell.empty() ||
+                       (static_cast<unsigned char>(cell.front()) > 32 && static_cast<unsigned char>(cell.back()) > 32);
     return clean ? std::move(cell) : Trim(cell);
   }
   int Line(int r) const { return t.lines[static_cast<size_t>(r - 1)]; }
   [[noreturn]] void FailCell(int r, int c, const std::string& text) const {
     FailAtCell(t.path, Line(r), c + 1, t.header[static_cast<size_t>(c)], text);
   }
-  void Put(int r, int col, std::string text) { out[static_cast<size_t>(r)][static_cast<size_t>(col)] = std::move(text); }
+  void Put(int r, int col, std::string text) {
+    out[static_cast<size_t>(r)][static_cast<size_t>(col)] = std::move(text);
+  }
   void Memo(std::string line) { result.memoLines.push_back(std::move(line)); }
 };
 
@@ -182,8 +185,8 @@ void ConvertParents(Converter& k, int col) {
       k.Put(r, col + side, IntToStr(record));
     }
   }
-  std::string memo = "Parents: dam and sire names turned into record numbers in columns " + IntToStr(col) +
-                     " and " + IntToStr(col + 1) + "; " + IntToStr(unknown) + " unknown set to 0";
+  std::string memo = "Parents: dam and sire names turned into record numbers in columns " + IntToStr(col) + " and " +
+                     IntToStr(col + 1) + "; " + IntToStr(unknown) + " unknown set to 0";
   if (absent) memo += ", " + IntToStr(absent) + " not in the table (such as '" + example + "') set to 0";
   k.Memo(memo + ".");
 }
@@ -245,9 +248,8 @@ void ConvertSexes(Converter& k, int col) {
     else if (++other == 1) example = raw;
     k.Put(r, col, code);
   }
-  std::string memo = "Sex: M, male, 1 written m; F, female, 2 written f; ?, U, NA, empty written u (" +
-                     IntToStr(male) + " male, " + IntToStr(female) + " female, " + IntToStr(unknown + other) +
-                     " unknown)";
+  std::string memo = "Sex: M, male, 1 written m; F, female, 2 written f; ?, U, NA, empty written u (" + IntToStr(male) +
+                     " male, " + IntToStr(female) + " female, " + IntToStr(unknown + other) + " unknown)";
   if (other) memo += "; " + IntToStr(other) + " other codes such as '" + example + "' counted unknown";
   k.Memo(memo + ".");
 }
@@ -282,8 +284,9 @@ void SplitGenotype(const Converter& k, int r, int c, std::string& a, std::string
     for (const char sep : {'/', '|', '-'})
       if ((at = text.find(sep, 1)) != std::string::npos) break;
   if (at == std::string::npos || at == 0 || at + 1 == text.size())
-    k.FailCell(r, c, "'" + text + "' is not a genotype of two alleles joined by " +
-                         (k.t.alleleSeparator ? std::string(1, k.t.alleleSeparator) : std::string("/, | or -")));
+    k.FailCell(r, c,
+               "'" + text + "' is not a genotype of two alleles joined by " +
+                   (k.t.alleleSeparator ? std::string(1, k.t.alleleSeparator) : std::string("/, | or -")));
   a = TrimBlanks(text.substr(0, at));
   b = TrimBlanks(text.substr(at + 1));
 }

@@ -149,10 +149,10 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
     if (!SplitRecord(lines, i, table.delimiter, fields))
       FailAtLine(path, line, "a quoted field is not closed before the end of the file");
     if (fields.size() != table.header.size())
-      FailAtLine(path, line, IntToStr(static_cast<long long>(fields.size())) + " fields where the header line " +
-                                 IntToStr(headerLine) + " has " +
-                                 IntToStr(static_cast<long long>(table.header.size())) + " (" +
-                                 DelimiterName(table.delimiter) + " separated)");
+      FailAtLine(path, line,
+                 IntToStr(static_cast<long long>(fields.size())) + " fields where the header line " +
+                     IntToStr(headerLine) + " has " + IntToStr(static_cast<long long>(table.header.size())) + " (" +
+                     DelimiterName(table.delimiter) + " separated)");
     CountCells(path, line, fields.size(), cells);
     table.rows.push_back(std::move(fields));
     table.lines.push_back(line);

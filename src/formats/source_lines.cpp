@@ -30,8 +30,8 @@ void CheckText(const std::string& path, int number, std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == 0)
-      FailAtLine(path, number, "byte " + IntToStr(static_cast<long long>(i) + 1) +
-                                   " is a NUL byte: this is not a text file");
+      FailAtLine(path, number,
+                 "byte " + IntToStr(static_cast<long long>(i) + 1) + " is a NUL byte: this is not a text file");
     if (c < 0x80) {
       ++i;
       continue;
@@ -40,8 +40,9 @@ void CheckText(const std::string& path, int number, std::string_view text) {
     if (n == 0) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", c);
-      FailAtLine(path, number, "byte " + IntToStr(static_cast<long long>(i) + 1) + " (" + hex +
-                                   ") is not UTF-8 text; save the file as UTF-8");
+      FailAtLine(path, number,
+                 "byte " + IntToStr(static_cast<long long>(i) + 1) + " (" + hex +
+                     ") is not UTF-8 text; save the file as UTF-8");
     }
     i += n;
   }
@@ -62,8 +63,9 @@ std::vector<SourceLine> ReadSourceLines(const std::string& path) {
                                            " lines, the most this program reads from one file"));
     bytes += text.size() + 1;
     if (bytes > kMaxTextFileBytes)
-      FailAtLine(path, number, "the file is larger than " + IntToStr(static_cast<long long>(kMaxTextFileBytes >> 20)) +
-                                   " MB, the most a table read from a file holds");
+      FailAtLine(path, number,
+                 "the file is larger than " + IntToStr(static_cast<long long>(kMaxTextFileBytes >> 20)) +
+                     " MB, the most a table read from a file holds");
     if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     CheckText(path, number, text);
     lines.push_back({number, std::move(text)});
@@ -75,8 +77,9 @@ std::vector<SourceLine> ReadSourceLines(const std::string& path) {
 void CountCells(const std::string& path, int line, size_t cells, long long& total) {
   total += static_cast<long long>(cells);
   if (total > kMaxReadCells)
-    FailAtLine(path, line, "the table holds more than " + IntToStr(kMaxReadCells) +
-                               " cells, the most a table read from a file holds");
+    FailAtLine(
+        path, line,
+        "the table holds more than " + IntToStr(kMaxReadCells) + " cells, the most a table read from a file holds");
 }
 
 void FailAtLine(const std::string& path, int line, const std::string& text) {

@@ -24,8 +24,7 @@ int OverrideColumn(const SourceTable& table, const std::string& column) {
   for (size_t c = 0; c < table.header.size(); ++c)
     if (formats::Lower(table.header[c]) == formats::Lower(column)) return static_cast<int>(c);
   int32_t number = 0;
-  if (TryStrToInt(column, number) && number >= 1 && number <= static_cast<int>(table.header.size()))
-    return number - 1;
+  if (TryStrToInt(column, number) && number >= 1 && number <= static_cast<int>(table.header.size())) return number - 1;
   throw EInvalidInt("No column '" + column + "' in " + table.path + " (columns are named by their header or number)");
 }
 

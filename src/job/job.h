@@ -29,14 +29,20 @@ struct JobContext {
   JobContext(const JobSettings& job_, const DataLayout& layout_, const TextGrid& data_, const TextGrid& frequencies_,
              const FrequencyLayout& frequencyLayout_, const std::string& currentDirectory_, Memo& memo_,
              UniformGenerator& generator_)
-      : job(job_), layout(layout_), data(data_), frequencies(frequencies_), frequencyLayout(frequencyLayout_),
-        currentDirectory(currentDirectory_), memo(memo_), generator(generator_) {}
+      : job(job_),
+        layout(layout_),
+        data(data_),
+        frequencies(frequencies_),
+        frequencyLayout(frequencyLayout_),
+        currentDirectory(currentDirectory_),
+        memo(memo_),
+        generator(generator_) {}
   const JobSettings& job;
   const DataLayout& layout;
   const TextGrid& data;
   const TextGrid& frequencies;
   const FrequencyLayout& frequencyLayout;
-  const std::string& currentDirectory;          // the "Current Directory" text, for the listing
+  const std::string& currentDirectory;  // the "Current Directory" text, for the listing
   Memo& memo;
   UniformGenerator& generator;
   std::function<void()> refreshCurrentDirectory;  // the process's directory into that field
@@ -133,8 +139,7 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
 // EInvalidInt, EConvertError). refreshCurrentDirectory runs once the file is closed.
 // meter (may be null) is updated while the file is read.
 void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
-                                  const std::function<void()>& refreshCurrentDirectory,
-                                  ProgressMeter* meter = nullptr);
+                                  const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter = nullptr);
 
 // "HH:MM:SS" and "YYYY-MM-DD" of a local time; the elapsed-time text.
 std::string JobTimeOfDay(JobClock::time_point t);

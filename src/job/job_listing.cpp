@@ -45,8 +45,12 @@ int64_t DayNumber(int y, unsigned m, unsigned d) {
 void WriteJobDefinition(const JobSettings& job, const std::string& currentDirectory, StringArray& lines) {
   lines.assign(1, std::string());
   auto line = [&](int level, const std::string& text) { lines.push_back(Indent(level) + text); };
-  auto box = [&](int level, const char* caption, bool checked) { line(level, std::string(caption) + " = " + State(checked)); };
-  auto field = [&](int level, const char* label, const std::string& text) { line(level, std::string(label) + " " + text); };
+  auto box = [&](int level, const char* caption, bool checked) {
+    line(level, std::string(caption) + " = " + State(checked));
+  };
+  auto field = [&](int level, const char* label, const std::string& text) {
+    line(level, std::string(label) + " " + text);
+  };
   const bool independent = UsesIndependentSampler(job);
   const bool mcmc = !independent;
 
@@ -130,7 +134,8 @@ std::string JobDate(JobClock::time_point t) {
 int32_t ElapsedMilliseconds(JobClock::time_point start, JobClock::time_point end) {
   auto split = [](JobClock::time_point t, int64_t& day, int64_t& millisecond) {
     const std::tm local = LocalTime(t);
-    day = DayNumber(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
+    day =
+        DayNumber(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
     const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
     millisecond = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * int64_t{1000} + (ms + 1000) % 1000;
   };

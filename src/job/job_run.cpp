@@ -12,8 +12,8 @@
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
-#include "sampling/mcmc.h"
 #include "results/results.h"
+#include "sampling/mcmc.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -29,7 +29,7 @@ struct JobRun {
   std::optional<FileLock> lock;  // the job's name in this folder, held to the end
   ProgressMeter meter;
   bool keepInMemory = false;  // counts the pairs only; no file is touched
-  std::string message;  // the job's error message as it stands
+  std::string message;        // the job's error message as it stands
   JobClock::time_point start;
   int n = 0;
   std::string jobName;
@@ -52,8 +52,8 @@ struct JobRun {
   int32_t chainSamples = 0;
   std::shared_ptr<ResultTable> resultTable;
   std::shared_ptr<ChainDiagnostics> diagnostics;  // with more than one chain
-  bool filesCreated = false;   // the statistics files exist, empty or appended to
-  bool filesComplete = false;  // the last flush after the sampler has been written
+  bool filesCreated = false;                      // the statistics files exist, empty or appended to
+  bool filesComplete = false;                     // the last flush after the sampler has been written
 
   const JobSettings& job() const { return context.job; }
   const DataLayout& layout() const { return context.layout; }
@@ -126,8 +126,7 @@ void LockResultFiles(JobRun& r) {
     r.lock.emplace(r.jobName + ".lock");
   } catch (const ELockHeld& e) {
     r.Check(e.what());
-  } catch (const EInOutError&) {
-  }
+  } catch (const EInOutError&) {}
 }
 
 // The "threads" setting: empty for every CPU, else a whole number >= 1.
@@ -216,10 +215,8 @@ void FirstPhase(JobRun& r) {
   r.threads = ThreadsForAddressSpace(r.threads > 0 ? r.threads : UsableCpuCount());
   r.trace.threads = r.threads;
   ReadChainSetting(r);
-  if (r.keepInMemory)
-    CountPairsOnly(r);
-  else
-    CreateResultFiles(r);
+  if (r.keepInMemory) CountPairsOnly(r);
+  else CreateResultFiles(r);
 }
 
 // ---- the run: inputs, frequencies, candidate lists -------------------------------
@@ -231,8 +228,7 @@ void ReadJobInputs(JobRun& r) {
   if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
   if (r.job().frequencySource == FrequencySource::EstimateFromData)
     EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, ReadFrequencyAgeRange(r.job()));
-  else
-    ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
+  else ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
   r.recoded = RecodeAlleles(r.labels, r.raw, r.missingAlleleCode);
 }
 
@@ -324,8 +320,8 @@ void IndependentPosterior(JobRun& r) {
   r.trace.sampleCount = StrToInt(size);
   ReserveStatisticsBuffer(r.trace, r.n);
   r.meter.Begin(kSamplingStage);
-  SampleIndependentPosterior(r.lists, r.trace, r.job().prior == PriorType::EdgeCode, r.demographic,
-                             r.context.generator, SamplerProgress(r));
+  SampleIndependentPosterior(r.lists, r.trace, r.job().prior == PriorType::EdgeCode, r.demographic, r.context.generator,
+                             SamplerProgress(r));
 }
 
 void RunMarkovChain(JobRun& r);
@@ -375,8 +371,8 @@ void RunMarkovChain(JobRun& r) {
       record(pedigree, score);
     };
     const auto runFirst = [&] {
-      result = RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, recordScore,
-                               SamplerProgress(r));
+      result =
+          RunPedigreeMCMC(r.lists, r.recoded, r.freq, settings, r.context.generator, recordScore, SamplerProgress(r));
       first.scores.resize(static_cast<size_t>(result.recordedSamples));  // without the optimal estimate
       first.transitions = result.transitions;
       first.acceptedTransitions = result.acceptedTransitions;
@@ -398,10 +394,8 @@ void Compute(JobRun& r) {
     SingleEstimate(r);
     return;
   }
-  if (UsesIndependentSampler(r.job()))
-    IndependentPosterior(r);
-  else
-    MarkovChainPosterior(r);
+  if (UsesIndependentSampler(r.job())) IndependentPosterior(r);
+  else MarkovChainPosterior(r);
   if (!r.keepInMemory) {
     r.meter.Begin("Writing files");
     WriteStatisticsFiles(r.trace, r.demographic);
@@ -414,9 +408,14 @@ void Compute(JobRun& r) {
 void ComputeResults(JobRun& r) {
   if (!r.tables || r.tally.Samples() < 1) return;
   static const std::vector<std::string> kNoNames;
-  ResultInputs in{r.tally, r.lists, r.recoded, r.demographic, r.job().useSexData && r.demographic.hasSexes,
-                  IndividualNamesOf(r.layout(), r.data(), r.n, r.context.originalIds ? *r.context.originalIds : kNoNames),
-                  r.optimal.empty() ? nullptr : &r.optimal};
+  ResultInputs in{
+      r.tally,
+      r.lists,
+      r.recoded,
+      r.demographic,
+      r.job().useSexData && r.demographic.hasSexes,
+      IndividualNamesOf(r.layout(), r.data(), r.n, r.context.originalIds ? *r.context.originalIds : kNoNames),
+      r.optimal.empty() ? nullptr : &r.optimal};
   r.resultTable = std::make_shared<ResultTable>(ComputeResultTable(in));
   ResultTable& t = *r.resultTable;
   t.jobName = r.jobName;

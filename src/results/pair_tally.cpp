@@ -35,10 +35,8 @@ void PairTally::Add(const PedigreeType& pedigree) {
     }
     std::vector<PairCount>& seen = others_[k];
     auto it = std::find_if(seen.begin(), seen.end(), [&p](const PairCount& c) { return c.pair == p; });
-    if (it != seen.end())
-      it->count += 1;
-    else
-      seen.push_back(PairCount{p, 1});
+    if (it != seen.end()) it->count += 1;
+    else seen.push_back(PairCount{p, 1});
   }
 }
 

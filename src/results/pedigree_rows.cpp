@@ -21,7 +21,9 @@ const IntegerArray& Row(const dna_type& genotypes, int record) {
 // The pair in the table's order of slots (see IndividualResult).
 ParentPair StatedOrder(ParentPair p, bool bySex, const IntegerArray& sexes) {
   if (!bySex) return p;
-  auto sex = [&sexes](int32_t r) { return r > 0 && r < static_cast<int>(sexes.size()) ? sexes[static_cast<size_t>(r)] : 0; };
+  auto sex = [&sexes](int32_t r) {
+    return r > 0 && r < static_cast<int>(sexes.size()) ? sexes[static_cast<size_t>(r)] : 0;
+  };
   if (sex(p.parent1) == 2 || sex(p.parent2) == 1) std::swap(p.parent1, p.parent2);
   return p;
 }
@@ -105,7 +107,8 @@ IndividualResult RowOf(const ResultInputs& in, int i, bool bySex, int samples, I
     row.secondFrequency = static_cast<double>(pairs[static_cast<size_t>(second)].count) / samples;
   }
   double entry = 0, founder = 0;
-  if (i < static_cast<int>(in.lists.size()) && EntryScores(in.lists[static_cast<size_t>(i)], assigned.pair, entry, founder)) {
+  if (i < static_cast<int>(in.lists.size()) &&
+      EntryScores(in.lists[static_cast<size_t>(i)], assigned.pair, entry, founder)) {
     row.hasLod = true;
     row.lod = (entry - founder) * std::log10(2.0);
   }
@@ -137,12 +140,9 @@ StringArray IndividualNames(int n, const std::vector<std::string>& originalIds, 
   StringArray names = NewArray<StringArray>(n);
   for (int i = 1; i <= n; ++i) {
     const size_t k = static_cast<size_t>(i);
-    if (k < originalIds.size() && !originalIds[k].empty())
-      names[k] = originalIds[k];
-    else if (k < idTexts.size() && !idTexts[k].empty())
-      names[k] = idTexts[k];
-    else
-      names[k] = IntToStr(i);
+    if (k < originalIds.size() && !originalIds[k].empty()) names[k] = originalIds[k];
+    else if (k < idTexts.size() && !idTexts[k].empty()) names[k] = idTexts[k];
+    else names[k] = IntToStr(i);
   }
   return names;
 }

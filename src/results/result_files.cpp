@@ -65,13 +65,15 @@ void DotRanks(const ResultTable& t, std::string& out) {
 void DotEdge(const ResultTable& t, int32_t parent, int child, const char* colour, double frequency, std::string& out) {
   if (parent <= 0) return;
   const double width = 0.5 + 2.5 * frequency;
-  out += "  " + NodeId(parent) + " -> " + NodeId(child) + " [color=" + colour + ", penwidth=" + FloatToStr(std::round(width * 100) / 100) +
+  out += "  " + NodeId(parent) + " -> " + NodeId(child) + " [color=" + colour +
+         ", penwidth=" + FloatToStr(std::round(width * 100) / 100) +
          ", label=" + DotString(FloatToStr(std::round(frequency * 1000) / 1000)) + "];\r\n";
   (void)t;
 }
 
 std::string ResultDiagram(const ResultTable& t) {
-  std::string out = "digraph pedigree {\r\n  rankdir=TB;\r\n  node [shape=box, fontsize=10];\r\n  edge [fontsize=8];\r\n";
+  std::string out =
+      "digraph pedigree {\r\n  rankdir=TB;\r\n  node [shape=box, fontsize=10];\r\n  edge [fontsize=8];\r\n";
   const int n = static_cast<int>(t.rows.size()) - 1;
   for (int i = 1; i <= n; ++i) {
     const IndividualResult& r = t.rows[static_cast<size_t>(i)];
@@ -114,9 +116,20 @@ std::string CsvLine(const std::vector<std::string>& fields) {
 
 std::vector<std::string> PedigreeTableHeader(const ResultTable& t, const std::vector<ExtraColumn>& extras) {
   const std::string a = t.bySex ? "dam" : "parent1", b = t.bySex ? "sire" : "parent2";
-  std::vector<std::string> h = {"individual",     "record",         a, b, "pair_frequency", a + "_frequency",
-                                b + "_frequency", "second_" + a,    "second_" + b,        "second_frequency",
-                                a + "_mismatches", b + "_mismatches", "pair_mismatches",   "lod",
+  std::vector<std::string> h = {"individual",
+                                "record",
+                                a,
+                                b,
+                                "pair_frequency",
+                                a + "_frequency",
+                                b + "_frequency",
+                                "second_" + a,
+                                "second_" + b,
+                                "second_frequency",
+                                a + "_mismatches",
+                                b + "_mismatches",
+                                "pair_mismatches",
+                                "lod",
                                 "own_ancestor"};
   if (t.hasOptimal) {
     h.push_back("optimal_" + a);
@@ -202,7 +215,9 @@ void WriteAssignmentTable(const ResultTable& t, const std::string& path) {
   WriteFileAtomically(path, out);
 }
 
-void WritePedigreeDiagram(const ResultTable& t, const std::string& path) { WriteFileAtomically(path, ResultDiagram(t)); }
+void WritePedigreeDiagram(const ResultTable& t, const std::string& path) {
+  WriteFileAtomically(path, ResultDiagram(t));
+}
 
 std::vector<std::string> ResultTableNames(const std::string& jobName) {
   return {jobName + "_pedigree.csv", jobName + "_assignments.csv", jobName + "_pedigree.dot"};
@@ -239,7 +254,8 @@ void WriteSiblingGroupTable(const StringArray& labels, const std::vector<Integer
       const std::string g = IntToStr(++number);
       for (int m = 1; m <= Count(group); ++m) {
         const int32_t r = group[static_cast<size_t>(m)];
-        const std::string name = r > 0 && r < static_cast<int>(names.size()) ? names[static_cast<size_t>(r)] : IntToStr(r);
+        const std::string name = r > 0 && r < static_cast<int>(names.size()) ? names[static_cast<size_t>(r)]
+                                                                             : IntToStr(r);
         AppendLine(out, {labels[static_cast<size_t>(c)], g, name});
       }
     }

@@ -56,15 +56,15 @@ class PairTally {
 // sire (sex 2), a parent of unknown sex in the free slot, slot 1 first;
 // without sexes, the lower record number first and a single parent in slot 1.
 struct IndividualResult {
-  ParentPair assigned;          // the most frequent pair (ties: first seen)
+  ParentPair assigned;  // the most frequent pair (ties: first seen)
   int32_t assignedCount = 0;
-  double pairFrequency = 0;     // assignedCount / samples
-  double frequency1 = 0;        // share of samples with parent 1 among the two parents (0 when none)
+  double pairFrequency = 0;  // assignedCount / samples
+  double frequency1 = 0;     // share of samples with parent 1 among the two parents (0 when none)
   double frequency2 = 0;
-  bool hasSecond = false;       // a second distinct pair was seen
-  ParentPair second;            // the next most frequent pair (ties: first seen)
+  bool hasSecond = false;  // a second distinct pair was seen
+  ParentPair second;       // the next most frequent pair (ties: first seen)
   double secondFrequency = 0;
-  int32_t mismatches1 = -1;     // loci where parent 1 shares no allele with the individual; -1: no parent
+  int32_t mismatches1 = -1;  // loci where parent 1 shares no allele with the individual; -1: no parent
   int32_t mismatches2 = -1;
   int32_t pairMismatches = -1;  // loci the two parents cannot explain; -1 unless both are present
   double lod = 0;               // log10 likelihood ratio of the assigned entry against no parent
@@ -76,18 +76,19 @@ struct IndividualResult {
 
 struct ResultTable {
   std::string jobName;
-  bool hasOptimal = false;                 // some row holds a chain's optimal pair                     // the trimmed job name: prefix of its files
-  bool chain = false;                      // the samples came from the Metropolis chain
-  int32_t totalBlocks = 0;                 // chain: total and burn-in transitions in thousands
+  bool hasOptimal =
+      false;  // some row holds a chain's optimal pair                     // the trimmed job name: prefix of its files
+  bool chain = false;       // the samples came from the Metropolis chain
+  int32_t totalBlocks = 0;  // chain: total and burn-in transitions in thousands
   int32_t burnInBlocks = 0;
-  int32_t chainSamples = 0;                // chain: samples recorded, the optimal estimate not counted
-  int samples = 0;                         // samples counted
-  bool bySex = false;                      // parent slots are dam and sire
-  StringArray names;                       // 1..n
-  IntegerArray ages;                       // 1..n, negative = unknown
-  std::vector<IndividualResult> rows;      // 1..n
+  int32_t chainSamples = 0;                   // chain: samples recorded, the optimal estimate not counted
+  int samples = 0;                            // samples counted
+  bool bySex = false;                         // parent slots are dam and sire
+  StringArray names;                          // 1..n
+  IntegerArray ages;                          // 1..n, negative = unknown
+  std::vector<IndividualResult> rows;         // 1..n
   std::vector<std::vector<PairCount>> pairs;  // 1..n, as counted, order of first occurrence
-  IntegerArray locusMismatches;            // 1..L: individuals whose assigned pair mismatches there
+  IntegerArray locusMismatches;               // 1..L: individuals whose assigned pair mismatches there
   // Columns added after the table's own (AddExtraColumns), as text: a header
   // and the cells of records 1..n each.
   StringArray extraHeaders;
@@ -97,11 +98,11 @@ struct ResultTable {
 // What ComputeResultTable reads; every reference must outlive the call.
 struct ResultInputs {
   const PairTally& tally;
-  const LikListList& lists;        // the job's candidate lists, 1..n
-  const dna_type& genotypes;       // recoded allele indices, 0 = missing
+  const LikListList& lists;   // the job's candidate lists, 1..n
+  const dna_type& genotypes;  // recoded allele indices, 0 = missing
   const DemographicObj& demographic;
-  bool useSex = false;             // the job used sex data
-  StringArray names;               // 1..n, from IndividualNames
+  bool useSex = false;                    // the job used sex data
+  StringArray names;                      // 1..n, from IndividualNames
   const PedigreeType* optimal = nullptr;  // the chain's optimal estimate, when recorded
 };
 
@@ -184,11 +185,11 @@ void WriteFileAtomically(const std::string& path, std::string_view content);
 // reduces crossing links; each rank one slot per individual, centred. x in
 // units of one node slot, y the rank.
 struct DiagramLayout {
-  RealArray x, y;                              // 1..n
-  std::vector<std::vector<int32_t>> ranks;     // records of each rank, in increasing x
-  IntegerArray rankAges;                       // age of each rank (0-based), -1 for unknown
-  std::vector<std::vector<int32_t>> offspring; // 1..n: records whose assigned parents include it
-  double width = 0;                            // largest x + 1
+  RealArray x, y;                               // 1..n
+  std::vector<std::vector<int32_t>> ranks;      // records of each rank, in increasing x
+  IntegerArray rankAges;                        // age of each rank (0-based), -1 for unknown
+  std::vector<std::vector<int32_t>> offspring;  // 1..n: records whose assigned parents include it
+  double width = 0;                             // largest x + 1
 };
 DiagramLayout LayOutPedigree(const ResultTable& table);
 
@@ -202,7 +203,7 @@ IntegerArray FrequencyHistogram(const ResultTable& table, int bins);
 struct ScoreTrace {
   RealArray x, y;  // 0-based
   bool chain = false;
-  double burnIn = 0;       // thousands of transitions
+  double burnIn = 0;  // thousands of transitions
   bool hasOptimal = false;
   double optimal = 0;
 };

@@ -60,7 +60,8 @@ DiagramLayout LayOutPedigree(const ResultTable& t) {
       double sum = 0;
       int count = 0;
       auto add = [&](int32_t j) {
-        if (j > 0 && j <= n && rankOf[static_cast<size_t>(j)] != static_cast<int32_t>(r)) sum += pos[static_cast<size_t>(j)], ++count;
+        if (j > 0 && j <= n && rankOf[static_cast<size_t>(j)] != static_cast<int32_t>(r))
+          sum += pos[static_cast<size_t>(j)], ++count;
       };
       if (byParents)
         for (const int32_t p : parents(i)) add(p);
@@ -68,8 +69,9 @@ DiagramLayout LayOutPedigree(const ResultTable& t) {
         for (const int32_t c : d.offspring[static_cast<size_t>(i)]) add(c);
       key[static_cast<size_t>(i)] = count ? sum / count : pos[static_cast<size_t>(i)];
     }
-    std::stable_sort(rank.begin(), rank.end(),
-                     [&key](int32_t a, int32_t b) { return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)]; });
+    std::stable_sort(rank.begin(), rank.end(), [&key](int32_t a, int32_t b) {
+      return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)];
+    });
     for (size_t k = 0; k < rank.size(); ++k) pos[static_cast<size_t>(rank[k])] = static_cast<double>(k);
   };
   // A few sweeps down and up reduce the crossings of parent links.

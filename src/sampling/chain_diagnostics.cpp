@@ -35,7 +35,8 @@ ChainSummary Summarise(const ChainTrace& c) {
   s.seed = c.seed;
   s.transitions = c.transitions;
   s.acceptedTransitions = c.acceptedTransitions;
-  s.acceptanceRate = c.transitions ? static_cast<double>(c.acceptedTransitions) / static_cast<double>(c.transitions) : kNaN;
+  s.acceptanceRate = c.transitions ? static_cast<double>(c.acceptedTransitions) / static_cast<double>(c.transitions)
+                                   : kNaN;
   s.samples = static_cast<int64_t>(c.scores.size());
   s.scoreMean = Mean(c.scores.data(), c.scores.size());
   s.scoreSd = std::sqrt(Variance(c.scores.data(), c.scores.size()));

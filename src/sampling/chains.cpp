@@ -16,8 +16,7 @@ namespace {
 struct Abandoned {};
 
 struct ChainPool {
-  ChainPool(const LikListList& l, const dna_type& g, const frequency_list& f, const MCMCSettings& s, uint32_t st,
-            int c)
+  ChainPool(const LikListList& l, const dna_type& g, const frequency_list& f, const MCMCSettings& s, uint32_t st, int c)
       : lists(l), genotypes(g), frequencies(f), settings(s), start(st), count(c) {}
   const LikListList& lists;
   const dna_type& genotypes;

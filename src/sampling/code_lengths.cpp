@@ -214,8 +214,8 @@ void AlleleTerms(const EntryCode& from, const EntryCode& to, int32_t total, cons
 
 void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
                        const CodeLengthLookups& t, int32_t loci, double* terms) {
-  using Terms = void (*)(const EntryCode&, const EntryCode&, int32_t, const int32_t*, const CodeLengthLookups&,
-                         int32_t, double*);
+  using Terms =
+      void (*)(const EntryCode&, const EntryCode&, int32_t, const int32_t*, const CodeLengthLookups&, int32_t, double*);
   static constexpr Terms kByKinds[3][3] = {{AlleleTerms<0, 0>, AlleleTerms<0, 1>, AlleleTerms<0, 2>},
                                            {AlleleTerms<1, 0>, AlleleTerms<1, 1>, AlleleTerms<1, 2>},
                                            {AlleleTerms<2, 0>, AlleleTerms<2, 1>, AlleleTerms<2, 2>}};
@@ -284,8 +284,7 @@ namespace {
 // files each entry's link and code length. Linear in the number of entries:
 // only the two-parent entries are grouped by their smaller parent to find the
 // repeats of a pair.
-ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entryStart,
-                           std::vector<EntryFacts>& entries) {
+ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entryStart, std::vector<EntryFacts>& entries) {
   const int32_t n = Count(lists);
   const size_t rows = static_cast<size_t>(n) + 1;
   ParentTableObj t;
@@ -340,8 +339,8 @@ ParentTableObj NumberLinks(const LikListList& lists, const IntegerArray& entrySt
 
 }  // namespace
 
-CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genotypes,
-                                 const frequency_list& frequencies, bool useMDL, bool useBlock)
+CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genotypes, const frequency_list& frequencies,
+                                 bool useMDL, bool useBlock)
     : lists_(lists), genotypes_(genotypes), n_(Count(lists)), useMDL_(useMDL), useBlock_(useBlock) {
   state_.blockSizeCounts = NewArray<IntegerArray>(n_);
   state_.linkKindCounts = NewArray<IntegerArray>(2);
@@ -350,7 +349,8 @@ CodeLengthState::CodeLengthState(const LikListList& lists, const dna_type& genot
 
   entryStart_.assign(static_cast<size_t>(n_) + 2, 0);
   for (int32_t i = 1; i <= n_; ++i) {
-    entryStart_[static_cast<size_t>(i) + 1] = entryStart_[static_cast<size_t>(i)] + Count(lists[static_cast<size_t>(i)].pairs);
+    entryStart_[static_cast<size_t>(i) + 1] = entryStart_[static_cast<size_t>(i)] +
+                                              Count(lists[static_cast<size_t>(i)].pairs);
   }
   const size_t entries = static_cast<size_t>(entryStart_[static_cast<size_t>(n_) + 1]) + 1;
   ReserveForRandomReads(entries_, entries);
@@ -518,8 +518,10 @@ void CodeLengthState::Score(int32_t i, int32_t from, int32_t to, PendingMove& mo
     const double allele = AddTerms(state_.alleleCodeLength, terms, removed.perLocus * loci);
     move.after.allele = AddTerms(allele, terms + 2 * loci, added.perLocus * loci);
     double transmission = state_.transmissionCodeLength;
-    if (from >= 0 && entries_[static_cast<size_t>(from)].link != 0) transmission -= entries_[static_cast<size_t>(from)].codeLength;
-    if (to >= 0 && entries_[static_cast<size_t>(to)].link != 0) transmission += entries_[static_cast<size_t>(to)].codeLength;
+    if (from >= 0 && entries_[static_cast<size_t>(from)].link != 0)
+      transmission -= entries_[static_cast<size_t>(from)].codeLength;
+    if (to >= 0 && entries_[static_cast<size_t>(to)].link != 0)
+      transmission += entries_[static_cast<size_t>(to)].codeLength;
     move.after.transmission = transmission;
   }
   if (useBlock_) {
@@ -558,8 +560,10 @@ void CodeLengthState::RejectMove(PendingMove& move) {
     const double allele = AddTerms(move.after.allele, terms + 4 * loci, added.perLocus * loci);
     state_.alleleCodeLength = AddTerms(allele, terms + 6 * loci, removed.perLocus * loci);
     double transmission = move.after.transmission;
-    if (move.to >= 0 && entries_[static_cast<size_t>(move.to)].link != 0) transmission -= entries_[static_cast<size_t>(move.to)].codeLength;
-    if (move.from >= 0 && entries_[static_cast<size_t>(move.from)].link != 0) transmission += entries_[static_cast<size_t>(move.from)].codeLength;
+    if (move.to >= 0 && entries_[static_cast<size_t>(move.to)].link != 0)
+      transmission -= entries_[static_cast<size_t>(move.to)].codeLength;
+    if (move.from >= 0 && entries_[static_cast<size_t>(move.from)].link != 0)
+      transmission += entries_[static_cast<size_t>(move.from)].codeLength;
     state_.transmissionCodeLength = transmission;
   }
   if (useBlock_) {

@@ -25,11 +25,11 @@ namespace tav {
 //   (K = linkCount, L1/L2 = linkKindCounts[1]/[2], m_s = blockSizeCounts[s]).
 struct EntropyStateObj {
   double alleleCodeLength = 0;
-  int32_t codedAlleleCount = 0;   // per locus: 2 per founder entry, 1 per single-parent entry
+  int32_t codedAlleleCount = 0;       // per locus: 2 per founder entry, 1 per single-parent entry
   double transmissionCodeLength = 0;  // codeLength of every entry with a known parent
-  IntegerArray blockSizeCounts;   // 0..n: links that have exactly s offspring
-  IntegerArray linkKindCounts;    // 0..2: links with one (1) or two (2) known parents
-  int32_t linkCount = 0;          // parent links in use
+  IntegerArray blockSizeCounts;       // 0..n: links that have exactly s offspring
+  IntegerArray linkKindCounts;        // 0..2: links with one (1) or two (2) known parents
+  int32_t linkCount = 0;              // parent links in use
   double blockCodeLength = 0;
 };
 
@@ -114,10 +114,10 @@ class BlockScratch {
 // A move of one individual between two of its entries, scored from the state.
 struct PendingMove {
   int32_t individual = 0;
-  int32_t from = 0;     // entry index of the entry taken out, -1 none
-  int32_t to = 0;       // entry index of the entry put in, -1 none
-  CodeLengths after;    // the lengths once `from` is removed and `to` added
-  BlockScratch block;   // the block-code integers after the move
+  int32_t from = 0;       // entry index of the entry taken out, -1 none
+  int32_t to = 0;         // entry index of the entry put in, -1 none
+  CodeLengths after;      // the lengths once `from` is removed and `to` added
+  BlockScratch block;     // the block-code integers after the move
   RealArray alleleTerms;  // the allele-code terms of the move and of its undo (sized once)
 };
 
@@ -126,13 +126,13 @@ struct PendingMove {
 // argument past a table's end is evaluated directly; empty tables are valid.
 // Link and block counts never exceed n (each link has an offspring).
 struct CodeLengthLookups {
-  RealArray addGain;      // AddCodeLengthGain(a), a = 0..2n
-  RealArray removeGain;   // RemoveCodeLengthGain(a), a = 0..2n
-  RealArray log2Count;    // log2 K, K = 0..n
-  RealArray singleGrow;   // log2((n - v) / (v + 1)), v = 0..n
-  RealArray pairGrow;     // log2((n(n-1)/2 - v) / (v + 1)), v = 0..n
-  RealArray singleShrink; // log2(v / (n - v + 1)), v = 0..n
-  RealArray pairShrink;   // log2(v / (n(n-1)/2 - v + 1)), v = 0..n
+  RealArray addGain;       // AddCodeLengthGain(a), a = 0..2n
+  RealArray removeGain;    // RemoveCodeLengthGain(a), a = 0..2n
+  RealArray log2Count;     // log2 K, K = 0..n
+  RealArray singleGrow;    // log2((n - v) / (v + 1)), v = 0..n
+  RealArray pairGrow;      // log2((n(n-1)/2 - v) / (v + 1)), v = 0..n
+  RealArray singleShrink;  // log2(v / (n - v + 1)), v = 0..n
+  RealArray pairShrink;    // log2(v / (n(n-1)/2 - v + 1)), v = 0..n
 };
 
 // The terms of an individual joining or leaving a link of s offspring, which
@@ -175,8 +175,8 @@ class CodeLengthState {
   // indices; the allele counts have indices 0..A_l per locus 1..loci, A_l =
   // Count(frequencies[l]) (0 for a locus the frequencies do not reach: its
   // recoded alleles are all missing).
-  CodeLengthState(const LikListList& lists, const dna_type& genotypes,
-                  const frequency_list& frequencies, bool useMDL, bool useBlock);
+  CodeLengthState(const LikListList& lists, const dna_type& genotypes, const frequency_list& frequencies, bool useMDL,
+                  bool useBlock);
 
   // Adds entry c of individual i; i must have no entry in the state.
   void AddAssignment(int32_t i, int32_t c);
@@ -238,10 +238,11 @@ class CodeLengthState {
   bool useBlock_ = false;
   EntropyStateObj state_;
   ParentTableObj links_;
-  IntegerArray entryStart_;   // per individual: flat index of its entry 0
+  IntegerArray entryStart_;          // per individual: flat index of its entry 0
   std::vector<EntryFacts> entries_;  // by entry index
-  IntegerArray alleleSlots_;  // per individual, 2 per locus: its alleles' slots, smaller first
-  std::vector<uint32_t> singleMasks_;  // past 32 loci, per single-parent entry: a bit per locus, set = larger allele coded
+  IntegerArray alleleSlots_;         // per individual, 2 per locus: its alleles' slots, smaller first
+  std::vector<uint32_t>
+      singleMasks_;           // past 32 loci, per single-parent entry: a bit per locus, set = larger allele coded
   IntegerArray alleleStart_;  // per locus 1..L: index of allele 0 in alleleCounts_
   IntegerArray alleleCounts_;
   RealArray inverseBinomials_;

@@ -37,8 +37,8 @@ int SearchCumulative(const double* cumulative, int m, double u) {
 }
 
 struct CumulativeTable {
-  std::vector<double> values;    // all lists back to back
-  std::vector<size_t> start;     // start[k]: offset of list k
+  std::vector<double> values;  // all lists back to back
+  std::vector<size_t> start;   // start[k]: offset of list k
 };
 
 CumulativeTable BuildCumulativeTable(const LikListList& lists, bool edgeCode) {

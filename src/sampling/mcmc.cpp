@@ -84,13 +84,13 @@ struct Chain {
       : lists(l), n(Count(l)), useMDL(mdl), useEdge(edge), useBlock(block), lengths(l, g, f, mdl, block) {}
   const LikListList& lists;
   int32_t n = 0;
-  bool useMDL = false;   // MDL data code length instead of the likelihood sum
-  bool useEdge = false;  // Edge Code prior: the logChoices sum
-  bool useBlock = false; // Block Code prior
+  bool useMDL = false;    // MDL data code length instead of the likelihood sum
+  bool useEdge = false;   // Edge Code prior: the logChoices sum
+  bool useBlock = false;  // Block Code prior
   CodeLengthState lengths;
   PendingMove move;
   std::vector<Individual> individuals;  // 1..n
-  IntegerArray entryCounts;  // m_i
+  IntegerArray entryCounts;             // m_i
   IntegerArray best;
   // Where cur may differ from best, and from the pedigree's entries: the
   // rest of both is cur already, so a new best state and a recorded sample
@@ -254,8 +254,7 @@ void RecordBest(Chain& c, const SampleRecorder& record) {
 
 }  // namespace
 
-ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t n,
-                         UniformGenerator& generator) {
+ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t n, UniformGenerator& generator) {
   return Propose([&m](size_t i) { return m[i]; }, [&cur](size_t i) { return cur[i]; }, n, generator);
 }
 
@@ -310,7 +309,8 @@ void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformG
     }
     if (sampling && ++since >= spacing) {
       shared = generator;  // the recorder sees the generator as it stands
-      c.sinceSample.Drain([&c](size_t k) { c.pedigree[k] = c.lists[k].pairs[static_cast<size_t>(c.individuals[k].cur)]; });
+      c.sinceSample.Drain(
+          [&c](size_t k) { c.pedigree[k] = c.lists[k].pairs[static_cast<size_t>(c.individuals[k].cur)]; });
       if (record) record(c.pedigree, c.energy);
       result.recordedSamples += 1;
       since = 0;
@@ -323,13 +323,16 @@ void RunBlock(Chain& c, bool sampling, int64_t spacing, int64_t& since, UniformG
 
 }  // namespace
 
-MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes,
-                           const frequency_list& frequencies, const MCMCSettings& settings,
-                           UniformGenerator& generator, const SampleRecorder& record,
+MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes, const frequency_list& frequencies,
+                           const MCMCSettings& settings, UniformGenerator& generator, const SampleRecorder& record,
                            const ProgressCallback& progress) {
   Report(progress, "0%");
-  Chain c{lists, genotypes, frequencies, settings.model == ModelType::MDL,
-          settings.prior == PriorType::EdgeCode, settings.prior == PriorType::BlockCode};
+  Chain c{lists,
+          genotypes,
+          frequencies,
+          settings.model == ModelType::MDL,
+          settings.prior == PriorType::EdgeCode,
+          settings.prior == PriorType::BlockCode};
   StartChain(c);
 
   MCMCResult result;

@@ -26,8 +26,7 @@ struct ProposedMove {
 // entries comes up, then an entry uniformly in 1..m[individual] until it
 // differs from cur[individual]. At least two draws. At least one individual
 // must have two or more entries.
-ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t n,
-                         UniformGenerator& generator);
+ProposedMove ProposeMove(const IntegerArray& cur, const IntegerArray& m, int32_t n, UniformGenerator& generator);
 
 // The run's options. Blocks are 1000 transitions.
 struct MCMCSettings {
@@ -40,7 +39,6 @@ struct MCMCSettings {
   // stays usable during a run, so the box is read as it stands then).
   std::function<bool()> optimalBlockEstimate = [] { return true; };
 };
-
 
 // min(1, 2^(eCur - eNew)): 1 for any decrease, 2^-increase otherwise; an
 // increase of thousands of bits gives 0, never an overflow.
@@ -62,13 +60,13 @@ int64_t SampleSpacing(double interval);
 using SampleRecorder = std::function<void(const PedigreeType& pedigree, double score)>;
 
 struct MCMCResult {
-  int32_t sampleCount = 0;       // settings.sampleCount, plus 1 when the optimal estimate was recorded
-  int32_t recordedSamples = 0;   // chain samples recorded (the optimal estimate not counted)
-  int64_t blocks = 0;            // blocks run, extra blocks included
-  int64_t transitions = 0;       // transitions run (0 when no move exists)
+  int32_t sampleCount = 0;      // settings.sampleCount, plus 1 when the optimal estimate was recorded
+  int32_t recordedSamples = 0;  // chain samples recorded (the optimal estimate not counted)
+  int64_t blocks = 0;           // blocks run, extra blocks included
+  int64_t transitions = 0;      // transitions run (0 when no move exists)
   int64_t acceptedTransitions = 0;
-  bool movePossible = false;     // some individual has two or more entries
-  double bestEnergy = 0;         // energy of the optimal estimate
+  bool movePossible = false;  // some individual has two or more entries
+  double bestEnergy = 0;      // energy of the optimal estimate
 };
 
 // Runs the chain from entry 1 of every list. lists are the sorted candidate
@@ -79,9 +77,8 @@ struct MCMCResult {
 // in that order; progress receives "0%", a percentage after each 1% of
 // totalBlocks, and "100%". When no individual has two entries no move exists:
 // nothing is drawn and every sample due is the one possible pedigree.
-MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes,
-                           const frequency_list& frequencies, const MCMCSettings& settings,
-                           UniformGenerator& generator, const SampleRecorder& record,
+MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes, const frequency_list& frequencies,
+                           const MCMCSettings& settings, UniformGenerator& generator, const SampleRecorder& record,
                            const ProgressCallback& progress);
 
 // ---- diagnostics of several chains --------------------------------------------

@@ -5,8 +5,8 @@
 // sampler, the optimal estimate of a chain) goes through
 //     RecordSampleStatistics(trace, pedigree, demographic, score);
 // which buffers it; its offspring lists (BuildInversePedigree) are built
-// from the buffered pedigree when the files are written. The recording step flushes the buffer to the files itself when it is full;
-// the job writes what is left with WriteStatisticsFiles after the sampler.
+// from the buffered pedigree when the files are written. The recording step flushes the buffer to the files itself when
+// it is full; the job writes what is left with WriteStatisticsFiles after the sampler.
 #pragma once
 
 #include <functional>
@@ -99,9 +99,9 @@ int PedigreeDistance(const PedigreeType& sampled, const PedigreeType& reference)
 // DIS, COM, SCO; entry 0 unused.
 StringArray StatisticCodes(const StatisticFlags& statistics);
 // Records one pedigree (n + 1 entries) and its score in the trace's buffer
-// (the offspring statistics are counted from it as the files are written); when bufferSize > 0 and recordedCount >= bufferSize it
-// appends the buffer to the files (WriteStatisticsFiles) and empties it.
-// Throws EInOutError from the flush.
+// (the offspring statistics are counted from it as the files are written); when bufferSize > 0 and recordedCount >=
+// bufferSize it appends the buffer to the files (WriteStatisticsFiles) and empties it. Throws EInOutError from the
+// flush.
 void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const DemographicObj& demographic,
                             double score);
 // Appends the buffered statistics to jobName + "_FIT.txt", "_DES.txt",

@@ -208,9 +208,8 @@ int PedigreeDistance(const PedigreeType& sampled, const PedigreeType& reference)
 
 StringArray StatisticCodes(const StatisticFlags& s) {
   StringArray codes(1);
-  const std::pair<bool, const char*> flags[] = {{s.fitness, "FIT"},  {s.descendants, "DES"},
-                                                {s.offspring, "OFF"}, {s.parents, "PAR"},
-                                                {s.distance, "DIS"},  {s.completePedigree, "COM"},
+  const std::pair<bool, const char*> flags[] = {{s.fitness, "FIT"}, {s.descendants, "DES"}, {s.offspring, "OFF"},
+                                                {s.parents, "PAR"}, {s.distance, "DIS"},    {s.completePedigree, "COM"},
                                                 {s.score, "SCO"}};
   for (const auto& [selected, code] : flags)
     if (selected) codes.push_back(code);
@@ -270,7 +269,8 @@ void ReserveStatisticsBuffer(TraceObj& trace, int n) {
   if (bytes > room)
     throw EInvalidInt("The statistics of " + IntToStr(static_cast<int32_t>(samples - 1)) +
                       " samples held between writes would take " + IntToStr(static_cast<int32_t>(bytes >> 20)) +
-                      " MiB, more than the " + IntToStr(static_cast<int32_t>(std::min<int64_t>(room >> 20, INT32_MAX))) +
+                      " MiB, more than the " +
+                      IntToStr(static_cast<int32_t>(std::min<int64_t>(room >> 20, INT32_MAX))) +
                       " MiB that fit in memory: lower the Buffer or select fewer statistics");
   StatisticsType& b = trace.buffer;
   auto reserve = [](auto& values, bool selected, int64_t count) {

@@ -18,7 +18,7 @@ namespace {
 
 // A flush appends to the files the job created; it never creates one.
 const std::string& ExistingFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) ThrowFileError("Cannot open file", path, errno);
   return path;
 }
@@ -213,9 +213,9 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
   // Every file gets the whole buffer or the flush fails: no stop in between.
   const ProgressMeter::StopHold hold(trace.meter);
   const StatisticFlags& s = trace.statistics;
-  const std::pair<bool, const char*> order[] = {{s.fitness, "FIT"},         {s.descendants, "DES"},
-                                                {s.distance, "DIS"},        {s.completePedigree, "COM"},
-                                                {s.score, "SCO"},           {s.offspring, "OFF"}};
+  const std::pair<bool, const char*> order[] = {{s.fitness, "FIT"},  {s.descendants, "DES"},
+                                                {s.distance, "DIS"}, {s.completePedigree, "COM"},
+                                                {s.score, "SCO"},    {s.offspring, "OFF"}};
   // A flush of a few samples (after the first full buffer the job flushes
   // at every sample) counts every file's lines at once, so the files keep
   // the threads busy together; a larger one counts file by file.
@@ -226,8 +226,8 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
   const int64_t tasks = static_cast<int64_t>(bySample.size()) * samples;
   const int threads = FlushThreads(trace, tasks);
   const bool together = tasks > 1 && tasks <= 4 * threads;
-  const std::vector<std::string> ahead =
-      together ? CountLines(trace, demographic, bySample, 0, samples, threads) : std::vector<std::string>{};
+  const std::vector<std::string> ahead = together ? CountLines(trace, demographic, bySample, 0, samples, threads)
+                                                  : std::vector<std::string>{};
   size_t next = 0;
   for (const auto& [selected, code] : order) {
     if (!selected) continue;

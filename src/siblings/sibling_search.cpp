@@ -103,8 +103,7 @@ constexpr size_t kMaxCandidateGroups = 5'000'000;
 // limit, and reports the search's progress (the meter may end the search).
 class SearchBudget {
  public:
-  SearchBudget(int members, long long limit, ProgressMeter* meter)
-      : members_(members), limit_(limit), meter_(meter) {}
+  SearchBudget(int members, long long limit, ProgressMeter* meter) : members_(members), limit_(limit), meter_(meter) {}
   void Spend(long long steps) {
     used_ += steps;
     if (used_ > limit_) ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
@@ -135,7 +134,8 @@ class GroupList {
   const IntegerArray& operator[](size_t i) const { return groups_[i]; }
   void Add(const IntegerArray& group) {
     if (groups_.size() >= kMaxCandidateGroups)
-      ThrowSearchTooLarge(cohort_.Members(), IntToStr(static_cast<long long>(kMaxCandidateGroups)) + " candidate groups");
+      ThrowSearchTooLarge(cohort_.Members(),
+                          IntToStr(static_cast<long long>(kMaxCandidateGroups)) + " candidate groups");
     groups_.push_back(group);
     sizes_.push_back(Count(group));
     bits_.resize(bits_.size() + words_, 0);
@@ -188,7 +188,7 @@ class GroupList {
   const CohortIndex& cohort_;
   int words_;
   std::vector<IntegerArray> groups_;
-  IntegerArray sizes_;           // member counts, in list order (from 0)
+  IntegerArray sizes_;          // member counts, in list order (from 0)
   std::vector<uint64_t> bits_;  // words_ per group, in list order
   std::vector<uint64_t> probe_;
 };

@@ -53,7 +53,8 @@ void EstimateFrequencies(AppState& state) {
   if (!layout.useGenotypes) throw EInvalidInt("No Genetic Data indicated");
   const dna_type raw = ReadGenotypes(state.data, layout);
   DemographicObj demographic;
-  demographic.ages = layout.useAge ? ReadAges(state.data, layout) : IntegerArray(static_cast<size_t>(raw.individuals) + 1, -1);
+  demographic.ages = layout.useAge ? ReadAges(state.data, layout)
+                                   : IntegerArray(static_cast<size_t>(raw.individuals) + 1, -1);
   frequency_list freq;
   IntegerArrayList labels;
   EstimateAlleleFrequencies(freq, labels, raw, demographic, ReadFrequencyAgeRange(state.job));

@@ -19,12 +19,9 @@ std::string TimeLeftText(double seconds) {
   if (!(seconds >= 0)) return "";
   const long s = std::lround(seconds);
   char text[64];
-  if (s < 60)
-    std::snprintf(text, sizeof text, "%ld s", s);
-  else if (s < 3600)
-    std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld h %02ld min", s / 3600, s / 60 % 60);
+  if (s < 60) std::snprintf(text, sizeof text, "%ld s", s);
+  else if (s < 3600) std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
+  else std::snprintf(text, sizeof text, "%ld h %02ld min", s / 3600, s / 60 % 60);
   return text;
 }
 
@@ -36,9 +33,8 @@ void ProgressClock::Step(const std::string& stage, double fraction, Clock::time_
   }
   fraction_ = std::max(0.0, std::min(1.0, fraction));
   const double elapsed = std::chrono::duration<double>(now - stageStart_).count();
-  secondsLeft_ = fraction_ >= kMinimumFraction && elapsed >= kMinimumSeconds
-                     ? elapsed * (1 - fraction_) / fraction_
-                     : -1;
+  secondsLeft_ = fraction_ >= kMinimumFraction && elapsed >= kMinimumSeconds ? elapsed * (1 - fraction_) / fraction_
+                                                                             : -1;
 }
 
 int ProgressClock::Percent() const { return static_cast<int>(std::floor(fraction_ * 100 + 1e-9)); }

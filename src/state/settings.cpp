@@ -20,21 +20,25 @@ struct Binding {
   bool runsEnablingRules = false;
 };
 
-#define TEXT(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::Text, {}, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
-#define READONLY(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::ReadOnly, {}, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false}
-#define BOX(k, w, c, field) \
-  Binding{{k, w, c, SettingKind::Box, {}, {}}, {}, [](AppState& s) { return &s.field; }, {}, {}, {}, false}
+#define TEXT(k, w, c, field)                                                                          \
+  Binding {                                                                                           \
+    {k, w, c, SettingKind::Text, {}, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false \
+  }
+#define READONLY(k, w, c, field)                                                                          \
+  Binding {                                                                                               \
+    {k, w, c, SettingKind::ReadOnly, {}, {}}, [](AppState& s) { return &s.field; }, {}, {}, {}, {}, false \
+  }
+#define BOX(k, w, c, field)                                                                          \
+  Binding {                                                                                          \
+    {k, w, c, SettingKind::Box, {}, {}}, {}, [](AppState& s) { return &s.field; }, {}, {}, {}, false \
+  }
 // CAPTIONS: the window's item captions (Captions(...)); then the batch names.
-#define RADIO(k, w, c, field, Enum, captions, ...)                                        \
-  Binding{{k, w, c, SettingKind::Radio, {__VA_ARGS__}, captions},                         \
-          {},                                                                             \
-          {},                                                                             \
-          [](const AppState& s) { return static_cast<int>(s.field); },                    \
-          [](AppState& s, int i) { s.field = static_cast<Enum>(i); },                     \
-          {},                                                                             \
-          false}
+#define RADIO(k, w, c, field, Enum, captions, ...)                            \
+  Binding {                                                                   \
+    {k, w, c, SettingKind::Radio, {__VA_ARGS__}, captions}, {}, {},           \
+        [](const AppState& s) { return static_cast<int>(s.field); },          \
+        [](AppState& s, int i) { s.field = static_cast<Enum>(i); }, {}, false \
+  }
 
 template <class List>
 std::vector<std::string> Captions(const List& captions) {
@@ -59,10 +63,9 @@ std::vector<Binding> MakeBindings() {
   const char* F2 = "Form2";
   const char* F4 = "Form4";
   std::vector<Binding> b = {
-      JobRadio(RADIO("model", F2, "RadioGroup2", job.model, ModelType, Captions(kModelCaptions), "Likelihood",
-                     "MDL")),
-      JobRadio(RADIO("prior", F2, "RadioGroup4", job.prior, PriorType, Captions(kPriorCaptions), "Uniform",
-                     "EdgeCode", "BlockCode")),
+      JobRadio(RADIO("model", F2, "RadioGroup2", job.model, ModelType, Captions(kModelCaptions), "Likelihood", "MDL")),
+      JobRadio(RADIO("prior", F2, "RadioGroup4", job.prior, PriorType, Captions(kPriorCaptions), "Uniform", "EdgeCode",
+                     "BlockCode")),
       JobRadio(RADIO("inference", F2, "RadioGroup6", job.inference, InferenceType, Captions(kInferenceCaptions),
                      "SingleEstimate", "SampleFromPosterior"),
                [](const AppState& s) { return s.controls.inferenceEnabled; }),
@@ -156,8 +159,8 @@ std::vector<Binding> MakeBindings() {
             "None", "LabelsBelow", "LabelsAbove", "NoLabels"),
       TEXT("syntheticLoci", F4, "Edit1", frequencyLayout.syntheticLoci),
       TEXT("syntheticAlleles", F4, "Edit2", frequencyLayout.syntheticAlleles),
-      RADIO("syntheticDistribution", F4, "RadioGroup1", frequencyLayout.syntheticDistribution,
-            SyntheticDistribution, Captions({"Uniform", "Zipf"}), "Uniform", "Zipf"),
+      RADIO("syntheticDistribution", F4, "RadioGroup1", frequencyLayout.syntheticDistribution, SyntheticDistribution,
+            Captions({"Uniform", "Zipf"}), "Uniform", "Zipf"),
       READONLY("frequencyRecordCount", F4, "Edit24", frequencyLayout.recordCount),
       READONLY("frequencyColumnCount", F4, "Edit25", frequencyLayout.columnCount),
       READONLY("frequencyFileName", F4, "Edit21", frequencyLayout.fileName),
@@ -255,9 +258,7 @@ void SetSetting(AppState& state, const SettingKey& key, const std::string& value
   if (key.kind == SettingKind::ReadOnly) throw std::invalid_argument("'" + key.key + "' is read-only");
   if (!SettingEnabled(state, key)) throw std::invalid_argument("'" + key.key + "' is disabled");
   switch (key.kind) {
-    case SettingKind::Text:
-      TypeText(state, key, value);
-      return;
+    case SettingKind::Text: TypeText(state, key, value); return;
     case SettingKind::Box:
       if (value != "true" && value != "false")
         throw std::invalid_argument("'" + key.key + "' takes true or false, not '" + value + "'");
@@ -273,8 +274,7 @@ void SetSetting(AppState& state, const SettingKey& key, const std::string& value
         names += (names.empty() ? "" : ", ") + key.items[i];
       throw std::invalid_argument("'" + key.key + "' has no item '" + value + "' (" + names + ")");
     }
-    case SettingKind::ReadOnly:
-      break;
+    case SettingKind::ReadOnly: break;
   }
 }
 

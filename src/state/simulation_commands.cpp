@@ -18,8 +18,7 @@ void SimulateGeneticData(AppState& state) {
   SimulateGenotypes(pedigree, frequencies, labels, genotypes, state.generator);
   if (state.simulation.simulateErrors) {
     SimulatedErrorList errors;
-    SimulateGenotypingErrors(frequencies, labels, genotypes, errors, state.simulation, state.layout,
-                             state.generator);
+    SimulateGenotypingErrors(frequencies, labels, genotypes, errors, state.simulation, state.layout, state.generator);
     for (auto& line : SimulatedErrorSummary(errors)) state.memo.Append(std::move(line));
   }
   WriteSimulatedGenotypes(state.data, state.layout, genotypes);

@@ -4,9 +4,9 @@
 // and throws on failure; the front end shows the failure's message.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
-#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +17,8 @@
 #include "core/progress.h"
 #include "data/data.h"
 #include "formats/formats.h"
-#include "job/job_settings.h"
 #include "job/job.h"
+#include "job/job_settings.h"
 #include "results/results.h"
 #include "sampling/mcmc.h"
 #include "siblings/sibling_settings.h"
@@ -55,12 +55,12 @@ struct AppState {
   DataLayout layout;
   SimulationSettings simulation;
   FrequencyLayout frequencyLayout;
-  TextGrid data{5, 2};          // StringGrid1
-  TextGrid frequencies{5, 5};   // StringGrid2
+  TextGrid data{5, 2};                  // StringGrid1
+  TextGrid frequencies{5, 5};           // StringGrid2
   std::vector<std::string> locusNames;  // 1..L of an imported table, else empty
 
-  Memo memo;                    // Memo1, one empty line at start
-  UniformGenerator generator;   // the one random source; reseeded only from `seed`
+  Memo memo;                   // Memo1, one empty line at start
+  UniformGenerator generator;  // the one random source; reseeded only from `seed`
 
   // Names of the individuals by record 1..n as an import gave them (element 0
   // unused); empty when the data table was not imported. Cleared when
@@ -118,9 +118,9 @@ class FrontEnd {
 enum class SettingKind { Text, Box, Radio, ReadOnly };
 
 struct SettingKey {
-  std::string key;        // batch key, e.g. "totalTransitions"
-  std::string window;     // "Form2" or "Form4"
-  std::string control;    // control name, e.g. "Edit7"
+  std::string key;      // batch key, e.g. "totalTransitions"
+  std::string window;   // "Form2" or "Form4"
+  std::string control;  // control name, e.g. "Edit7"
   SettingKind kind;
   std::vector<std::string> items;     // radio item names, in index order
   std::vector<std::string> captions;  // radio item captions as the window shows them
@@ -174,7 +174,7 @@ class ProgressClock {
   using Clock = std::chrono::steady_clock;
   void Step(const std::string& stage, double fraction, Clock::time_point now = Clock::now());
   const std::string& Stage() const { return stage_; }
-  int Percent() const;               // the fraction done, rounded down
+  int Percent() const;                                 // the fraction done, rounded down
   double SecondsLeft() const { return secondsLeft_; }  // -1 until known
   // "STAGE N%" and, once known, ", about T left".
   std::string Text() const;
@@ -274,9 +274,9 @@ std::string SuggestErrorTolerance(AppState& state);
 
 // A simulation study of the current job settings (see study/study.h).
 struct StudyRequest {
-  std::string replicates;       // K, as typed
-  std::string range;            // "A..B", or empty for 1..K
-  std::string folder;           // where the files go; empty: none written
+  std::string replicates;  // K, as typed
+  std::string range;       // "A..B", or empty for 1..K
+  std::string folder;      // where the files go; empty: none written
 };
 struct StudyOutcome {
   StudyResult study;

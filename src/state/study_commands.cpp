@@ -73,7 +73,9 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
 
 namespace {
 
-std::string Fraction(int64_t a, int64_t b) { return b ? FloatToStr(static_cast<double>(a) / static_cast<double>(b)) : "-"; }
+std::string Fraction(int64_t a, int64_t b) {
+  return b ? FloatToStr(static_cast<double>(a) / static_cast<double>(b)) : "-";
+}
 
 std::string Summary(const std::string& what, const std::vector<ReplicateScore>& scores) {
   int64_t n = 0, right = 0, truth = 0, assigned = 0, correct = 0;
@@ -84,8 +86,8 @@ std::string Summary(const std::string& what, const std::vector<ReplicateScore>& 
     assigned += s.assignedLinks;
     correct += s.correctLinks;
   }
-  return what + ": exactly right parent sets " + Fraction(right, n) + " of " + IntToStr(n) +
-         ", parent-link recall " + Fraction(correct, truth) + ", precision " + Fraction(correct, assigned);
+  return what + ": exactly right parent sets " + Fraction(right, n) + " of " + IntToStr(n) + ", parent-link recall " +
+         Fraction(correct, truth) + ", precision " + Fraction(correct, assigned);
 }
 
 void NoteWritten(AppState& state, const std::vector<std::string>& written) {
@@ -163,9 +165,9 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
   KeepCalibration(state, outcome.study);
   if (!request.folder.empty()) outcome.written = WriteStudyFolder(request.folder, outcome.study);
   NoteWritten(state, outcome.written);
-  outcome.summary = Summary("Study of replicates " + IntToStr(in.first) + ".." + IntToStr(in.last) + " of " +
-                                IntToStr(in.replicates),
-                            outcome.study.scores);
+  outcome.summary =
+      Summary("Study of replicates " + IntToStr(in.first) + ".." + IntToStr(in.last) + " of " + IntToStr(in.replicates),
+              outcome.study.scores);
   return outcome;
 }
 
@@ -177,8 +179,8 @@ StudyOutcome MergeStudyFolders(AppState& state, const std::string& out, const st
   outcome.written = WriteStudyFolder(out, outcome.study);
   NoteWritten(state, outcome.written);
   KeepCalibration(state, outcome.study);
-  outcome.summary = Summary("Merged study of " + IntToStr(outcome.study.replicates) + " replicates",
-                            outcome.study.scores);
+  outcome.summary =
+      Summary("Merged study of " + IntToStr(outcome.study.replicates) + " replicates", outcome.study.scores);
   return outcome;
 }
 

@@ -39,8 +39,8 @@ std::string StructureDigest(const DataLayout& layout, const TextGrid& data) {
     if (!ticked || !TryStrToInt(*text, c) || c < 1 || c >= data.ColCount()) continue;
     for (int row = 1; row < data.RowCount(); ++row) d.Add(data.Cell(c, row));
   }
-  for (const std::string* code : {&layout.maleCode, &layout.femaleCode, &layout.unknownSexCode,
-                                  &layout.missingAgeCode, &layout.includeCode, &layout.missingAlleleCode})
+  for (const std::string* code : {&layout.maleCode, &layout.femaleCode, &layout.unknownSexCode, &layout.missingAgeCode,
+                                  &layout.includeCode, &layout.missingAlleleCode})
     d.Add(*code);
   d.Add(Flag(layout.useMissingAlleleCode));
   return d.Hex();

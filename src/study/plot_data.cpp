@@ -15,8 +15,8 @@ double Fraction(int64_t numerator, int64_t denominator) {
 }  // namespace
 
 ReplicateAccuracy AccuracyOf(const ReplicateScore& score) {
-  return {score.replicate, Fraction(score.exactlyRight, score.individuals), Fraction(score.correctLinks, score.trueLinks),
-          Fraction(score.correctLinks, score.assignedLinks)};
+  return {score.replicate, Fraction(score.exactlyRight, score.individuals),
+          Fraction(score.correctLinks, score.trueLinks), Fraction(score.correctLinks, score.assignedLinks)};
 }
 
 std::vector<CalibrationPlotPoint> CalibrationPlot(const std::vector<ReplicateScore>& replicates) {
@@ -25,8 +25,8 @@ std::vector<CalibrationPlotPoint> CalibrationPlot(const std::vector<ReplicateSco
   for (int b = 0; b < kCalibrationBins; ++b) {
     const CalibrationBin& bin = totals[static_cast<size_t>(b)];
     if (bin.assignments == 0) continue;
-    points.push_back({BinLow(b), BinHigh(b), MeanReported(replicates, b), Fraction(bin.right, bin.assignments),
-                      bin.assignments});
+    points.push_back(
+        {BinLow(b), BinHigh(b), MeanReported(replicates, b), Fraction(bin.right, bin.assignments), bin.assignments});
   }
   return points;
 }

@@ -7,7 +7,7 @@ namespace tav {
 namespace {
 
 // Bin edges in percent; the last bin holds exactly 100.
-constexpr int kEdges[kCalibrationBins + 1] = {0,  5,  10, 15, 20, 25, 30, 35, 40, 45, 50, 55,
+constexpr int kEdges[kCalibrationBins + 1] = {0,  5,  10, 15, 20, 25, 30, 35, 40, 45,  50, 55,
                                               60, 65, 70, 75, 80, 85, 90, 95, 99, 100, 100};
 
 bool SamePair(const ParentPair& a, const ParentPair& b) {

@@ -39,18 +39,18 @@ int BinOf(int64_t count, int64_t samples);
 
 struct CalibrationBin {
   int64_t assignments = 0;
-  int64_t right = 0;        // assignments whose pair is the reference's exactly
-  int64_t countSum = 0;     // sum of the reported counts (frequency x samples)
+  int64_t right = 0;     // assignments whose pair is the reference's exactly
+  int64_t countSum = 0;  // sum of the reported counts (frequency x samples)
 };
 
 struct ReplicateScore {
   int replicate = 0;
   int64_t individuals = 0;
-  int64_t samples = 0;          // pedigrees the job produced
-  int64_t exactlyRight = 0;     // individuals whose assigned pair is the reference's
-  int64_t trueLinks = 0;        // known parents in the reference
-  int64_t assignedLinks = 0;    // parents in the assigned pairs
-  int64_t correctLinks = 0;     // assigned parents that are reference parents
+  int64_t samples = 0;        // pedigrees the job produced
+  int64_t exactlyRight = 0;   // individuals whose assigned pair is the reference's
+  int64_t trueLinks = 0;      // known parents in the reference
+  int64_t assignedLinks = 0;  // parents in the assigned pairs
+  int64_t correctLinks = 0;   // assigned parents that are reference parents
   std::vector<CalibrationBin> bins = std::vector<CalibrationBin>(kCalibrationBins);
 };
 
@@ -108,9 +108,9 @@ struct StudyInputs {
   FrequencyLayout frequencyLayout;
   PedigreeType reference;  // record numbers, 0 for none
   uint32_t seed = 0;
-  int replicates = 0;      // K
-  int first = 1, last = 0; // the range run, 1 <= first <= last <= K
-  int threads = 0;         // 0: every CPU the process may use
+  int replicates = 0;       // K
+  int first = 1, last = 0;  // the range run, 1 <= first <= last <= K
+  int threads = 0;          // 0: every CPU the process may use
 };
 
 // Checks what a study can check before any replicate runs: the range, the

@@ -53,13 +53,15 @@ std::string SumsRow(const std::vector<ReplicateScore>& scores) {
   }
   // The spread of the per-replicate fraction, in replicate order.
   double sum = 0, squares = 0;
-  for (const ReplicateScore& s : scores) sum += static_cast<double>(s.exactlyRight) / static_cast<double>(s.individuals);
+  for (const ReplicateScore& s : scores)
+    sum += static_cast<double>(s.exactlyRight) / static_cast<double>(s.individuals);
   const double mean = sum / static_cast<double>(scores.size());
   for (const ReplicateScore& s : scores) {
     const double d = static_cast<double>(s.exactlyRight) / static_cast<double>(s.individuals) - mean;
     squares += d * d;
   }
-  const std::string sd = scores.size() > 1 ? FloatToStr(std::sqrt(squares / static_cast<double>(scores.size() - 1))) : "";
+  const std::string sd = scores.size() > 1 ? FloatToStr(std::sqrt(squares / static_cast<double>(scores.size() - 1)))
+                                           : "";
   return Join({IntToStr(static_cast<long long>(scores.size())), IntToStr(t.individuals), IntToStr(t.exactlyRight),
                IntToStr(t.trueLinks), IntToStr(t.assignedLinks), IntToStr(t.correctLinks),
                Ratio(t.exactlyRight, t.individuals), Ratio(t.correctLinks, t.trueLinks),
@@ -78,8 +80,8 @@ std::vector<std::string> CalibrationRows(const std::vector<ReplicateScore>& scor
       mean = FloatToStr(MeanReported(scores, b));
       calibrated = FloatToStr(points[p++].calibrated);
     }
-    rows.push_back(Join({FloatToStr(BinLow(b)), FloatToStr(BinHigh(b)), IntToStr(bin.assignments),
-                         IntToStr(bin.right), mean, Ratio(bin.right, bin.assignments), calibrated}));
+    rows.push_back(Join({FloatToStr(BinLow(b)), FloatToStr(BinHigh(b)), IntToStr(bin.assignments), IntToStr(bin.right),
+                         mean, Ratio(bin.right, bin.assignments), calibrated}));
   }
   return rows;
 }
@@ -92,17 +94,15 @@ std::vector<std::string> CalibrationRows(const std::vector<ReplicateScore>& scor
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> cells(1);
   for (const char c : line) {
-    if (c == ',')
-      cells.emplace_back();
-    else
-      cells.back() += c;
+    if (c == ',') cells.emplace_back();
+    else cells.back() += c;
   }
   return cells;
 }
 
 // The rows of a CSV file below its header: the counts in the given cells.
 std::vector<std::vector<int64_t>> ReadCountRows(const std::string& path, const char* header,
-                                               const std::vector<size_t>& columns) {
+                                                const std::vector<size_t>& columns) {
   const std::vector<std::string> lines = ReadTextFileLines(path);
   if (lines.empty() || lines[0] != header) Malformed(path, 1, "the header is not \"" + std::string(header) + "\"");
   std::vector<std::vector<int64_t>> rows;
@@ -112,7 +112,8 @@ std::vector<std::vector<int64_t>> ReadCountRows(const std::string& path, const c
     std::vector<int64_t> row;
     for (const size_t c : columns) {
       const std::string& t = cells[c];
-      if (t.empty() || t.size() > 18 || !std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      if (t.empty() || t.size() > 18 ||
+          !std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         Malformed(path, k + 1, "cell " + IntToStr(static_cast<long long>(c + 1)) + " '" + t + "' is not a count");
       row.push_back(std::stoll(t));
     }
@@ -176,8 +177,9 @@ StudyResult ReadStudyFolder(const std::string& folder) {
     s.correctLinks = row[6];
     if (s.replicate < 1 || s.replicate > study.replicates || index.count(s.replicate) || s.individuals < 1 ||
         s.samples < 1)
-      Malformed(replicates, study.scores.size() + 2, "replicate " + IntToStr(row[0]) + " is not a new replicate of 1.." +
-                                                         IntToStr(study.replicates) + " with individuals and samples");
+      Malformed(replicates, study.scores.size() + 2,
+                "replicate " + IntToStr(row[0]) + " is not a new replicate of 1.." + IntToStr(study.replicates) +
+                    " with individuals and samples");
     index[s.replicate] = study.scores.size();
     study.scores.push_back(s);
   }

@@ -13,9 +13,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +31,7 @@ struct ShownMessage {
 // records what was asked and every message box.
 struct ScriptedDialogs {
   std::deque<std::optional<std::string>> answers;
-  std::vector<std::string> asked;  // "open" or "save <title> <extension>"
+  std::vector<std::string> asked;   // "open" or "save <title> <extension>"
   std::vector<FileKind> openKinds;  // the kind of each open dialog
   std::vector<ShownMessage> messages;
 

@@ -70,9 +70,8 @@ int main(int argc, char** argv) {
   auto firstJob = [&] {
     form1.RunCommand(tav::LoadDataTableFile);
     const std::pair<const char*, const char*> settings[] = {
-        {"useId", "true"},  {"idColumn", "1"},  {"usePedigree", "true"}, {"pedigreeColumn", "2"},
-        {"useAge", "true"}, {"ageColumn", "4"}, {"useSex", "true"},      {"sexColumn", "5"},
-        {"useGroup", "true"}, {"groupColumn", "6"}};
+        {"useId", "true"},  {"idColumn", "1"},  {"usePedigree", "true"}, {"pedigreeColumn", "2"}, {"useAge", "true"},
+        {"ageColumn", "4"}, {"useSex", "true"}, {"sexColumn", "5"},      {"useGroup", "true"},    {"groupColumn", "6"}};
     for (const auto& [key, value] : settings) tav::SetSetting(state, *tav::FindSetting(key), value);
     form1.RunCommand([](tav::AppState& s, tav::FrontEnd&) { tav::RelabelDataColumns(s); });
     form1.RunCommand([](tav::AppState& s, tav::FrontEnd&) { tav::AddSyntheticFrequencies(s); });

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
   // The README's example job.
   form1.RunCommand(tav::LoadDataTableFile);
   const std::pair<const char*, const char*> settings[] = {
-      {"useId", "true"},      {"idColumn", "1"},  {"usePedigree", "true"}, {"pedigreeColumn", "2"},
-      {"useAge", "true"},     {"ageColumn", "4"}, {"syntheticDistribution", "Zipf"}};
+      {"useId", "true"},  {"idColumn", "1"},  {"usePedigree", "true"},          {"pedigreeColumn", "2"},
+      {"useAge", "true"}, {"ageColumn", "4"}, {"syntheticDistribution", "Zipf"}};
   for (const auto& [key, value] : settings) tav::SetSetting(state, *tav::FindSetting(key), value);
   form1.RunCommand([](tav::AppState& s, tav::FrontEnd&) { tav::AddSyntheticFrequencies(s); });
   form1.RunCommand([](tav::AppState& s, tav::FrontEnd&) { tav::SimulateGeneticData(s); });

@@ -66,8 +66,8 @@ TEST_F(Conventions, TheFrameFitsTheScreenAndGoStaysInView) {
   const QRect room = form1_->screen()->availableGeometry();
   // The designed 902 x 633 is more than the test screen (800 x 600) offers.
   ASSERT_TRUE(room.width() < 902 || room.height() < 633) << "screen too large to show the fitting";
-  EXPECT_TRUE(room.contains(form1_->frameGeometry())) << form1_->frameGeometry().width() << "x"
-                                                      << form1_->frameGeometry().height();
+  EXPECT_TRUE(room.contains(form1_->frameGeometry()))
+      << form1_->frameGeometry().width() << "x" << form1_->frameGeometry().height();
   QApplication::processEvents();
   const QRect go(Go()->mapToGlobal(QPoint(0, 0)), Go()->size());
   EXPECT_TRUE(Go()->isVisible());

@@ -55,12 +55,9 @@ TEST_F(Guide, SearchFindsEveryMatchAndSaysWhenThereIsNone) {
 
 TEST_F(Guide, F1OpensTheSectionOfTheWindowInFront) {
   const std::pair<const char*, QString> windows[] = {
-      {"DataForm1", "The data window"},
-      {"MemoForm1", "The memo window"},
-      {"ControlForm1", "The job control window"},
-      {"SiblingGroups1", "The full-sibling search"},
-      {"Results1", "The Results window"},
-      {"SimulationStudy1", "The Simulation Study window"},
+      {"DataForm1", "The data window"},           {"MemoForm1", "The memo window"},
+      {"ControlForm1", "The job control window"}, {"SiblingGroups1", "The full-sibling search"},
+      {"Results1", "The Results window"},         {"SimulationStudy1", "The Simulation Study window"},
   };
   for (const auto& [view, section] : windows) {
     Action(view)->trigger();

@@ -1,8 +1,8 @@
 // Import Data, Check Data at Go and the question before replacing results,
 // through the windows.
 #include <QComboBox>
-#include <QLabel>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -103,7 +103,9 @@ TEST_F(ImportWindows, AFailedImportLeavesTheTableAndCheckDataShowsItsFindings) {
 TEST_F(ImportWindows, CheckDataWithoutProblemsInforms) {
   std::vector<std::string> informed;
   Dialogs d = dialogs_.Make();
-  d.inform = [&](QWidget*, const std::string& title, const std::string& text) { informed.push_back(title + ": " + text); };
+  d.inform = [&](QWidget*, const std::string& title, const std::string& text) {
+    informed.push_back(title + ": " + text);
+  };
   d.reviewImport = [](QWidget*, SourceTable& table, ImportOptions&) {
     SetColumnRole(table, 5, ColumnRole::Ignore);  // weight
     return true;
@@ -192,7 +194,8 @@ TEST_F(ImportWindows, EachFormatImportsAndRunsTheJobThroughTheWindows) {
     state_->job.inference = InferenceType::SingleEstimate;
     state_->job.memoSummary = false;
     state_->job.jobName = std::string("IMPORTED_") + c.folder;
-    if (std::string(c.folder) == "import_csv") state_->job.statistics.distance = state_->job.statistics.offspring = true;
+    if (std::string(c.folder) == "import_csv")
+      state_->job.statistics.distance = state_->job.statistics.offspring = true;
     form1_->Go();
     ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text << dialogs_.messages[0].detail;
     auto read = [](const std::string& path) {

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
-#include <map>
 #include <cctype>
-#include <regex>
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <regex>
 #include <stdexcept>
 
 #include "app_test.h"
@@ -28,8 +28,7 @@ bool IsPlaceholder(const std::function<void()>& command) {
     command();
   } catch (const std::logic_error& e) {
     return std::string(e.what()) == "This command is not available yet";
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return false;
 }
 
@@ -48,10 +47,9 @@ bool JobCommandsBuilt() {
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
 // The example's columns, as a user ticks them.
-const Settings kExampleLayout = {{"useId", "true"},      {"idColumn", "1"},  {"usePedigree", "true"},
-                                 {"pedigreeColumn", "2"}, {"useAge", "true"}, {"ageColumn", "4"},
-                                 {"useSex", "true"},      {"sexColumn", "5"}, {"useGroup", "true"},
-                                 {"groupColumn", "6"}};
+const Settings kExampleLayout = {
+    {"useId", "true"},  {"idColumn", "1"},  {"usePedigree", "true"}, {"pedigreeColumn", "2"}, {"useAge", "true"},
+    {"ageColumn", "4"}, {"useSex", "true"}, {"sexColumn", "5"},      {"useGroup", "true"},    {"groupColumn", "6"}};
 
 // Every kind of job, small enough for a unit test.
 struct JobKind {
@@ -65,7 +63,10 @@ Settings With(Settings a, const Settings& b) {
 }
 const JobKind kJobKinds[] = {
     {"posterior, every statistic",
-     {{"posteriorSampleSize", "50"}, {"fitness", "true"}, {"descendants", "true"}, {"offspring", "true"},
+     {{"posteriorSampleSize", "50"},
+      {"fitness", "true"},
+      {"descendants", "true"},
+      {"offspring", "true"},
       {"distance", "true"}}},
     {"single estimate", {{"inference", "SingleEstimate"}}},
     {"edge code", {{"prior", "EdgeCode"}, {"posteriorSampleSize", "50"}}},
@@ -167,8 +168,10 @@ TEST_F(Job, EveryKindOfJobThroughTheWindowsWritesTheFilesOfTheBatchRunner) {
 }
 
 TEST_F(Job, TheHiddenSiblingPageRunsItsSearchLikeTheBatchRunner) {
-  std::string script = PrepareJob({{"siblingsByGroup", "true"}, {"siblingsToMemo", "true"},
-                                   {"siblingsToFile", "true"}, {"siblingsFilePunctuateGroups", "true"}});
+  std::string script = PrepareJob({{"siblingsByGroup", "true"},
+                                   {"siblingsToMemo", "true"},
+                                   {"siblingsToFile", "true"},
+                                   {"siblingsFilePunctuateGroups", "true"}});
   script.replace(script.rfind("go\n"), 3, "siblings groups.txt\n");
   dialogs_.answers = {Path("groups")};
   Find<QPushButton>(form1_->Form2(), "Button2")->click();
@@ -237,8 +240,11 @@ TEST_F(Job, StopInEachStageEndsTheJobWithEveryFileAtTheSampleCountOfItsMemoLine)
   const struct {
     const char* stage;
     Press press;
-  } cases[] = {{"Candidate lists", Press::Button}, {kSamplingStage, Press::Twice}, {"Writing files", Press::Esc},
-               {"Summary", Press::Button},         {kSamplingStage, Press::ThenClose}};
+  } cases[] = {{"Candidate lists", Press::Button},
+               {kSamplingStage, Press::Twice},
+               {"Writing files", Press::Esc},
+               {"Summary", Press::Button},
+               {kSamplingStage, Press::ThenClose}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stage);
     TearDown();
@@ -341,7 +347,7 @@ TEST_F(WhileAJobRuns, GoIsDisabledAndASecondGoRefused) {
     EXPECT_EQ(Go()->toolTip(), kGoRefused);
     EXPECT_EQ(Find<QLineEdit>(form1_->Form2(), "Edit11")->text().toStdString(), state_->completion);
     EXPECT_EQ(MemoLines().back(), "Begin job at 12:00:00 on 01/01/2027.");  // the memo shows at once
-    form1_->Go();  // a click that got through anyway
+    form1_->Go();                                                           // a click that got through anyway
     EXPECT_EQ(form1_->statusBar()->currentMessage(), kGoRefused);
   });
   Go()->click();
@@ -416,15 +422,24 @@ std::string WriteLargePopulation(const std::string& path) {
 TEST_F(Job, LongJobKeepsTheWindowResponsiveInEveryStage) {
   dialogs_.answers = {WriteLargePopulation(Path("large.dat"))};
   Find<QPushButton>(form1_->Form4(), "Button1")->click();
-  const Settings layout = {{"useId", "true"},         {"idColumn", "1"},
-                           {"useAge", "true"},        {"ageColumn", "2"},
-                           {"useSex", "true"},        {"sexColumn", "3"},
-                           {"useGenotypes", "true"},  {"firstGenotypeColumn", "4"},
-                           {"lastGenotypeColumn", "23"}, {"ageDifferenceMax", "4"},
-                           {"useSexData", "true"},    {"maxMiscall", "1"},
-                           {"maxCombined", "1"},      {"inference", "SingleEstimate"},
-                           {"fitness", "true"},       {"descendants", "true"},
-                           {"offspring", "true"},     {"resultTables", "false"},
+  const Settings layout = {{"useId", "true"},
+                           {"idColumn", "1"},
+                           {"useAge", "true"},
+                           {"ageColumn", "2"},
+                           {"useSex", "true"},
+                           {"sexColumn", "3"},
+                           {"useGenotypes", "true"},
+                           {"firstGenotypeColumn", "4"},
+                           {"lastGenotypeColumn", "23"},
+                           {"ageDifferenceMax", "4"},
+                           {"useSexData", "true"},
+                           {"maxMiscall", "1"},
+                           {"maxCombined", "1"},
+                           {"inference", "SingleEstimate"},
+                           {"fitness", "true"},
+                           {"descendants", "true"},
+                           {"offspring", "true"},
+                           {"resultTables", "false"},
                            {"threads", "1"}};  // one thread: the lists take longest
   for (const auto& [key, value] : layout) SetThroughWindow(key, value);
   using Clock = std::chrono::steady_clock;

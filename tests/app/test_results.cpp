@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QStatusBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -19,11 +19,17 @@ class Results : public AppTest {
   void RunJob(const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     dialogs_.answers = {std::string(TAVOLIN_FIXTURES) + "/population_genotypes.dat"};
     Find<QPushButton>(form1_->Form4(), "Button1")->click();
-    const std::pair<std::string, std::string> layout[] = {
-        {"useId", "true"},       {"idColumn", "1"},      {"useAge", "true"},
-        {"ageColumn", "4"},      {"useSex", "true"},     {"sexColumn", "5"},
-        {"useGenotypes", "true"}, {"firstGenotypeColumn", "7"}, {"lastGenotypeColumn", "18"},
-        {"useSexData", "true"},  {"posteriorSampleSize", "50"}};
+    const std::pair<std::string, std::string> layout[] = {{"useId", "true"},
+                                                          {"idColumn", "1"},
+                                                          {"useAge", "true"},
+                                                          {"ageColumn", "4"},
+                                                          {"useSex", "true"},
+                                                          {"sexColumn", "5"},
+                                                          {"useGenotypes", "true"},
+                                                          {"firstGenotypeColumn", "7"},
+                                                          {"lastGenotypeColumn", "18"},
+                                                          {"useSexData", "true"},
+                                                          {"posteriorSampleSize", "50"}};
     for (const auto& [k, v] : layout) SetSetting(*state_, *FindSetting(k), v);
     for (const auto& [k, v] : extra) SetSetting(*state_, *FindSetting(k), v);
     form1_->Go();
@@ -44,7 +50,8 @@ TEST_F(Results, OpenAfterAJobWithTheTableSortedAndFiltered) {
   RunJob();
   ASSERT_TRUE(form1_->SubWindowOf(Form())->isVisible());
   EXPECT_EQ(form1_->MdiArea()->activeSubWindow(), form1_->SubWindowOf(Form()));
-  EXPECT_TRUE(form1_->statusBar()->currentMessage().startsWith("Wrote ")) << form1_->statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(form1_->statusBar()->currentMessage().startsWith("Wrote "))
+      << form1_->statusBar()->currentMessage().toStdString();
   QAbstractItemModel* m = TableModel();
   ASSERT_EQ(m->rowCount(), 300);
   EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "dam");  // sexes used
@@ -128,7 +135,9 @@ TEST_F(Results, DiagramHighlightsParentsAndOffspringAndExports) {
       if (diagram->RecordAt(QPointF(x, y)) == record && at.isNull()) at = QPoint(x, y);
   QTest::mouseClick(diagram, Qt::LeftButton, {}, at);
   EXPECT_EQ(diagram->Selected(), record);
-  EXPECT_TRUE(Find<QLabel>(Form(), "DiagramInfo")->text().startsWith(QString::fromStdString(Form()->Table()->names[static_cast<size_t>(record)])));
+  EXPECT_TRUE(Find<QLabel>(Form(), "DiagramInfo")
+                  ->text()
+                  .startsWith(QString::fromStdString(Form()->Table()->names[static_cast<size_t>(record)])));
   dialogs_.answers = {Path("tree"), Path("tree")};
   Find<QPushButton>(Form(), "ExportPng")->click();
   Find<QPushButton>(Form(), "ExportSvg")->click();

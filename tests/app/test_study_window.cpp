@@ -22,17 +22,26 @@ class StudyWindow : public AppTest {
       const int first = (cohort - 1) * 16;
       const int father = cohort ? first + 1 + 2 * ((i * 7) % 8) : 0;
       const int mother = cohort ? first + 2 + 2 * ((i * 5) % 8) : 0;
-      lines.push_back(IntToStr(100 + i) + " " + IntToStr(father) + " " + IntToStr(mother) + " " +
-                      IntToStr(3 - cohort) + " " + (i % 2 ? "m" : "f"));
+      lines.push_back(IntToStr(100 + i) + " " + IntToStr(father) + " " + IntToStr(mother) + " " + IntToStr(3 - cohort) +
+                      " " + (i % 2 ? "m" : "f"));
     }
     const DataTableCounts counts = FillDataTable(state_->data, lines);
     state_->layout.recordCount = IntToStr(counts.records);
     state_->layout.columnCount = IntToStr(counts.columns);
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"useId", "true"}, {"idColumn", "1"}, {"usePedigree", "true"}, {"pedigreeColumn", "2"},
-             {"useAge", "true"}, {"ageColumn", "4"}, {"useSex", "true"}, {"sexColumn", "5"},
-             {"useSexData", "true"}, {"posteriorSampleSize", "50"}, {"syntheticLoci", "4"},
-             {"syntheticAlleles", "4"}, {"ageDifferenceMax", "2"}, {"seed", "11"}})
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"useId", "true"},
+                                                                                     {"idColumn", "1"},
+                                                                                     {"usePedigree", "true"},
+                                                                                     {"pedigreeColumn", "2"},
+                                                                                     {"useAge", "true"},
+                                                                                     {"ageColumn", "4"},
+                                                                                     {"useSex", "true"},
+                                                                                     {"sexColumn", "5"},
+                                                                                     {"useSexData", "true"},
+                                                                                     {"posteriorSampleSize", "50"},
+                                                                                     {"syntheticLoci", "4"},
+                                                                                     {"syntheticAlleles", "4"},
+                                                                                     {"ageDifferenceMax", "2"},
+                                                                                     {"seed", "11"}})
       SetSetting(*state_, *FindSetting(key), value);
     AddSyntheticFrequencies(*state_);
     SimulateGeneticData(*state_);
@@ -96,10 +105,13 @@ TEST_F(StudyWindow, RunsAStudyFromTheViewMenuAndPlotsAccuracyAndCalibration) {
 }
 
 TEST_F(StudyWindow, ResultsShowEveryChainAfterAJobOfSeveralChains) {
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"useGenotypes", "true"}, {"firstGenotypeColumn", "6"}, {"lastGenotypeColumn", "13"},
-           {"prior", "BlockCode"}, {"totalTransitions", "4"}, {"burnInTransitions", "1"},
-           {"totalInSample", "20"}})
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"useGenotypes", "true"},
+                                                                                   {"firstGenotypeColumn", "6"},
+                                                                                   {"lastGenotypeColumn", "13"},
+                                                                                   {"prior", "BlockCode"},
+                                                                                   {"totalTransitions", "4"},
+                                                                                   {"burnInTransitions", "1"},
+                                                                                   {"totalInSample", "20"}})
     SetSetting(*state_, *FindSetting(key), value);
   Type(form1_->Form2(), "ChainsEdit", "3");
   EXPECT_EQ(state_->job.chains, "3");

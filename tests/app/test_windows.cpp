@@ -115,13 +115,20 @@ const Designed kCaptions[] = {
 
 // Labels without names of their own: the caption beside each data-window field.
 const std::pair<const char*, const char*> kFieldLabels[] = {
-    {"Edit9", "Male"},           {"Edit10", "Female"},
-    {"Edit11", "Unknown Sex"},   {"Edit12", "Missing Age"},
-    {"Edit18", "Include for Output"}, {"Edit19", "Missing Allele"},
-    {"Edit3", "Number of Records"},   {"Edit4", "Number of Columns"},
-    {"Edit24", "Number of Records"},  {"Edit25", "Number of Columns"},
-    {"Edit6", "Dropout Rate"},   {"Edit22", "Miscall Rate"},
-    {"Edit23", "Missing Value Rate"}, {"Edit1", "Number of Loci"},
+    {"Edit9", "Male"},
+    {"Edit10", "Female"},
+    {"Edit11", "Unknown Sex"},
+    {"Edit12", "Missing Age"},
+    {"Edit18", "Include for Output"},
+    {"Edit19", "Missing Allele"},
+    {"Edit3", "Number of Records"},
+    {"Edit4", "Number of Columns"},
+    {"Edit24", "Number of Records"},
+    {"Edit25", "Number of Columns"},
+    {"Edit6", "Dropout Rate"},
+    {"Edit22", "Miscall Rate"},
+    {"Edit23", "Missing Value Rate"},
+    {"Edit1", "Number of Loci"},
     {"Edit2", "Number of Alleles"},
 };
 
@@ -132,8 +139,7 @@ const std::pair<const char*, QStringList> kRadioItems[] = {
     {"Form2/RadioGroup5", {"Estimate from data", "Use frequencies from table"}},
     {"Form2/RadioGroup3", {"Use output flag", "Output all individuals"}},
     {"Form2/RadioGroup1", {"Permit missing genes", "Remove subjects with missing genes"}},
-    {"Form4/RadioGroup2",
-     {"Labels below frequencies", "Labels above frequencies", "No labels (for simulations only)"}},
+    {"Form4/RadioGroup2", {"Labels below frequencies", "Labels above frequencies", "No labels (for simulations only)"}},
     {"Form4/RadioGroup1", {"Uniform", "Zipf"}},
 };
 
@@ -149,9 +155,7 @@ class Windows : public AppTest {
     return Find<RadioGroup>(Form(p.substr(0, 5)), p.substr(6).c_str());
   }
   bool Enabled(const char* control) { return Find(form1_->Form2(), control)->isEnabled(); }
-  void Click(const char* group, int item) {
-    Group(group)->findChildren<QRadioButton*>()[item]->click();
-  }
+  void Click(const char* group, int item) { Group(group)->findChildren<QRadioButton*>()[item]->click(); }
 };
 
 TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
@@ -180,14 +184,15 @@ TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
       menu << entry;
     }
   }
-  EXPECT_EQ(menu.join("|").toStdString(),
-            "&File|OpenDataFile1=&Open Data File... Ctrl+O|OpenFrequencyFile1=Open &Frequency File...|"
-            "ImportData1=&Import Data... Ctrl+I|ExportData1=&Export Data... Ctrl+E|"
-            "SaveDataGrid1=Save &Data Grid|SaveMemoForm1=Save &Memo Form Ctrl+S|Exit1=E&xit Ctrl+Q|"
-            "&View|ControlForm1=&Control Form|DataForm1=&Data Form|MemoForm1=&Memo Form|Results1=&Results|SimulationStudy1=Simulation St&udy|Cascade1=C&ascade|"
-            "Tile1=&Tile|SiblingGroups1=&Single Cohort Sibling Groups|"
-            "&Job|Go1=&Go Ctrl+R F5|Stop1=&Stop Esc|CheckData1=Check &Data|ChangeDirectory1=C&hange Current Directory...|"
-            "&Help|UserGuide1=&User Guide F1|WhatsThis1=&What's This? Shift+F1|About1=&About");
+  EXPECT_EQ(
+      menu.join("|").toStdString(),
+      "&File|OpenDataFile1=&Open Data File... Ctrl+O|OpenFrequencyFile1=Open &Frequency File...|"
+      "ImportData1=&Import Data... Ctrl+I|ExportData1=&Export Data... Ctrl+E|"
+      "SaveDataGrid1=Save &Data Grid|SaveMemoForm1=Save &Memo Form Ctrl+S|Exit1=E&xit Ctrl+Q|"
+      "&View|ControlForm1=&Control Form|DataForm1=&Data Form|MemoForm1=&Memo Form|Results1=&Results|SimulationStudy1=Simulation St&udy|Cascade1=C&ascade|"
+      "Tile1=&Tile|SiblingGroups1=&Single Cohort Sibling Groups|"
+      "&Job|Go1=&Go Ctrl+R F5|Stop1=&Stop Esc|CheckData1=Check &Data|ChangeDirectory1=C&hange Current Directory...|"
+      "&Help|UserGuide1=&User Guide F1|WhatsThis1=&What's This? Shift+F1|About1=&About");
 }
 
 TEST_F(Windows, ControlsCarryTheirDesignedCaptionsAndItems) {
@@ -214,17 +219,17 @@ TEST_F(Windows, FieldsShowTheDesignedValuesAndHiddenPartsStayHidden) {
   QWidget* f2 = form1_->Form2();
   QWidget* f4 = form1_->Form4();
   const std::pair<const char*, const char*> f2Texts[] = {
-      {"Edit1", "0"},    {"Edit19", "0"},  {"Edit2", "1000"}, {"Edit7", "10000"}, {"Edit8", "100"},
-      {"Edit10", "1000"}, {"Edit5", "1"},  {"Edit6", "1"},    {"Edit14", "0"},    {"Edit15", "0"},
-      {"Edit16", "0"},   {"Edit17", "0.01"}, {"Edit18", "0.01"}, {"Edit13", "100"}, {"Edit3", "JOBNAME"},
-      {"Edit11", "0"},   {"Edit12", "Task"}, {"Edit9", "3"}};
+      {"Edit1", "0"},     {"Edit19", "0"},    {"Edit2", "1000"},  {"Edit7", "10000"}, {"Edit8", "100"},
+      {"Edit10", "1000"}, {"Edit5", "1"},     {"Edit6", "1"},     {"Edit14", "0"},    {"Edit15", "0"},
+      {"Edit16", "0"},    {"Edit17", "0.01"}, {"Edit18", "0.01"}, {"Edit13", "100"},  {"Edit3", "JOBNAME"},
+      {"Edit11", "0"},    {"Edit12", "Task"}, {"Edit9", "3"}};
   for (auto [name, text] : f2Texts) EXPECT_EQ(Find<QLineEdit>(f2, name)->text(), text) << name;
   const std::pair<const char*, const char*> f4Texts[] = {
-      {"Edit26", "0"}, {"Edit13", "0"}, {"Edit7", "0"},  {"Edit14", "0"},   {"Edit15", "0"},  {"Edit16", "0"},
-      {"Edit8", "0"},  {"Edit17", "0"}, {"Edit20", "0"}, {"Edit9", "m"},    {"Edit10", "f"},  {"Edit11", "u"},
-      {"Edit12", "999"}, {"Edit18", "1"}, {"Edit19", "0"}, {"Edit3", "0"},  {"Edit4", "0"},   {"Edit5", ""},
-      {"Edit6", "0.01"}, {"Edit22", "0.01"}, {"Edit23", "0.0"}, {"Edit21", ""}, {"Edit24", "0"}, {"Edit25", "0"},
-      {"Edit1", "10"}, {"Edit2", "8"}};
+      {"Edit26", "0"},   {"Edit13", "0"},    {"Edit7", "0"},    {"Edit14", "0"}, {"Edit15", "0"}, {"Edit16", "0"},
+      {"Edit8", "0"},    {"Edit17", "0"},    {"Edit20", "0"},   {"Edit9", "m"},  {"Edit10", "f"}, {"Edit11", "u"},
+      {"Edit12", "999"}, {"Edit18", "1"},    {"Edit19", "0"},   {"Edit3", "0"},  {"Edit4", "0"},  {"Edit5", ""},
+      {"Edit6", "0.01"}, {"Edit22", "0.01"}, {"Edit23", "0.0"}, {"Edit21", ""},  {"Edit24", "0"}, {"Edit25", "0"},
+      {"Edit1", "10"},   {"Edit2", "8"}};
   for (auto [name, text] : f4Texts) EXPECT_EQ(Find<QLineEdit>(f4, name)->text(), text) << name;
   EXPECT_EQ(Find<QLineEdit>(f2, "Edit4")->text().toStdString(), std::filesystem::current_path().string());
   for (const char* ro : {"Edit4", "Edit11", "Edit12"}) EXPECT_TRUE(Find<QLineEdit>(f2, ro)->isReadOnly()) << ro;
@@ -232,8 +237,8 @@ TEST_F(Windows, FieldsShowTheDesignedValuesAndHiddenPartsStayHidden) {
     EXPECT_TRUE(Find<QLineEdit>(f4, ro)->isReadOnly()) << ro;
   EXPECT_FALSE(Find<QLineEdit>(f2, "Edit4")->focusPolicy() & Qt::TabFocus);
 
-  const std::pair<const char*, bool> f2Boxes[] = {{"CheckBox4", true}, {"CheckBox15", true}, {"CheckBox5", true},
-                                                  {"CheckBox9", true}, {"CheckBox1", false}, {"CheckBox8", false},
+  const std::pair<const char*, bool> f2Boxes[] = {{"CheckBox4", true},   {"CheckBox15", true}, {"CheckBox5", true},
+                                                  {"CheckBox9", true},   {"CheckBox1", false}, {"CheckBox8", false},
                                                   {"CheckBox17", false}, {"CheckBox7", false}};
   for (auto [name, on] : f2Boxes) EXPECT_EQ(Find<QCheckBox>(f2, name)->isChecked(), on) << name;
   EXPECT_EQ(Group("Form2/RadioGroup2")->ItemIndex(), 0);
@@ -290,12 +295,26 @@ TEST_F(Windows, EnablingRulesFollowTheClickedRadioItems) {
   const RuleCase cases[] = {
       {"start", {}, 0, 1, true, true, true, false, true},
       {"MDL", {{"Form2/RadioGroup2", 1}}, 1, 1, false, false, false, true, true},
-      {"MDL then Likelihood", {{"Form2/RadioGroup2", 1}, {"Form2/RadioGroup2", 0}}, 1, 1, true, true, true, false,
+      {"MDL then Likelihood",
+       {{"Form2/RadioGroup2", 1}, {"Form2/RadioGroup2", 0}},
+       1,
+       1,
+       true,
+       true,
+       true,
+       false,
        false},
       {"Block Code", {{"Form2/RadioGroup4", 2}}, 0, 1, true, false, false, true, true},
       {"Single estimate", {{"Form2/RadioGroup6", 0}}, 0, 0, true, true, false, false, true},
-      {"Single estimate then Block Code", {{"Form2/RadioGroup6", 0}, {"Form2/RadioGroup4", 2}}, 0, 1, true, false,
-       false, true, true},
+      {"Single estimate then Block Code",
+       {{"Form2/RadioGroup6", 0}, {"Form2/RadioGroup4", 2}},
+       0,
+       1,
+       true,
+       false,
+       false,
+       true,
+       true},
       {"frequencies from table", {{"Form2/RadioGroup5", 1}}, 1, 1, true, true, true, false, false},
   };
   for (const RuleCase& c : cases) {

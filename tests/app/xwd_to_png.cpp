@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
       const uchar* p = row + x * step;
       quint32 v = 0;
       for (int b = 0; b < step; ++b) v |= quint32(p[b]) << (byteOrder == 0 ? 8 * b : 8 * (step - 1 - b));
-      const QRgb rgb = qRgb(int((v & red) >> Shift(red)), int((v & green) >> Shift(green)),
-                            int((v & blue) >> Shift(blue)));
+      const QRgb rgb =
+          qRgb(int((v & red) >> Shift(red)), int((v & green) >> Shift(green)), int((v & blue) >> Shift(blue)));
       image.setPixel(int(x), int(y), rgb);
       seen.insert(rgb);
     }

@@ -26,7 +26,8 @@ int Shell(const std::string& command) {
 class AtomicSave : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() / ("atomic_save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::current_path() /
+           ("atomic_save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::string table;
@@ -60,8 +61,9 @@ TEST_F(AtomicSave, AFailedSaveLeavesTheOldFileAndItsPermissions) {
       {"saved.dat", "open-data table.dat; save-data saved.dat"},
       {"memo.txt", memoLines + "save-memo memo.txt"},
       // the search fails after its file was chosen
-      {"groups.txt", "open-data table.dat; set useGroup true; set siblingsByGroup true; set groupColumn two; set siblingsToFile true; "
-                     "siblings groups.txt"},
+      {"groups.txt",
+       "open-data table.dat; set useGroup true; set siblingsByGroup true; set groupColumn two; set siblingsToFile true; "
+       "siblings groups.txt"},
   };
   for (const auto& c : cases) {
     Put(dir_ / c.file, "old content\r\n");

@@ -14,8 +14,7 @@ namespace {
 using testing::TempDir;
 
 // A table whose alleles 0 are missing values while the box is off.
-const char* kTable =
-    "id,age,L1_a,L1_b,L2_a,L2_b\n1,3,120,122,0,0\n2,3,120,120,130,132\n3,1,120,122,130,130\n";
+const char* kTable = "id,age,L1_a,L1_b,L2_a,L2_b\n1,3,120,122,0,0\n2,3,120,120,130,132\n3,1,120,122,130,130\n";
 
 struct ScriptRun {
   std::string out, err;
@@ -35,9 +34,12 @@ ScriptRun RunScript(const std::vector<std::string>& lines, bool warningsAsErrors
 TEST(CheckData, WarningsGoToStandardErrorAndEndTheScriptOnlyWhenAsked) {
   TempDir t("warnings");
   const std::string path = t.Write("t.csv", kTable);
-  const std::vector<std::string> script = {"import-data " + path, "set useMissingAlleleCode false",
-                                           "set inference SingleEstimate", "set jobName " + t.Path("J"),
-                                           "check-data", "go"};
+  const std::vector<std::string> script = {"import-data " + path,
+                                           "set useMissingAlleleCode false",
+                                           "set inference SingleEstimate",
+                                           "set jobName " + t.Path("J"),
+                                           "check-data",
+                                           "go"};
   const ScriptRun plain = RunScript(script, false);
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err.rfind("Warning: Alleles of 0 or below", 0), 0u) << plain.err;

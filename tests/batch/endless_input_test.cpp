@@ -64,7 +64,8 @@ TEST(EndlessInput, MemoryRunningOutEndsWithAMessageNotAnAbort) {
   // address-space limit.
   std::string line;
   for (int k = 0; k < 40; ++k) line += k ? " 1" : "1";
-  const Outcome o = RunShell("yes '" + line + "' | head -n 750000 > big.dat; ulimit -v 600000; "
+  const Outcome o = RunShell("yes '" + line +
+                             "' | head -n 750000 > big.dat; ulimit -v 600000; "
                              "$B -c 'open-data big.dat'; s=$?; rm -f big.dat; exit $s");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err.rfind("Error: Cannot read file \"big.dat\": ", 0), 0u) << o.err;

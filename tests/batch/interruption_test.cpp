@@ -36,12 +36,17 @@ TEST_F(Interruption, ASignalEndsTheJobAtASampleBoundaryWithEveryFileAtOneCount) 
     long total;
     std::vector<std::pair<const char*, long>> linesPerSample;
   } cases[] = {
-      {SIGINT, "set bufferSize 2\nset resultTables true\n", "JOBNAME_COM.txt", 100,
+      {SIGINT,
+       "set bufferSize 2\nset resultTables true\n",
+       "JOBNAME_COM.txt",
+       100,
        {{"JOBNAME_COM.txt", 600}, {"JOBNAME_SCO.txt", 1}}},
       {SIGTERM,
        "set prior Uniform\nset posteriorSampleSize 2000000\nset bufferSize 1000\nset completePedigree false\n"
        "set fitness true\nset usePedigree true\nset pedigreeColumn 2\nset distance true\nset resultTables true\n",
-       "JOBNAME_SCO.txt", 2000000, {{"JOBNAME_FIT.txt", 300}, {"JOBNAME_DIS.txt", 1}, {"JOBNAME_SCO.txt", 1}}},
+       "JOBNAME_SCO.txt",
+       2000000,
+       {{"JOBNAME_FIT.txt", 300}, {"JOBNAME_DIS.txt", 1}, {"JOBNAME_SCO.txt", 1}}},
   };
   for (const auto& c : cases) {
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
@@ -57,8 +62,8 @@ TEST_F(Interruption, ASignalEndsTheJobAtASampleBoundaryWithEveryFileAtOneCount) 
     EXPECT_GT(samples, 0) << Content(dir_ / "job.out");
     EXPECT_LT(samples, c.total);
     for (const auto& [file, lines] : c.linesPerSample) EXPECT_EQ(LineCount(dir_ / file), samples * lines) << file;
-    EXPECT_EQ(Content(dir_ / "job.err"),
-              "Stopped: interrupted by " + name + " at line " + std::to_string(goLine) + ", the rest of the script was not run.\n");
+    EXPECT_EQ(Content(dir_ / "job.err"), "Stopped: interrupted by " + name + " at line " + std::to_string(goLine) +
+                                             ", the rest of the script was not run.\n");
     // Nothing after the go line ran, and no table or lock is left.
     EXPECT_EQ(Content(dir_ / "job.out").find("Job completed"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "JOBNAME_pedigree.csv"));

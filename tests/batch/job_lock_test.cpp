@@ -17,7 +17,8 @@ TEST_F(JobLock, ASecondJobOfTheSameNameIsRefusedBeforeItTouchesTheFiles) {
   EXPECT_EQ(Wait(Start("short.tav", "second")), 1);
   const std::string err = Content(dir_ / "second.err");
   EXPECT_EQ(err.rfind("Error: The lock file \"JOBNAME.lock\" shows that another job of this name is running in this "
-                      "folder (process " + std::to_string(first),
+                      "folder (process " +
+                          std::to_string(first),
                       0),
             0u)
       << err;

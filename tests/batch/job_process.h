@@ -34,17 +34,19 @@ inline long LineCount(const fs::path& p) {
 // A chain on the 300-record fixture: `blocks` thousand transitions, 100
 // samples, every statistic of the designed job.
 inline std::string ChainScript(int blocks, const std::string& extra = "") {
-  return "open-data " + std::string(TAVOLIN_FIXTURES) + "/population_genotypes.dat\n"
+  return "open-data " + std::string(TAVOLIN_FIXTURES) +
+         "/population_genotypes.dat\n"
          "set useId true\nset idColumn 1\nset useAge true\nset ageColumn 4\n"
          "set useGenotypes true\nset firstGenotypeColumn 7\nset lastGenotypeColumn 18\n"
-         "set prior BlockCode\nset totalTransitions " + std::to_string(blocks) + "\nset totalInSample 100\n" +
-         extra + "go\nshow completion\n";
+         "set prior BlockCode\nset totalTransitions " +
+         std::to_string(blocks) + "\nset totalInSample 100\n" + extra + "go\nshow completion\n";
 }
 
 class JobFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() / ("jobs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::current_path() /
+           ("jobs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <unistd.h>
-#include <filesystem>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -281,7 +281,8 @@ TEST(BatchExecutable, MemoryGuardUnderAnAddressSpaceLimit) {
                              "; set useId true; set idColumn 1; set useAge true; set ageColumn 2; set useGenotypes "
                              "true; set firstGenotypeColumn 3; set lastGenotypeColumn 6; set ageDifferenceMin 0; set "
                              "ageDifferenceMax 20; set maxMiscall 3; set maxDropout 3; set maxCombined 3; set "
-                             "inference SingleEstimate; set jobName WIDE; cd " + dir.string() + "; go'";
+                             "inference SingleEstimate; set jobName WIDE; cd " +
+                             dir.string() + "; go'";
   for (const char* limit : {"250000", "1000000"}) {
     const std::string command = std::string("(ulimit -v ") + limit + "; " + TAVOLIN_BATCH_EXE + script + ")";
     const std::string err = Capture(command + " 2>&1 >/dev/null");
@@ -313,10 +314,10 @@ TEST(BatchRunner, ProgressBarForATerminal) {
   RunnerOptions options;
   options.progress = ProgressDisplay::Bar;
   BatchRunner runner(out, err, options);
-  const int status = runner.Run({std::string("open-data ") + TAVOLIN_FIXTURES + "/population_genotypes.dat",
-                                 "set useAge true", "set ageColumn 4", "set useGenotypes true",
-                                 "set firstGenotypeColumn 7", "set lastGenotypeColumn 18",
-                                 "set posteriorSampleSize 20", "set jobName BAR", "go"});
+  const int status =
+      runner.Run({std::string("open-data ") + TAVOLIN_FIXTURES + "/population_genotypes.dat", "set useAge true",
+                  "set ageColumn 4", "set useGenotypes true", "set firstGenotypeColumn 7", "set lastGenotypeColumn 18",
+                  "set posteriorSampleSize 20", "set jobName BAR", "go"});
   EXPECT_EQ(status, 0) << err.str();
   const std::string bar = err.str();
   EXPECT_NE(bar.find("\r[" + std::string(50, '#') + "] Sampling 100%\033[K"), std::string::npos) << bar;

@@ -30,31 +30,44 @@ ScriptRun RunScript(const std::vector<std::string>& lines) {
 std::vector<std::string> Population(const std::string& dir) {
   std::string table;
   for (int i = 1; i <= 12; ++i)
-    table += std::to_string(i) + " " + (i > 6 ? std::to_string(1 + (i % 3) * 2) + " " + std::to_string(2 + (i % 3) * 2) : "0 0") +
-             " " + (i > 6 ? "1" : "2") + " " + (i % 2 ? "m" : "f") + "\r\n";
+    table += std::to_string(i) + " " +
+             (i > 6 ? std::to_string(1 + (i % 3) * 2) + " " + std::to_string(2 + (i % 3) * 2) : "0 0") + " " +
+             (i > 6 ? "1" : "2") + " " + (i % 2 ? "m" : "f") + "\r\n";
   const std::string path = dir + "/pop.dat";
   TextFileWriter file(path, TextFileWriter::Mode::Truncate);
   file.Write(table);
   file.Close();
-  return {"open-data " + path, "set usePedigree true", "set pedigreeColumn 2", "set useAge true", "set ageColumn 4",
-          "set useSex true", "set sexColumn 5", "add-synthetic", "simulate", "set inference SingleEstimate"};
+  return {"open-data " + path,
+          "set usePedigree true",
+          "set pedigreeColumn 2",
+          "set useAge true",
+          "set ageColumn 4",
+          "set useSex true",
+          "set sexColumn 5",
+          "add-synthetic",
+          "simulate",
+          "set inference SingleEstimate"};
 }
 
 TEST(StudyScript, RangesMergeAndReportTheirFiles) {
-  const std::string dir = (std::filesystem::temp_directory_path() / ("tavolin-study-script-" + std::to_string(::getpid()))).string();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("tavolin-study-script-" + std::to_string(::getpid()))).string();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::vector<std::string> lines = Population(dir);
-  for (const std::string& line : std::vector<std::string>{"suggest-tolerance", "study 3 " + dir + "/a --replicates 1..1",
-                                   "study 3 --replicates=2..3 " + dir + "/b", "merge-study " + dir + "/m " + dir + "/a " + dir + "/b",
-                                   "study 3 " + dir + "/whole"})
+  for (const std::string& line : std::vector<std::string>{
+           "suggest-tolerance", "study 3 " + dir + "/a --replicates 1..1", "study 3 --replicates=2..3 " + dir + "/b",
+           "merge-study " + dir + "/m " + dir + "/a " + dir + "/b", "study 3 " + dir + "/whole"})
     lines.push_back(line);
   const ScriptRun r = RunScript(lines);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("Suggested error tolerance: max dropout 1, max miscall 1, max combined 2 (10 loci"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Suggested error tolerance: max dropout 1, max miscall 1, max combined 2 (10 loci"),
+            std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("Study of replicates 2..3 of 3: exactly right parent sets "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Wrote " + dir + "/m/calibration.csv\n"), std::string::npos) << r.err;
-  for (const char* name : {"settings.txt", "replicates.csv", "replicate_calibration.csv", "calibration.csv", "summary.csv"})
+  for (const char* name :
+       {"settings.txt", "replicates.csv", "replicate_calibration.csv", "calibration.csv", "summary.csv"})
     EXPECT_EQ(ReadWholeFile(dir + "/m/" + name), ReadWholeFile(dir + "/whole/" + name)) << name;
 
   for (const auto& [line, message] : std::vector<std::pair<std::string, std::string>>{

@@ -79,8 +79,8 @@ TEST(BuildCandidateLists, SexRuleCountsAndSkipsPairs) {
   Case c({{1, 0, 1, 1}, {2, 2, 1, 1}, {2, 2, 1, 1}, {2, 1, 1, 1}}, 1);
   const LikList& list = c.Build(1, true);
   EXPECT_EQ(PairsOf(list), (std::vector<ParentPair>{{0, 0}, {2, 0}, {3, 0}, {4, 0}, {2, 4}, {3, 4}}));
-  EXPECT_DOUBLE_EQ(list.logChoices[5], 1);                 // log2 P
-  EXPECT_DOUBLE_EQ(list.logChoices[2], std::log2(3.0));    // log2 D
+  EXPECT_DOUBLE_EQ(list.logChoices[5], 1);               // log2 P
+  EXPECT_DOUBLE_EQ(list.logChoices[2], std::log2(3.0));  // log2 D
   EXPECT_DOUBLE_EQ(list.adjustedLogLik[5], list.logLik[5] - 1);
   EXPECT_EQ(Count(c.Build(1, false).pairs), 7);  // without sexes all three pairs
 }

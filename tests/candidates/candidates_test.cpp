@@ -31,7 +31,9 @@ struct Scorer {
   frequency_list_list T;
   ErrorSettings errors;
   bool useMissing = false;
-  Scorer(dna_type t, frequency_list f) : table(std::move(t)), freq(std::move(f)) { BuildFrequencyLists(freq, T, table); }
+  Scorer(dna_type t, frequency_list f) : table(std::move(t)), freq(std::move(f)) {
+    BuildFrequencyLists(freq, T, table);
+  }
   CandidateScore operator()(int i, int u, int v) const {
     return ScoreCandidate(ScoringInputs{T, table, freq, errors, useMissing}, i, u, v);
   }
@@ -106,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"TwoMiscalls", {1, 2}, {3, 4}, {3, 5}, 0, 2, true, std::log2(0.01 * 0.01), 2 * 1 + 2 * kLog2K, 0, 2},
         PairCase{"TwoMiscallsRejected", {1, 2}, {3, 4}, {3, 5}, 0, 1, false, 0, 0, 0, 0},
         PairCase{"MiscallOfF", {1, 2}, {1, 3}, {1, 4}, 0, 1, true, std::log2(0.5 * 0.01), 1 + 1 + 1 + kLog2K, 0, 1},
-        PairCase{"MiscallOfFSameParents", {1, 2}, {1, 3}, {3, 1}, 0, 1, true, std::log2(0.5 * 0.01), 1 + 1 + kLog2K, 0, 1},
+        PairCase{
+            "MiscallOfFSameParents", {1, 2}, {1, 3}, {3, 1}, 0, 1, true, std::log2(0.5 * 0.01), 1 + 1 + kLog2K, 0, 1},
         PairCase{"MiscallOfE", {3, 1}, {1, 1}, {1, 4}, 0, 1, true, std::log2(1.0 * 0.01), 1 + 1 + kLog2K, 0, 1},
         PairCase{"DefaultsRejectAnyError", {1, 2}, {1, 3}, {1, 4}, 0, 0, false, 0, 0, 0, 0}),
     [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });

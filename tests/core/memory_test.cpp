@@ -11,11 +11,8 @@ TEST(MemoryRoom, TheSmallestKnownLimitHolds) {
     MemoryRoom room;
     int64_t usable;
   } cases[] = {
-      {{8000, -1, -1}, 8000},
-      {{8000, 3000, -1}, 3000},
-      {{8000, 3000, 500}, 500},
-      {{-1, -1, 700}, 700},
-      {{8000, 0, 9000}, 0},
+      {{8000, -1, -1}, 8000}, {{8000, 3000, -1}, 3000}, {{8000, 3000, 500}, 500},
+      {{-1, -1, 700}, 700},   {{8000, 0, 9000}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.room.Usable(), c.usable) << c.room.available << " " << c.room.controlGroup;
   EXPECT_GT((MemoryRoom{-1, -1, -1}.Usable()), 0);  // the physical memory

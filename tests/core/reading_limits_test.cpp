@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "core/core.h"
 #include "core/text_reader.h"
@@ -20,7 +20,8 @@ std::string ThrownMessage(const std::function<void()>& body) {
 }
 
 TEST(ReadingLimits, WholeReadsStopAtTheLimitNamingFileAndLimit) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("tavolin-limit-" + std::to_string(::getpid()) + ".txt")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("tavolin-limit-" + std::to_string(::getpid()) + ".txt")).string();
   {
     TextFileWriter out(path, TextFileWriter::Mode::Truncate);
     out.Write(std::string(100, 'x'));
@@ -31,14 +32,16 @@ TEST(ReadingLimits, WholeReadsStopAtTheLimitNamingFileAndLimit) {
             "Cannot read file \"" + path + "\": it holds more than 99 bytes, the largest text file this program reads");
   std::filesystem::remove(path);
   // An endless device ends at the limit too.
-  EXPECT_EQ(ThrownMessage([] { ReadTextFileLines("/dev/zero", 1 << 20); }),
-            "Cannot read file \"/dev/zero\": it holds more than 1048576 bytes, the largest text file this program reads");
+  EXPECT_EQ(
+      ThrownMessage([] { ReadTextFileLines("/dev/zero", 1 << 20); }),
+      "Cannot read file \"/dev/zero\": it holds more than 1048576 bytes, the largest text file this program reads");
   EXPECT_THROW(SplitTextLines("a\nb\nc\n", 2), ELimitExceeded);
   EXPECT_EQ(SplitTextLines("a\nb\n", 2).size(), 2u);
 }
 
 TEST(ReadingLimits, StreamedLinesStopAtTheLineLimit) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("tavolin-long-line-" + std::to_string(::getpid()) + ".txt")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("tavolin-long-line-" + std::to_string(::getpid()) + ".txt")).string();
   {
     TextFileWriter out(path, TextFileWriter::Mode::Truncate);
     out.Write("short\r\n" + std::string(200000, 'y') + "\r\nend\r\n");
@@ -48,8 +51,9 @@ TEST(ReadingLimits, StreamedLinesStopAtTheLineLimit) {
   TextLineReader reader(path, 100000);
   ASSERT_TRUE(reader.ReadLine(line));
   EXPECT_EQ(line, "short");
-  EXPECT_EQ(ThrownMessage([&] { reader.ReadLine(line); }),
-            "Cannot read file \"" + path + "\": line 2 is longer than 100000 bytes, the longest line this program reads");
+  EXPECT_EQ(
+      ThrownMessage([&] { reader.ReadLine(line); }),
+      "Cannot read file \"" + path + "\": line 2 is longer than 100000 bytes, the longest line this program reads");
   TextLineReader exact(path, 200000);
   int count = 0;
   while (exact.ReadLine(line)) ++count;

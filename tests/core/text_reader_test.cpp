@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -13,11 +13,22 @@ namespace {
 
 // The streaming reader gives the lines SplitTextLines gives for the whole content.
 TEST(TextLineReader, SameLinesAsSplitTextLines) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("tavolin-text-reader-" + std::to_string(::getpid()) + ".txt")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("tavolin-text-reader-" + std::to_string(::getpid()) + ".txt"))
+          .string();
   std::string longLine(70000, 'x');
-  const std::vector<std::string> contents = {
-      "", "a", "a\r\nb\r\n", "a\rb\r\nc", "a\nb\n", "a\nb\rc\n", "1\r\n2\x1a" "3\r\n", "\r\n\r\n",
-      longLine + "\r" + "\n" + "tail", std::string(65535, 'y') + "\r\n" + "z", std::string(65535, 'y') + "\r" + "z"};
+  const std::vector<std::string> contents = {"",
+                                             "a",
+                                             "a\r\nb\r\n",
+                                             "a\rb\r\nc",
+                                             "a\nb\n",
+                                             "a\nb\rc\n",
+                                             "1\r\n2\x1a"
+                                             "3\r\n",
+                                             "\r\n\r\n",
+                                             longLine + "\r" + "\n" + "tail",
+                                             std::string(65535, 'y') + "\r\n" + "z",
+                                             std::string(65535, 'y') + "\r" + "z"};
   for (const std::string& content : contents) {
     {
       TextFileWriter out(path, TextFileWriter::Mode::Truncate);

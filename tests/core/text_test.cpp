@@ -39,11 +39,20 @@ struct IntCase {
 
 TEST(StrToInt, AcceptsLeadingBlanksAndSignOnly) {
   const IntCase cases[] = {
-      {"12", true, 12},           {"  -7", true, -7},          {"+5", true, 5},
-      {"007", true, 7},           {"2147483647", true, 2147483647}, {"-2147483648", true, INT32_MIN},
-      {"2147483648", false, 0},   {"9 ", false, 0},            {"", false, 0},
-      {"-", false, 0},            {"1.0", false, 0},           {"0x10", false, 0},
-      {"99999999999999999999", false, 0}, {"1 2", false, 0},
+      {"12", true, 12},
+      {"  -7", true, -7},
+      {"+5", true, 5},
+      {"007", true, 7},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0},
+      {"9 ", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"1.0", false, 0},
+      {"0x10", false, 0},
+      {"99999999999999999999", false, 0},
+      {"1 2", false, 0},
   };
   for (const auto& c : cases) {
     int32_t v = 0;
@@ -66,9 +75,9 @@ TEST(StrToFloat, DecimalPointExponentAndBlanks) {
     bool ok;
     double value;
   } cases[] = {
-      {" 2 ", true, 2},  {"0.01", true, 0.01}, {".5", true, 0.5}, {"5.", true, 5}, {"-1.5", true, -1.5},
-      {"1e3", true, 1000}, {"1E-3", true, 0.001}, {".", false, 0}, {"1,5", false, 0}, {"1e", false, 0},
-      {"abc", false, 0}, {"", false, 0}, {"1.5.5", false, 0}, {"1e999", false, 0},
+      {" 2 ", true, 2},    {"0.01", true, 0.01},  {".5", true, 0.5},   {"5.", true, 5},     {"-1.5", true, -1.5},
+      {"1e3", true, 1000}, {"1E-3", true, 0.001}, {".", false, 0},     {"1,5", false, 0},   {"1e", false, 0},
+      {"abc", false, 0},   {"", false, 0},        {"1.5.5", false, 0}, {"1e999", false, 0},
   };
   for (const auto& c : cases) {
     double v = 0;
@@ -114,7 +123,9 @@ TEST(SplitTextLines, CarriageReturnEndsLinesWhenPresent) {
   EXPECT_EQ(SplitTextLines("a\r\n\r\nb\r\n"), (V{"a", "", "b"}));
   // With a carriage return anywhere, a lone line feed stays inside its line.
   EXPECT_EQ(SplitTextLines("a\nb\r\nc"), (V{"a\nb", "c"}));
-  EXPECT_EQ(SplitTextLines("a\r\x1a" "b\r\n"), (V{"a"}));
+  EXPECT_EQ(SplitTextLines("a\r\x1a"
+                           "b\r\n"),
+            (V{"a"}));
   EXPECT_EQ(SplitTextLines(""), V{});
 }
 
@@ -139,15 +150,14 @@ TEST(RefreshOnceOpened, RefreshesAfterSuccessAndAfterAFailureOnceOpened) {
   for (const auto& c : cases) {
     int refreshes = 0;
     const auto run = [&] {
-      RefreshOnceOpened([&] { ++refreshes; }, [&](bool& opened) {
-        opened = c.opens;
-        if (c.fails) throw EInOutError("failed");
-      });
+      RefreshOnceOpened([&] { ++refreshes; },
+                        [&](bool& opened) {
+                          opened = c.opens;
+                          if (c.fails) throw EInOutError("failed");
+                        });
     };
-    if (c.fails)
-      EXPECT_THROW(run(), EInOutError);
-    else
-      EXPECT_NO_THROW(run());
+    if (c.fails) EXPECT_THROW(run(), EInOutError);
+    else EXPECT_NO_THROW(run());
     EXPECT_EQ(refreshes, c.refreshes) << c.opens << c.fails;
   }
   EXPECT_NO_THROW(RefreshOnceOpened({}, [](bool& opened) { opened = true; }));
@@ -158,11 +168,11 @@ TEST(TextTests, IntegerPositiveAndReal) {
     const char* text;
     bool integer, positive, real;
   } cases[] = {
-      {"12", true, true, true},   {" 12 ", true, true, true}, {"007", true, true, true},
-      {"000", true, false, true}, {"-1", false, false, false}, {"+1", false, false, false},
+      {"12", true, true, true},    {" 12 ", true, true, true},     {"007", true, true, true},
+      {"000", true, false, true},  {"-1", false, false, false},    {"+1", false, false, false},
       {"1.5", false, false, true}, {"1.5.5", false, false, false}, {".", false, false, true},
-      {"5.", false, false, true}, {".5", false, false, true}, {"", false, false, false},
-      {"  ", false, false, false}, {"1 2", false, false, false}, {"1e3", false, false, false},
+      {"5.", false, false, true},  {".5", false, false, true},     {"", false, false, false},
+      {"  ", false, false, false}, {"1 2", false, false, false},   {"1e3", false, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsIntegerText(c.text), c.integer) << c.text;

@@ -35,9 +35,10 @@ TEST(ParallelChunks, EveryIndexOnceAndTheFirstFailureRethrown) {
     });
     EXPECT_EQ(std::accumulate(seen.begin(), seen.end(), 0), 1001) << threads;
     EXPECT_EQ(*std::min_element(seen.begin(), seen.end()), 1) << threads;
-    EXPECT_THROW(ParallelChunks(100, threads, [](int64_t begin, int64_t) {
-                   if (begin >= 0) throw std::runtime_error("stop");
-                 }),
+    EXPECT_THROW(ParallelChunks(100, threads,
+                                [](int64_t begin, int64_t) {
+                                  if (begin >= 0) throw std::runtime_error("stop");
+                                }),
                  std::runtime_error);
   }
   ParallelChunks(0, 4, [](int64_t, int64_t) { FAIL() << "no work"; });

@@ -23,7 +23,10 @@ TEST(Tokenizer, TokenCharactersAndSeparators) {
       {"a+b x/y", {"a", "b", "x", "y"}},
       {"\"abc def\"", {"abc", "def"}},
       {"  ,,\t ", {}},
-      {"a\nb\x01" "c\xe9" "d", {"a", "b", "c", "d"}},
+      {"a\nb\x01"
+       "c\xe9"
+       "d",
+       {"a", "b", "c", "d"}},
   };
   for (const auto& c : cases) EXPECT_EQ(TokenizeLine(c.line, IsDataTokenChar), c.tokens) << c.line;
   EXPECT_EQ(TokenizeLine("0.2-0.3", IsFrequencyTokenChar), (V{"0.2", "0.3"}));

@@ -13,8 +13,7 @@ namespace {
 struct Table {
   TextGrid grid{5, 5};
   FrequencyLayout layout;
-  explicit Table(const std::vector<std::string>& lines,
-                 FrequencyTableFormat format = FrequencyTableFormat::None) {
+  explicit Table(const std::vector<std::string>& lines, FrequencyTableFormat format = FrequencyTableFormat::None) {
     DataTableCounts counts = FillFrequencyTable(grid, lines);
     layout.recordCount = IntToStr(counts.records);
     layout.columnCount = IntToStr(counts.columns);
@@ -25,7 +24,7 @@ struct Table {
 struct FillCase {
   const char* name;
   std::vector<std::string> lines;
-  int records, columns;                           // as the counts show them
+  int records, columns;                                            // as the counts show them
   std::vector<std::pair<std::pair<int, int>, std::string>> cells;  // (col,row) -> text
 };
 
@@ -40,7 +39,8 @@ TEST_P(FillFrequencyTableTest, CellsAndCounts) {
   EXPECT_EQ(counts.columns, c.columns);
   EXPECT_EQ(grid.RowCount(), c.records + 1);
   EXPECT_EQ(grid.ColCount(), c.columns + 1);
-  for (const auto& [at, text] : c.cells) EXPECT_EQ(grid.Cell(at.first, at.second), text) << at.first << "," << at.second;
+  for (const auto& [at, text] : c.cells)
+    EXPECT_EQ(grid.Cell(at.first, at.second), text) << at.first << "," << at.second;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,10 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"TwoTrailingSeparatorsReserveAColumn", {"0.5,0.5,,", "1 2"}, 2, 3, {{{3, 1}, ""}}},
         FillCase{"DoubleSeparatorsInsideReserveNothing", {"1,,2,,3"}, 1, 3, {{{3, 1}, "3"}}},
         FillCase{"HyphenSeparates", {"1e-3 -0.5"}, 1, 3, {{{1, 1}, "1e"}, {{2, 1}, "3"}, {{3, 1}, "0.5"}}},
-        FillCase{"BlankAndControlLinesSkipped", {"", "   ", "\t\x01", " 0.5 0.5 \x7f"}, 1, 3,
+        FillCase{"BlankAndControlLinesSkipped",
+                 {"", "   ", "\t\x01", " 0.5 0.5 \x7f"},
+                 1,
+                 3,
                  {{{1, 1}, "0.5"}, {{2, 1}, "0.5"}}},
         FillCase{"OnlySeparatorsIsARecord", {",,,", "0.1"}, 2, 1, {{{1, 2}, "0.1"}}},
-        FillCase{"HighBytesSeparate", {"0.2\xe9\xff""0.8"}, 1, 2, {{{2, 1}, "0.8"}}}),
+        FillCase{"HighBytesSeparate",
+                 {"0.2\xe9\xff"
+                  "0.8"},
+                 1,
+                 2,
+                 {{{2, 1}, "0.8"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random bytes, digits and separators load and then either read or fail with
@@ -66,12 +74,11 @@ TEST(FillFrequencyTable, BinaryContentLoadsAndReadsOrFails) {
   const std::string alphabet = "0123456789.e-, \r\n\t\x1a\xff\x01";
   for (int round = 0; round < 50; ++round) {
     std::string bytes(2000, '\0');
-    for (auto& b : bytes)
-      b = round % 2 ? static_cast<char>(random() & 0xff) : alphabet[random() % alphabet.size()];
+    for (auto& b : bytes) b = round % 2 ? static_cast<char>(random() & 0xff) : alphabet[random() % alphabet.size()];
     Table t(SplitTextLines(bytes));
     EXPECT_EQ(t.grid.ColCount(), StrToInt(t.layout.columnCount) + 1);
-    for (auto format : {FrequencyTableFormat::LabelsBelow, FrequencyTableFormat::LabelsAbove,
-                        FrequencyTableFormat::NoLabels}) {
+    for (auto format :
+         {FrequencyTableFormat::LabelsBelow, FrequencyTableFormat::LabelsAbove, FrequencyTableFormat::NoLabels}) {
       t.layout.format = format;
       RealMatrix f;
       IntegerMatrix l;
@@ -79,8 +86,7 @@ TEST(FillFrequencyTable, BinaryContentLoadsAndReadsOrFails) {
         ReadFrequencyTable(t.grid, t.layout, f, l);
         for (int i = 1; i <= Count(f); ++i) EXPECT_EQ(Count(f[i]), Count(l[i]));
       } catch (const EInvalidInt&) {
-      } catch (const EConvertError&) {
-      }
+      } catch (const EConvertError&) {}
     }
   }
 }
@@ -154,24 +160,69 @@ TEST(ReadFrequencyTable, Failures) {
     std::string message;
     bool conversion;
   } cases[] = {
-      {"NothingLoaded", {}, FrequencyTableFormat::NoLabels, "0", "0",
-       "Number of records in Allele Frequency Table should be positive integer.", false},
-      {"NoColumns", {}, FrequencyTableFormat::NoLabels, "1", "0",
-       "Number of columns in Allele Frequency Table should be positive integer.", false},
-      {"OddRecords", {"0.5", "1", "0.5"}, FrequencyTableFormat::LabelsBelow, nullptr, nullptr,
-       "Number of records in Allele Frequency Table should be even.", false},
-      {"OddRecordsAbove", {"1", "0.5", "2"}, FrequencyTableFormat::LabelsAbove, nullptr, nullptr,
-       "Number of records in Allele Frequency Table should be even.", false},
-      {"NegativeExponent", {"1e-3"}, FrequencyTableFormat::NoLabels, nullptr, nullptr,
-       "'1e' is not a valid floating point value", true},
-      {"LabelTooLong", {"0.5 0.5", "152 99999999999"}, FrequencyTableFormat::LabelsBelow, nullptr, nullptr,
-       "'99999999999' is not a valid integer value", true},
-      {"FrequencyNotANumber", {"0.5 x", "152 154"}, FrequencyTableFormat::LabelsBelow, nullptr, nullptr,
-       "'x' is not a valid floating point value", true},
-      {"FrequencyMissingUnderLabel", {"0.5", "152 154"}, FrequencyTableFormat::LabelsBelow, nullptr, nullptr,
-       "'' is not a valid floating point value", true},
-      {"ExponentTooLarge", {"1e999"}, FrequencyTableFormat::NoLabels, nullptr, nullptr,
-       "'1e999' is not a valid floating point value", true},
+      {"NothingLoaded",
+       {},
+       FrequencyTableFormat::NoLabels,
+       "0",
+       "0",
+       "Number of records in Allele Frequency Table should be positive integer.",
+       false},
+      {"NoColumns",
+       {},
+       FrequencyTableFormat::NoLabels,
+       "1",
+       "0",
+       "Number of columns in Allele Frequency Table should be positive integer.",
+       false},
+      {"OddRecords",
+       {"0.5", "1", "0.5"},
+       FrequencyTableFormat::LabelsBelow,
+       nullptr,
+       nullptr,
+       "Number of records in Allele Frequency Table should be even.",
+       false},
+      {"OddRecordsAbove",
+       {"1", "0.5", "2"},
+       FrequencyTableFormat::LabelsAbove,
+       nullptr,
+       nullptr,
+       "Number of records in Allele Frequency Table should be even.",
+       false},
+      {"NegativeExponent",
+       {"1e-3"},
+       FrequencyTableFormat::NoLabels,
+       nullptr,
+       nullptr,
+       "'1e' is not a valid floating point value",
+       true},
+      {"LabelTooLong",
+       {"0.5 0.5", "152 99999999999"},
+       FrequencyTableFormat::LabelsBelow,
+       nullptr,
+       nullptr,
+       "'99999999999' is not a valid integer value",
+       true},
+      {"FrequencyNotANumber",
+       {"0.5 x", "152 154"},
+       FrequencyTableFormat::LabelsBelow,
+       nullptr,
+       nullptr,
+       "'x' is not a valid floating point value",
+       true},
+      {"FrequencyMissingUnderLabel",
+       {"0.5", "152 154"},
+       FrequencyTableFormat::LabelsBelow,
+       nullptr,
+       nullptr,
+       "'' is not a valid floating point value",
+       true},
+      {"ExponentTooLarge",
+       {"1e999"},
+       FrequencyTableFormat::NoLabels,
+       nullptr,
+       nullptr,
+       "'1e999' is not a valid floating point value",
+       true},
   };
   for (const auto& c : cases) {
     Table t(c.lines, c.format);

@@ -127,13 +127,12 @@ TEST(SimulatedErrorSummary, LinesAndTotals) {
                                      {0, 12, 4, 150, 150, 150, 0, 3},
                                      {0, 40, 1, 7, 9, 11, 9, 2},
                                      {0, 41, 1, 7, 9, 7, 7, 1}};
-  EXPECT_EQ(SimulatedErrorSummary(errors),
-            (StringArray{"Simulated error summary:",
-                         "Ind 12 Locus 3 GT 152-156 changed to 152-152 (dropout)",
-                         "Ind 12 Locus 4 GT 150-150 changed to 150-0 (missing value)",
-                         "Ind 40 Locus 1 GT 7-9 changed to 11-9 (miscall)",
-                         "Ind 41 Locus 1 GT 7-9 changed to 7-7 (dropout)", "2 drouput(s) in total.",
-                         "1 miscall(s) in total.", "1 missing value(s) in total."}));
+  EXPECT_EQ(
+      SimulatedErrorSummary(errors),
+      (StringArray{"Simulated error summary:", "Ind 12 Locus 3 GT 152-156 changed to 152-152 (dropout)",
+                   "Ind 12 Locus 4 GT 150-150 changed to 150-0 (missing value)",
+                   "Ind 40 Locus 1 GT 7-9 changed to 11-9 (miscall)", "Ind 41 Locus 1 GT 7-9 changed to 7-7 (dropout)",
+                   "2 drouput(s) in total.", "1 miscall(s) in total.", "1 missing value(s) in total."}));
   EXPECT_EQ(SimulatedErrorSummary({{}, {0, 1, 1, 1, 2, 1, 3, 2}}),
             (StringArray{"Simulated error summary:", "Ind 1 Locus 1 GT 1-2 changed to 1-3 (miscall)",
                          "1 miscall(s) in total."}));

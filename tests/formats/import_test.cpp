@@ -118,7 +118,10 @@ TEST(Import, MalformedFilesNameTheirPlace) {
     std::string message;
   } cases[] = {
       {std::string("id,L1,L1\n1,2,\0\n", 15), "line 2: byte 5 is a NUL byte"},
-      {std::string("\x7F" "ELF\x01\x00\x00binary", 11), "line 1: byte 6 is a NUL byte"},
+      {std::string("\x7F"
+                   "ELF\x01\x00\x00binary",
+                   11),
+       "line 1: byte 6 is a NUL byte"},
       {"id,L1,L1\n1,2,\xE9\n", "line 2: byte 5 (0xE9) is not UTF-8"},
       {"id,L1,L1\n1,2,2\n2,3\n", "line 3: 2 fields where the header line 1 has 3"},
       {"id,L1,L1\n", "line 1: a header line without any record"},

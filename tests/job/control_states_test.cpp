@@ -44,20 +44,19 @@ using I = InferenceType;
 using F = FrequencySource;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rules,
-    testing::Values(
-        Case{"Designed", M::Likelihood, P::Uniform, I::SampleFromPosterior, F::EstimateFromData, I::SampleFromPosterior,
-             F::EstimateFromData, true, true, true, false, true},
-        Case{"SingleEstimate", M::Likelihood, P::EdgeCode, I::SingleEstimate, F::EstimateFromData, I::SingleEstimate,
-             F::EstimateFromData, true, true, false, false, true},
-        // MDL forces both selections; the estimation controls follow the source as it stood.
-        Case{"MdlForcesBoth", M::MDL, P::Uniform, I::SingleEstimate, F::EstimateFromData, I::SampleFromPosterior,
-             F::FrequencyTable, false, false, false, true, true},
-        Case{"MdlNextUpdate", M::MDL, P::Uniform, I::SampleFromPosterior, F::FrequencyTable, I::SampleFromPosterior,
-             F::FrequencyTable, false, false, false, true, false},
-        Case{"BlockCodeKeepsTheSource", M::Likelihood, P::BlockCode, I::SingleEstimate, F::EstimateFromData,
-             I::SampleFromPosterior, F::EstimateFromData, false, true, false, true, true},
-        Case{"LikelihoodAgainKeepsForcedSelections", M::Likelihood, P::Uniform, I::SampleFromPosterior,
-             F::FrequencyTable, I::SampleFromPosterior, F::FrequencyTable, true, true, true, false, false}),
+    testing::Values(Case{"Designed", M::Likelihood, P::Uniform, I::SampleFromPosterior, F::EstimateFromData,
+                         I::SampleFromPosterior, F::EstimateFromData, true, true, true, false, true},
+                    Case{"SingleEstimate", M::Likelihood, P::EdgeCode, I::SingleEstimate, F::EstimateFromData,
+                         I::SingleEstimate, F::EstimateFromData, true, true, false, false, true},
+                    // MDL forces both selections; the estimation controls follow the source as it stood.
+                    Case{"MdlForcesBoth", M::MDL, P::Uniform, I::SingleEstimate, F::EstimateFromData,
+                         I::SampleFromPosterior, F::FrequencyTable, false, false, false, true, true},
+                    Case{"MdlNextUpdate", M::MDL, P::Uniform, I::SampleFromPosterior, F::FrequencyTable,
+                         I::SampleFromPosterior, F::FrequencyTable, false, false, false, true, false},
+                    Case{"BlockCodeKeepsTheSource", M::Likelihood, P::BlockCode, I::SingleEstimate, F::EstimateFromData,
+                         I::SampleFromPosterior, F::EstimateFromData, false, true, false, true, true},
+                    Case{"LikelihoodAgainKeepsForcedSelections", M::Likelihood, P::Uniform, I::SampleFromPosterior,
+                         F::FrequencyTable, I::SampleFromPosterior, F::FrequencyTable, true, true, true, false, false}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

@@ -7,48 +7,47 @@
 namespace tav::testing_job {
 namespace {
 
-const std::vector<std::string> kDesignedListing = {
-    "Start Job Definition",
-    "- ",
-    "- Job Name JOBNAME",
-    "- - Current Directory DIR",
-    "- Model Type",
-    "- - Likelihood ",
-    "- Structural Pedigree Prior ",
-    "- - Uniform",
-    "- Inference Type",
-    "- - Sample from posterior density",
-    "- Allele Frequency Source",
-    "- - Estimate from data",
-    "- - Restrict Frequency Estimation Range = False",
-    "- Permissible parent-offspring age difference:",
-    "- - GE 1",
-    "- - LE 1",
-    "- - Use available sex data = False",
-    "- Sample Size for Posterior 1000",
-    "- Error Tolerance",
-    "- - Max dropout per individual 0",
-    "- - Max miscall per individual 0",
-    "- - Max combined per individual 0",
-    "- - Droupout rate 0.01",
-    "- - Miscall rate 0.01",
-    "- Select Output Statistics",
-    "- - Individual Statistics:",
-    "- - - Fitness (numerical) = False",
-    "- - - Descendants (numerical) = False",
-    "- - - Offspring = False",
-    "- - - Parents = False",
-    "- - Pedigree Level Statistics:",
-    "- - - Distance = False",
-    "- - - Complete pedigree = True",
-    "- - - Score = True",
-    "- - - Memo Summary = True",
-    "- - - Optimal Block Estimate = True",
-    "- - Individual Statistics Range",
-    "- - - Output all individuals",
-    "- - Buffer 100",
-    "- ",
-    "End Job Definition"};
+const std::vector<std::string> kDesignedListing = {"Start Job Definition",
+                                                   "- ",
+                                                   "- Job Name JOBNAME",
+                                                   "- - Current Directory DIR",
+                                                   "- Model Type",
+                                                   "- - Likelihood ",
+                                                   "- Structural Pedigree Prior ",
+                                                   "- - Uniform",
+                                                   "- Inference Type",
+                                                   "- - Sample from posterior density",
+                                                   "- Allele Frequency Source",
+                                                   "- - Estimate from data",
+                                                   "- - Restrict Frequency Estimation Range = False",
+                                                   "- Permissible parent-offspring age difference:",
+                                                   "- - GE 1",
+                                                   "- - LE 1",
+                                                   "- - Use available sex data = False",
+                                                   "- Sample Size for Posterior 1000",
+                                                   "- Error Tolerance",
+                                                   "- - Max dropout per individual 0",
+                                                   "- - Max miscall per individual 0",
+                                                   "- - Max combined per individual 0",
+                                                   "- - Droupout rate 0.01",
+                                                   "- - Miscall rate 0.01",
+                                                   "- Select Output Statistics",
+                                                   "- - Individual Statistics:",
+                                                   "- - - Fitness (numerical) = False",
+                                                   "- - - Descendants (numerical) = False",
+                                                   "- - - Offspring = False",
+                                                   "- - - Parents = False",
+                                                   "- - Pedigree Level Statistics:",
+                                                   "- - - Distance = False",
+                                                   "- - - Complete pedigree = True",
+                                                   "- - - Score = True",
+                                                   "- - - Memo Summary = True",
+                                                   "- - - Optimal Block Estimate = True",
+                                                   "- - Individual Statistics Range",
+                                                   "- - - Output all individuals",
+                                                   "- - Buffer 100",
+                                                   "- ",
+                                                   "End Job Definition"};
 
 std::vector<std::string> Listing(const JobSettings& job) {
   StringArray lines;
@@ -268,7 +267,8 @@ TEST_F(JobTest, ResultsDoNotDependOnTheThreadCount) {
     Set("threads", threads);
     EXPECT_EQ(Go(), "") << threads;
     std::string files;
-    for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"}) files += File(std::string("JOBNAME_") + code + ".txt");
+    for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"})
+      files += File(std::string("JOBNAME_") + code + ".txt");
     const StringArray& memo = state.memo.Lines();
     return files + std::accumulate(memo.end() - 8, memo.end() - 2, std::string());
   };

@@ -31,17 +31,16 @@ TEST_P(McmcOptions, CheckedBeforeTheChainRuns) {
 
 const char* kInvalid = "Invalid MCMC Options";
 const char* kTooShort = "Total transitions must exceed burnin transitions by total sample";
-INSTANTIATE_TEST_SUITE_P(
-    Cases, McmcOptions,
-    testing::Values(McmcOptionsCase{"BurnInSign", "10", "-1", "1000", kInvalid},
-                    McmcOptionsCase{"BurnInEmpty", "10", "", "1000", kInvalid},
-                    McmcOptionsCase{"TotalNotWhole", "1.5", "0", "1000", kInvalid},
-                    McmcOptionsCase{"SampleLetters", "10", "0", "x", kInvalid},
-                    McmcOptionsCase{"InvalidBeforeTooShort", "1", "5", "abc", kInvalid},
-                    McmcOptionsCase{"FractionOfABlockShort", "101", "100", "1001", kTooShort},
-                    McmcOptionsCase{"BurnInAloneTooLong", "5", "5", "1", kTooShort},
-                    McmcOptionsCase{"FractionOfABlockFits", "2", "1", "1000", ""}),
-    [](const ::testing::TestParamInfo<McmcOptionsCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, McmcOptions,
+                         testing::Values(McmcOptionsCase{"BurnInSign", "10", "-1", "1000", kInvalid},
+                                         McmcOptionsCase{"BurnInEmpty", "10", "", "1000", kInvalid},
+                                         McmcOptionsCase{"TotalNotWhole", "1.5", "0", "1000", kInvalid},
+                                         McmcOptionsCase{"SampleLetters", "10", "0", "x", kInvalid},
+                                         McmcOptionsCase{"InvalidBeforeTooShort", "1", "5", "abc", kInvalid},
+                                         McmcOptionsCase{"FractionOfABlockShort", "101", "100", "1001", kTooShort},
+                                         McmcOptionsCase{"BurnInAloneTooLong", "5", "5", "1", kTooShort},
+                                         McmcOptionsCase{"FractionOfABlockFits", "2", "1", "1000", ""}),
+                         [](const ::testing::TestParamInfo<McmcOptionsCase>& info) { return info.param.name; });
 
 // Each sample's offspring lines describe that sample's pedigree alone: they
 // are rebuilt from the parents of the same sample in the complete-pedigree

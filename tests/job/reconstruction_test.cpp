@@ -19,8 +19,9 @@ std::vector<std::string> GeneDrop(int loci, int alleles) {
     for (int l = 0; l < loci; ++l)
       for (int parent : {p1, p2}) {
         const int copy = static_cast<int>(g.Draw() * 2);
-        alleleRow.push_back(parent == 0 ? 100 + static_cast<int>(g.Draw() * alleles)
-                                        : genotypes[static_cast<size_t>(parent - 1)][static_cast<size_t>(2 * l + copy)]);
+        alleleRow.push_back(parent == 0
+                                ? 100 + static_cast<int>(g.Draw() * alleles)
+                                : genotypes[static_cast<size_t>(parent - 1)][static_cast<size_t>(2 * l + copy)]);
       }
     std::string line = row;
     for (int a : alleleRow) line += " " + std::to_string(a);

@@ -83,7 +83,8 @@ TEST_F(ResultTablesTest, PedigreeTableReadBackAgreesWithTheMemoSummary) {
     EXPECT_EQ(row[Column(h, "pair_frequency")], FloatToStr(bestCount / 1000.0)) << j;
   }
   const auto assignments = ReadCsv(File("JOBNAME_assignments.csv"));
-  EXPECT_EQ(assignments[0], (std::vector<std::string>{"individual", "parent1", "parent2", "count", "samples", "frequency"}));
+  EXPECT_EQ(assignments[0],
+            (std::vector<std::string>{"individual", "parent1", "parent2", "count", "samples", "frequency"}));
   EXPECT_EQ(assignments[1][0], "Ærø, 1");
 }
 

@@ -46,7 +46,7 @@ class ThreeRecords : public ::testing::Test {
     demographic.ids = {0, 101, 102, 103};
   }
   ResultTable Table(const PairTally& tally, bool useSex, const PedigreeType* optimal = nullptr) {
-    ResultInputs in{tally, lists, genotypes, demographic, useSex, IndividualNames(3, {}, {"", "101", "102", "103"}),
+    ResultInputs in{tally,  lists, genotypes, demographic, useSex, IndividualNames(3, {}, {"", "101", "102", "103"}),
                     optimal};
     return ComputeResultTable(in);
   }
@@ -127,10 +127,14 @@ TEST(CsvField, QuotesWhatRfc4180Asks) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"plain", "plain"},   {"", ""},
-      {"Smith, J.", "\"Smith, J.\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\""}, {"cr\rhere", "\"cr\rhere\""},
-      {" padded", "\" padded\""},      {"Ærø-7 ñ", "Ærø-7 ñ"},  // UTF-8 bytes pass unchanged
+      {"plain", "plain"},
+      {"", ""},
+      {"Smith, J.", "\"Smith, J.\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\rhere", "\"cr\rhere\""},
+      {" padded", "\" padded\""},
+      {"Ærø-7 ñ", "Ærø-7 ñ"},  // UTF-8 bytes pass unchanged
   };
   for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
   EXPECT_EQ(CsvLine({"a,b", "", "c"}), "\"a,b\",,c");
@@ -158,10 +162,10 @@ TEST(MismatchAtLocus, MissingAllelesMatchAnything) {
     bool parent, pair;
   } cases[] = {
       {{0, 1, 2}, {0, 2, 3}, {0, 1, 1}, false, false},
-      {{0, 1, 2}, {0, 3, 4}, {0, 1, 2}, true, true},   // p gives neither allele
-      {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}, false, true},  // both could only give 1
+      {{0, 1, 2}, {0, 3, 4}, {0, 1, 2}, true, true},    // p gives neither allele
+      {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}, false, true},   // both could only give 1
       {{0, 1, 0}, {0, 3, 4}, {0, 1, 1}, false, false},  // a missing allele of the individual
-      {{0, 1, 2}, {0, 0, 4}, {0, 2, 2}, false, false}, // a missing allele of a parent
+      {{0, 1, 2}, {0, 0, 4}, {0, 2, 2}, false, false},  // a missing allele of a parent
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParentMismatchAtLocus(c.o, c.p, 1), c.parent);
@@ -171,7 +175,8 @@ TEST(MismatchAtLocus, MissingAllelesMatchAnything) {
 
 TEST(WriteResultTables, NamesTheFilesAndQuotesTheDiagramLabels) {
   const std::filesystem::path old = std::filesystem::current_path();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tavolin-tables-" + std::to_string(::getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("tavolin-tables-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   PairTally tally(2);
@@ -181,7 +186,8 @@ TEST(WriteResultTables, NamesTheFilesAndQuotesTheDiagramLabels) {
   DemographicObj d;
   d.ages = {0, 5, 3};
   ResultTable t = ComputeResultTable({tally, lists, g, d, false, {"", "say \"x\"", "b\\c"}, nullptr});
-  EXPECT_EQ(WriteResultTables(t, "J"), (std::vector<std::string>{"J_pedigree.csv", "J_assignments.csv", "J_pedigree.dot"}));
+  EXPECT_EQ(WriteResultTables(t, "J"),
+            (std::vector<std::string>{"J_pedigree.csv", "J_assignments.csv", "J_pedigree.dot"}));
   const std::string dot = ReadWholeFile("J_pedigree.dot");
   EXPECT_NE(dot.find("n1 [label=\"say \\\"x\\\"\"];"), std::string::npos) << dot;
   EXPECT_NE(dot.find("n2 [label=\"b\\\\c\"];"), std::string::npos) << dot;

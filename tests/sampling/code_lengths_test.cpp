@@ -46,8 +46,8 @@ RandomProblem MakeRandomProblem(int32_t n, int32_t loci, int32_t alleles, uint32
     }
     for (size_t a = 0; a < singles.size(); ++a) {
       for (size_t b = a + 1; b < singles.size(); ++b) {
-        entries.push_back({std::min(singles[a], singles[b]), std::max(singles[a], singles[b]),
-                           -10.0 * g.Draw(), 3.0, 5.0 * g.Draw()});
+        entries.push_back({std::min(singles[a], singles[b]), std::max(singles[a], singles[b]), -10.0 * g.Draw(), 3.0,
+                           5.0 * g.Draw()});
       }
     }
     p.lists[i] = MakeLikList(entries);
@@ -67,8 +67,8 @@ long double XLog2X(long double x) { return x > 0 ? x * std::log2(x) : 0; }
 
 }  // namespace
 
-ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& cur,
-                                 const dna_type& genotypes, const frequency_list& frequencies) {
+ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& cur, const dna_type& genotypes,
+                                 const frequency_list& frequencies) {
   const int32_t n = Count(lists);
   const int32_t loci = genotypes.loci;
   std::vector<std::vector<long double>> counts(loci + 1);
@@ -111,8 +111,7 @@ ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& c
     if (link.first == 0) single += 1;
   }
   const int64_t k = static_cast<int64_t>(links.size());
-  long double block = Log2Binomial(n, single) +
-                      Log2Binomial(static_cast<long double>(n) * (n - 1) / 2, k - single);
+  long double block = Log2Binomial(n, single) + Log2Binomial(static_cast<long double>(n) * (n - 1) / 2, k - single);
   for (int64_t j = 2; j <= k; ++j) block += std::log2(static_cast<long double>(j));
   long double subsets = 1;  // C(n, s)
   for (int32_t s = 1; s <= n; ++s) {
@@ -231,9 +230,8 @@ struct Counts {
   std::map<std::pair<int32_t, int32_t>, int32_t> links;
   bool operator==(const Counts& o) const {
     return lengths.codedAlleleCount == o.lengths.codedAlleleCount &&
-           lengths.blockSizeCounts == o.lengths.blockSizeCounts &&
-           lengths.linkKindCounts == o.lengths.linkKindCounts && lengths.linkCount == o.lengths.linkCount &&
-           alleles == o.alleles && links == o.links;
+           lengths.blockSizeCounts == o.lengths.blockSizeCounts && lengths.linkKindCounts == o.lengths.linkKindCounts &&
+           lengths.linkCount == o.lengths.linkCount && alleles == o.alleles && links == o.links;
   }
 };
 

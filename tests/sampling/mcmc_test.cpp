@@ -13,8 +13,8 @@
 namespace tav::mcmc_testing {
 namespace {
 
-MCMCSettings Options(ModelType model, PriorType prior, int32_t total, int32_t burnIn,
-                     int32_t samples, bool optimal = true) {
+MCMCSettings Options(ModelType model, PriorType prior, int32_t total, int32_t burnIn, int32_t samples,
+                     bool optimal = true) {
   MCMCSettings s;
   s.model = model;
   s.prior = prior;

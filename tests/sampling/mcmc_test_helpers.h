@@ -27,6 +27,6 @@ LikList MakeLikList(const std::vector<TestEntry>& entries);
 // entry, up to three single parents and all their pairs, random scores.
 RandomProblem MakeRandomProblem(int32_t n, int32_t loci, int32_t alleles, uint32_t seed);
 // The MDL and Block Code closed forms of the pedigree of entries cur, from scratch.
-ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& cur,
-                                 const dna_type& genotypes, const frequency_list& frequencies);
+ClosedForms RecomputeCodeLengths(const LikListList& lists, const IntegerArray& cur, const dna_type& genotypes,
+                                 const frequency_list& frequencies);
 }  // namespace tav::mcmc_testing

@@ -31,7 +31,8 @@ class InFolder : public testing::Test {
   }
   static void CreateFiles(const TraceObj& trace) {
     const StringArray codes = StatisticCodes(trace.statistics);
-    for (int c = 1; c <= Count(codes); ++c) TextFileWriter(trace.jobName + "_" + codes[c] + ".txt", TextFileWriter::Mode::Truncate).Close();
+    for (int c = 1; c <= Count(codes); ++c)
+      TextFileWriter(trace.jobName + "_" + codes[c] + ".txt", TextFileWriter::Mode::Truncate).Close();
   }
   std::filesystem::path old_, dir_;
 };
@@ -198,7 +199,8 @@ TEST_F(InFolder, FlushPoints) {
     int bufferSize;
     std::vector<int> flushedAfter;  // samples after which SCO grows
   };
-  for (const Case& c : {Case{3, {3, 4, 5, 6, 7, 8, 9, 10}}, Case{0, {}}, Case{-2, {}}, Case{1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}) {
+  for (const Case& c :
+       {Case{3, {3, 4, 5, 6, 7, 8, 9, 10}}, Case{0, {}}, Case{-2, {}}, Case{1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}) {
     TraceObj trace = WorkedTrace();
     trace.bufferSize = c.bufferSize;
     CreateFiles(trace);
@@ -289,7 +291,8 @@ TEST_F(InFolder, CountsWrittenFromTheBufferedPedigrees) {
   UniformGenerator g;
   PedigreeType p = NewArray<PedigreeType>(n);
   for (int i = 2; i <= n; ++i) {
-    const int a = 1 + static_cast<int>(g.Draw() * (i - 1)), b = g.Draw() < 0.3 ? 0 : 1 + static_cast<int>(g.Draw() * (i - 1));
+    const int a = 1 + static_cast<int>(g.Draw() * (i - 1)),
+              b = g.Draw() < 0.3 ? 0 : 1 + static_cast<int>(g.Draw() * (i - 1));
     p[i] = ParentPair{a, b};
   }
   const InversePedigreeType offspring = Offspring(p);

@@ -48,24 +48,23 @@ TEST_P(LocusTest, MatchesTwoParentRule) {
   EXPECT_EQ(SibshipCompatibleAtLocus(OneToN(g.individuals), g, 1), c.compatible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Siblings, LocusTest,
-    ::testing::ValuesIn(std::vector<LocusCase>{
-        {"DisjointHeterozygotes", {{1, 2}, {3, 4}}, true},
-        {"OneLabelInThreeGenotypesOfFourLabels", {{1, 2}, {1, 3}, {1, 4}}, false},
-        {"FiveLabels", {{1, 2}, {1, 3}, {1, 4}, {1, 5}}, false},
-        {"TwoHomozygotes", {{1, 1}, {2, 2}}, true},
-        {"ThreeHomozygotes", {{1, 1}, {2, 2}, {3, 3}}, false},
-        {"AllFourChildrenOfTwoHeterozygotes", {{1, 3}, {1, 4}, {2, 3}, {2, 4}}, true},
-        {"FifthDistinctGenotype", {{1, 2}, {3, 4}, {1, 3}, {2, 4}, {1, 4}}, false},
-        {"RepeatedGenotypesCountOnce", {{1, 3}, {2, 4}, {1, 3}, {2, 4}, {1, 3}}, true},
-        {"ReversedPairsAreTheSameGenotype", {{2, 1}, {1, 2}, {4, 3}, {3, 4}, {1, 3}}, true},
-        {"ThreeLabelsOneHomozygote", {{1, 1}, {2, 3}}, true},
-        {"FourLabelsAndAHomozygote", {{1, 1}, {2, 3}, {1, 4}}, false},
-        {"BothParentsHeterozygousForTheSamePair", {{1, 1}, {1, 2}, {2, 2}}, true},
-        {"MissingCodeIsAnOrdinaryLabel", {{0, 0}, {1, 2}, {3, 4}}, false},
-    }),
-    [](const ::testing::TestParamInfo<LocusCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Siblings, LocusTest,
+                         ::testing::ValuesIn(std::vector<LocusCase>{
+                             {"DisjointHeterozygotes", {{1, 2}, {3, 4}}, true},
+                             {"OneLabelInThreeGenotypesOfFourLabels", {{1, 2}, {1, 3}, {1, 4}}, false},
+                             {"FiveLabels", {{1, 2}, {1, 3}, {1, 4}, {1, 5}}, false},
+                             {"TwoHomozygotes", {{1, 1}, {2, 2}}, true},
+                             {"ThreeHomozygotes", {{1, 1}, {2, 2}, {3, 3}}, false},
+                             {"AllFourChildrenOfTwoHeterozygotes", {{1, 3}, {1, 4}, {2, 3}, {2, 4}}, true},
+                             {"FifthDistinctGenotype", {{1, 2}, {3, 4}, {1, 3}, {2, 4}, {1, 4}}, false},
+                             {"RepeatedGenotypesCountOnce", {{1, 3}, {2, 4}, {1, 3}, {2, 4}, {1, 3}}, true},
+                             {"ReversedPairsAreTheSameGenotype", {{2, 1}, {1, 2}, {4, 3}, {3, 4}, {1, 3}}, true},
+                             {"ThreeLabelsOneHomozygote", {{1, 1}, {2, 3}}, true},
+                             {"FourLabelsAndAHomozygote", {{1, 1}, {2, 3}, {1, 4}}, false},
+                             {"BothParentsHeterozygousForTheSamePair", {{1, 1}, {1, 2}, {2, 2}}, true},
+                             {"MissingCodeIsAnOrdinaryLabel", {{0, 0}, {1, 2}, {3, 4}}, false},
+                         }),
+                         [](const ::testing::TestParamInfo<LocusCase>& info) { return std::string(info.param.name); });
 
 TEST(Siblings, LocusTestReadsTheColumnsOfItsLocus) {
   // Locus 1 is compatible, locus 2 holds three homozygotes.
@@ -146,12 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Members are record numbers: 5 is the (1,1) child, 3 is left out.
         {"MembersAreRecordNumbers", With(kFamily, {{1, 1}}), {1, 2, 5}, 0, {{1, 2, 5}}},
         // (1,2) (1,2) with (3,3) or with (4,4) fit, the union does not.
-        {"TwoTriplesWithIncompatibleUnion", {{1, 2}, {2, 1}, {3, 3}, {4, 4}}, {1, 2, 3, 4}, 0,
-         {{1, 2, 3}, {1, 2, 4}}},
+        {"TwoTriplesWithIncompatibleUnion", {{1, 2}, {2, 1}, {3, 3}, {4, 4}}, {1, 2, 3, 4}, 0, {{1, 2, 3}, {1, 2, 4}}},
         {"TripleBelowMinimumSize", {{1, 2}, {2, 1}, {3, 3}, {4, 4}}, {1, 2, 3, 4}, 4, {}},
         // Record 5 fits three family triples but no union: its triples are
         // reported in round one, the family in round two.
-        {"UnmergedTriplesBeforeLaterRounds", With(kFamily, {{1, 1}}), {1, 2, 3, 4, 5}, 0,
+        {"UnmergedTriplesBeforeLaterRounds",
+         With(kFamily, {{1, 1}}),
+         {1, 2, 3, 4, 5},
+         0,
          {{1, 2, 5}, {1, 3, 5}, {2, 4, 5}, {1, 2, 3, 4}}},
     }),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });

@@ -14,13 +14,29 @@ TEST(Settings, DesignedDefaults) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"model", "Likelihood"}, {"prior", "Uniform"}, {"inference", "SampleFromPosterior"},
-      {"frequencySource", "EstimateFromData"}, {"posteriorSampleSize", "1000"}, {"totalTransitions", "10000"},
-      {"ageDifferenceMax", "1"}, {"dropoutRate", "0.01"}, {"completePedigree", "true"}, {"distance", "false"},
-      {"statisticsRange", "OutputAllIndividuals"}, {"jobName", "JOBNAME"}, {"completion", "0"},
-      {"siblingsMissingGenes", "Permit"}, {"siblingsMinimumSize", "3"}, {"maleCode", "m"},
-      {"missingAgeCode", "999"}, {"simulatedMissingRate", "0.0"}, {"frequencyFormat", "None"},
-      {"syntheticLoci", "10"}, {"syntheticAlleles", "8"}, {"recordCount", "0"}, {"secondParentColumn", "0"},
+      {"model", "Likelihood"},
+      {"prior", "Uniform"},
+      {"inference", "SampleFromPosterior"},
+      {"frequencySource", "EstimateFromData"},
+      {"posteriorSampleSize", "1000"},
+      {"totalTransitions", "10000"},
+      {"ageDifferenceMax", "1"},
+      {"dropoutRate", "0.01"},
+      {"completePedigree", "true"},
+      {"distance", "false"},
+      {"statisticsRange", "OutputAllIndividuals"},
+      {"jobName", "JOBNAME"},
+      {"completion", "0"},
+      {"siblingsMissingGenes", "Permit"},
+      {"siblingsMinimumSize", "3"},
+      {"maleCode", "m"},
+      {"missingAgeCode", "999"},
+      {"simulatedMissingRate", "0.0"},
+      {"frequencyFormat", "None"},
+      {"syntheticLoci", "10"},
+      {"syntheticAlleles", "8"},
+      {"recordCount", "0"},
+      {"secondParentColumn", "0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Show(s, c.key), c.value) << c.key;
   EXPECT_EQ(FindSetting("parents"), nullptr);
@@ -34,8 +50,8 @@ TEST(Settings, RefusedValuesChangeNothing) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"useAge", "yes"}, {"model", "likelihood"}, {"frequencyFormat", "None"}, {"recordCount", "5"},
-      {"completion", "50"},
+      {"useAge", "yes"},    {"model", "likelihood"}, {"frequencyFormat", "None"},
+      {"recordCount", "5"}, {"completion", "50"},
   };
   for (const auto& c : cases) {
     const std::string before = Show(s, c.key);
@@ -121,8 +137,8 @@ TEST(ProgressClock, EstimatesTheTimeLeftOfEachStage) {
   const struct {
     double seconds;
     const char* text;
-  } times[] = {{-1, ""}, {0.4, "0 s"}, {59.4, "59 s"}, {61, "1 min 01 s"}, {3599, "59 min 59 s"},
-               {3600 * 2 + 60 * 10 + 5, "2 h 10 min"}};
+  } times[] = {{-1, ""},           {0.4, "0 s"},          {59.4, "59 s"},
+               {61, "1 min 01 s"}, {3599, "59 min 59 s"}, {3600 * 2 + 60 * 10 + 5, "2 h 10 min"}};
   for (const auto& t : times) EXPECT_EQ(TimeLeftText(t.seconds), t.text) << t.seconds;
 }
 

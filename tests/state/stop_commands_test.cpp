@@ -29,9 +29,13 @@ TEST(StoppedSiblingSearch, KeepsTheOldFileAndSaysHowFarItCame) {
   TestFrontEnd open;
   open.path = dir.Write("cohorts.dat", "1 A 1 2\r\n2 A 1 3\r\n3 A 2 3\r\n4 B 1 1\r\n5 B 1 2\r\n6 B 2 2\r\n");
   LoadDataTableFile(state, open);
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"useGroup", "true"}, {"groupColumn", "2"}, {"useGenotypes", "true"}, {"firstGenotypeColumn", "3"},
-           {"lastGenotypeColumn", "4"}, {"siblingsByGroup", "true"}, {"siblingsToFile", "true"}})
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"useGroup", "true"},
+                                                                                   {"groupColumn", "2"},
+                                                                                   {"useGenotypes", "true"},
+                                                                                   {"firstGenotypeColumn", "3"},
+                                                                                   {"lastGenotypeColumn", "4"},
+                                                                                   {"siblingsByGroup", "true"},
+                                                                                   {"siblingsToFile", "true"}})
     SetSetting(state, *FindSetting(key), value);
   const std::string old = dir.Write("groups.txt", "old groups\r\n");
   StoppingFrontEnd stopAtB(state, "Sibling groups, cohort 2 of 2");
@@ -68,10 +72,17 @@ TEST(StoppedChains, GiveUpTheOtherChainsAndWriteNoDiagnostics) {
     TestFrontEnd open;
     open.path = std::string(TAVOLIN_FIXTURES) + "/population_genotypes.dat";
     LoadDataTableFile(state, open);
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"useAge", "true"}, {"ageColumn", "4"}, {"useGenotypes", "true"}, {"firstGenotypeColumn", "7"},
-             {"lastGenotypeColumn", "18"}, {"prior", "BlockCode"}, {"totalTransitions", "40"},
-             {"burnInTransitions", "1"}, {"totalInSample", "10"}, {"chains", "3"}, {"threads", threads}})
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"useAge", "true"},
+                                                                                     {"ageColumn", "4"},
+                                                                                     {"useGenotypes", "true"},
+                                                                                     {"firstGenotypeColumn", "7"},
+                                                                                     {"lastGenotypeColumn", "18"},
+                                                                                     {"prior", "BlockCode"},
+                                                                                     {"totalTransitions", "40"},
+                                                                                     {"burnInTransitions", "1"},
+                                                                                     {"totalInSample", "10"},
+                                                                                     {"chains", "3"},
+                                                                                     {"threads", threads}})
       SetSetting(state, *FindSetting(key), value);
     StoppingFrontEnd stop(state, "Other chains");
     EXPECT_THROW(Button1Click(state, stop), EJobStopped);

@@ -25,17 +25,25 @@ class StudyTest : public ::testing::Test {
       const int first = (cohort - 1) * 16;  // first record of the cohort before
       const int father = cohort ? first + 1 + 2 * ((i * 7) % 8) : 0;
       const int mother = cohort ? first + 2 + 2 * ((i * 5) % 8) : 0;
-      lines.push_back(IntToStr(100 + i) + " " + IntToStr(father) + " " + IntToStr(mother) + " " +
-                      IntToStr(3 - cohort) + " " + (i % 2 ? "m" : "f"));
+      lines.push_back(IntToStr(100 + i) + " " + IntToStr(father) + " " + IntToStr(mother) + " " + IntToStr(3 - cohort) +
+                      " " + (i % 2 ? "m" : "f"));
     }
     const DataTableCounts counts = FillDataTable(state.data, lines);
     state.layout.recordCount = IntToStr(counts.records);
     state.layout.columnCount = IntToStr(counts.columns);
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"useId", "true"}, {"idColumn", "1"}, {"usePedigree", "true"}, {"pedigreeColumn", "2"},
-             {"useAge", "true"}, {"ageColumn", "4"}, {"useSex", "true"}, {"sexColumn", "5"},
-             {"useSexData", "true"}, {"posteriorSampleSize", "50"}, {"syntheticLoci", "4"},
-             {"syntheticAlleles", "4"}, {"ageDifferenceMax", "2"}})
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"useId", "true"},
+                                                                                     {"idColumn", "1"},
+                                                                                     {"usePedigree", "true"},
+                                                                                     {"pedigreeColumn", "2"},
+                                                                                     {"useAge", "true"},
+                                                                                     {"ageColumn", "4"},
+                                                                                     {"useSex", "true"},
+                                                                                     {"sexColumn", "5"},
+                                                                                     {"useSexData", "true"},
+                                                                                     {"posteriorSampleSize", "50"},
+                                                                                     {"syntheticLoci", "4"},
+                                                                                     {"syntheticAlleles", "4"},
+                                                                                     {"ageDifferenceMax", "2"}})
       Set(key, value);
     AddSyntheticFrequencies(state);
     SimulateGeneticData(state);
@@ -47,8 +55,8 @@ class StudyTest : public ::testing::Test {
   }
   static std::string Files(const std::string& folder) {
     std::string all;
-    for (const char* name : {"settings.txt", "replicates.csv", "replicate_calibration.csv", "calibration.csv",
-                             "summary.csv"})
+    for (const char* name :
+         {"settings.txt", "replicates.csv", "replicate_calibration.csv", "calibration.csv", "summary.csv"})
       all += TempDir::Read((std::filesystem::path(folder) / name).string()) + "|";
     return all;
   }
@@ -147,7 +155,8 @@ TEST_F(StudyTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
       {"5", "", "", "no reference pedigree", [](AppState& s) { s.layout.usePedigree = false; }},
       {"5", "", "", "no allele frequencies",
        [](AppState& s) { s.frequencyLayout.format = FrequencyTableFormat::None; }},
-      {"5", "", "", "is its own ancestor", [](AppState& s) {
+      {"5", "", "", "is its own ancestor",
+       [](AppState& s) {
          s.data.SetCell(2, 17, "33");
          s.data.SetCell(2, 33, "17");
        }},

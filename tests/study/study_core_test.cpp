@@ -19,7 +19,7 @@ struct ToleranceCase {
 // 0.1: .905, .9953; 0.05: .9512, .9988; 1.5: .223, .558, .809, .934, .981, .9955.
 TEST(SuggestTolerance, QuantilesOfThePoissonCountForLociAndRates) {
   const ToleranceCase cases[] = {
-      {10, 0.01, 0.01, 1, 2}, {20, 0.01, 0.01, 2, 3}, {10, 0.01, 0.0, 1, 1},
+      {10, 0.01, 0.01, 1, 2},   {20, 0.01, 0.01, 2, 3}, {10, 0.01, 0.0, 1, 1},
       {5, 0.005, 0.0025, 0, 1}, {50, 0.01, 0.01, 4, 5}, {10, 0.0, 0.0, 0, 0},
   };
   for (const ToleranceCase& c : cases) {
@@ -81,8 +81,8 @@ TEST(ScoreAssignments, ExactSetsAndLinksIgnoreParentOrder) {
 }
 
 TEST(CalibrationBins, EdgesBelongToTheBinAbove) {
-  EXPECT_EQ(BinOf(1, 20), 1);      // 0.05
-  EXPECT_EQ(BinOf(19, 20), 19);    // 0.95
+  EXPECT_EQ(BinOf(1, 20), 1);    // 0.05
+  EXPECT_EQ(BinOf(19, 20), 19);  // 0.95
   EXPECT_EQ(BinOf(989, 1000), 19);
   EXPECT_EQ(BinOf(990, 1000), 20);
   EXPECT_EQ(BinOf(999, 1000), 20);
