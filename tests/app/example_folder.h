@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
 
 namespace tav::test {
 
@@ -42,5 +46,22 @@ inline void PrepareExampleData(QWidget* data) {
   data->findChild<QPushButton*>("Button4")->click();  // "Simulate Genetic Data"
   data->findChild<QPushButton*>("Button2")->click();  // "Relabel Columns"
 }
+
+// The frame the pictures are taken of: a fresh state whose open dialog answers
+// the example in the current folder, shown at WIDTH x HEIGHT.
+// (The frame copies its dialogs when made, so they are complete before it.)
+struct ExampleFrame {
+  ExampleFrame(int width, int height) {
+    form1.resize(width, height);
+    form1.show();
+  }
+  static Dialogs ExampleDialogs() {
+    Dialogs dialogs = DefaultDialogs();
+    dialogs.openFile = [](QWidget*, FileKind) { return std::optional<std::string>("population.dat"); };
+    return dialogs;
+  }
+  AppState state;
+  TForm1 form1{state, ExampleDialogs()};
+};
 
 }  // namespace tav::test

@@ -19,13 +19,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavolin");
   tav::test::EnterExampleFolder(argv[1]);
-  const std::string example = "population.dat";
-  tav::AppState state;
-  tav::Dialogs dialogs = tav::DefaultDialogs();
-  dialogs.openFile = [&](QWidget*, tav::FileKind) { return std::optional<std::string>(example); };
-  tav::TForm1 form1(state, dialogs);
-  form1.resize(1100, 720);
-  form1.show();
+  tav::test::ExampleFrame frame(1100, 720);
+  tav::TForm1& form1 = frame.form1;
   tav::test::PrepareExampleData(form1.Form4());
   form1.findChild<QAction*>("Tile1")->trigger();
   const QString out = argv[2];
