@@ -1,11 +1,15 @@
 // 1,000 independent posterior samples of a simulated population of 20,000
 // with every statistic selected and the files written, the buffer of the
-// designed size (100). The sampler and the statistics run on one thread;
-// the lists before them on every CPU. Peak memory is the whole process's:
-// population, lists, buffer; listsPeakMiB the peak once the lists are built.
+// designed size (100). The sampler runs on one thread; the lists before it
+// and the statistics files on range(1) threads: 0 (every CPU, a job's
+// default) unless --threads=N is given. Peak memory is the whole process's,
+// so one run per process: population, lists, buffer; listsPeakMiB the peak
+// once the lists are built.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <string>
 
 #include "bench_population.h"
 #include "core/files.h"
@@ -14,8 +18,9 @@
 namespace {
 
 void BM_SampleIndependentPosterior(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(1));
   tav::bench::Population p = tav::bench::MakePopulation(static_cast<int>(state.range(0)));
-  const tav::LikListList lists = tav::bench::JobLists(p, false);
+  const tav::LikListList lists = tav::bench::JobLists(p, false, threads);
   tav::frequency_list_list().swap(p.transmission);  // a job drops it once the lists exist
   state.counters["listsPeakMiB"] = tav::bench::PeakMemoryMiB();
   int64_t entries = 0;
@@ -31,7 +36,7 @@ void BM_SampleIndependentPosterior(benchmark::State& state) {
     trace.outputList = tav::NewArray<tav::IntegerArray>(n);
     for (int i = 1; i <= n; ++i) trace.outputList[i] = i;
     trace.sampleCount = 1000;
-    trace.threads = 0;  // a job's default: every CPU the process may use
+    trace.threads = threads;
     for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"}) {
       tav::TextFileWriter f(std::string("BENCH_") + code + ".txt", tav::TextFileWriter::Mode::Truncate);
       f.Close();
@@ -43,8 +48,26 @@ void BM_SampleIndependentPosterior(benchmark::State& state) {
   }
   state.counters["peakMiB"] = tav::bench::PeakMemoryMiB();
 }
-BENCHMARK(BM_SampleIndependentPosterior)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// --threads=N (taken out before the benchmark library reads the flags).
+int main(int argc, char** argv) {
+  int threads = 0;
+  int kept = 1;
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg.rfind("--threads=", 0) == 0) threads = std::stoi(arg.substr(10));
+    else argv[kept++] = argv[k];
+  }
+  argc = kept;
+  // range(0): individuals; range(1): threads.
+  benchmark::RegisterBenchmark("BM_SampleIndependentPosterior", BM_SampleIndependentPosterior)
+      ->Args({20000, threads})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

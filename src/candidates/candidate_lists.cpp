@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "candidates/candidate_screen.h"
 #include "candidates/candidates.h"
@@ -18,11 +19,37 @@ namespace tav {
 
 namespace {
 
+// The indices 1..m of key in the stable order of descending key; entry 0 is 0.
+void DescendingOrder(const RealArray& key, std::vector<int>& order) {
+  order.resize(key.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return key[a] > key[b]; });
+}
+
+bool IsIdentity(const std::vector<int>& order) {
+  for (size_t k = 1; k < order.size(); ++k)
+    if (order[k] != static_cast<int>(k)) return false;
+  return true;
+}
+
+// to := from's elements 0, order[1], order[2], ..; to is allocated at exactly
+// that size.
 template <class Column>
-void Permute(Column& column, const std::vector<int>& order) {
-  Column sorted(column.size());
-  for (size_t k = 1; k < order.size(); ++k) sorted[k] = column[static_cast<size_t>(order[k])];
-  column.swap(sorted);
+void Gather(Column& to, const Column& from, const std::vector<int>& order) {
+  Column gathered(order.size());
+  if (!order.empty()) gathered[0] = from[0];
+  for (size_t k = 1; k < order.size(); ++k) gathered[k] = from[static_cast<size_t>(order[k])];
+  to.swap(gathered);
+}
+
+// Every column of to := the entries of from in the given order.
+void GatherColumns(LikList& to, const LikList& from, const std::vector<int>& order) {
+  auto target = LikList::ColumnsOf(to);
+  const auto source = LikList::ColumnsOf(from);
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (Gather(std::get<I>(target), std::get<I>(source), order), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(target)>>{});
+  to.spareReal = from.spareReal;
 }
 
 void AppendEntry(LikList& list, ParentPair pair, const CandidateScore& s, double logChoices) {
@@ -46,8 +73,9 @@ struct FirstFailure {
 
 // Bytes a thread holds while it builds one list of m entries, beyond the
 // list it leaves: the scratch columns (grown by doubling), the sort's order
-// and one permuted column, the exact-size copy.
-int64_t InFlightBytesPerEntry() { return 3 * LikList::EntryBytes() + 12; }
+// and the stable sort's buffer (an int each), the column being gathered (a
+// double at most).
+int64_t InFlightBytesPerEntry() { return 2 * LikList::EntryBytes() + 2 * 4 + 8; }
 
 std::string TooManyEntries(int64_t limit) {
   return "The candidate parent lists would hold more than " + IntToStr(limit) +
@@ -105,6 +133,7 @@ class ListBuilder {
     std::vector<int32_t> candidates;
     std::vector<uint64_t> counters;
     std::vector<int32_t> sexes;
+    std::vector<int> order;
     CandidateScreen::PairScreen pairs;
   };
 
@@ -253,8 +282,10 @@ class ListBuilder {
         AppendEntry(list, ParentPair{u, v}, s, logPair);
       }
     }
-    SortCandidateList(list, false);
-    lists_[i] = list;  // a copy of exactly the list's size; the scratch keeps its capacity
+    // Sorted by logLik straight into the list kept, each column allocated
+    // once at its exact size; the scratch keeps its capacity.
+    DescendingOrder(list.logLik, scratch.order);
+    GatherColumns(lists_[i], list, scratch.order);
   }
 
   LikListList& lists_;
@@ -277,15 +308,10 @@ class ListBuilder {
 }  // namespace
 
 void SortCandidateList(LikList& list, bool byAdjusted) {
-  const RealArray& key = byAdjusted ? list.adjustedLogLik : list.logLik;
-  const int m = Count(key);
-  std::vector<int> order(static_cast<size_t>(m) + 1);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return key[a] > key[b]; });
-  bool unchanged = true;
-  for (int k = 1; k <= m && unchanged; ++k) unchanged = order[k] == k;
-  if (unchanged) return;
-  list.ForEachColumn([&order](auto& column) { Permute(column, order); });
+  std::vector<int> order;
+  DescendingOrder(byAdjusted ? list.adjustedLogLik : list.logLik, order);
+  if (IsIdentity(order)) return;
+  list.ForEachColumn([&order](auto& column) { Gather(column, column, order); });
 }
 
 int64_t CandidateEntryLimit() { return UsableMemoryBytes() / LikList::EntryBytes(); }

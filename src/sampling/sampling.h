@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/arrays.h"
@@ -35,7 +36,16 @@ struct StatisticsType {
   RealArray scores{0.0};                 // per sample: the score passed in
 };
 
-struct OffspringPool;  // statistics_files.cpp: offspring lists for the threads of a flush
+// The offspring lists of individuals 0..n laid out flat: the offspring of x
+// are children[start[x] .. start[x + 1]), ascending, each once.
+struct FlatOffspring {
+  std::vector<int32_t> start;     // n + 2 offsets
+  std::vector<int32_t> children;  // every offspring link
+  size_t Rows() const { return start.empty() ? 0 : start.size() - 1; }  // n + 1
+  std::span<const int32_t> Of(size_t x) const {
+    return {children.data() + start[x], static_cast<size_t>(start[x + 1] - start[x])};
+  }
+};
 
 // One per job: the recording state and what the statistics need.
 struct TraceObj {
@@ -66,8 +76,6 @@ struct TraceObj {
   // Updated (with its stage's last fraction) at each recording and while a
   // flush writes; may be null.
   ProgressMeter* meter = nullptr;
-  // Made by the first flush that counts on threads; kept for the job's later ones.
-  mutable std::shared_ptr<OffspringPool> offspringPool;
 };
 
 // ---- offspring lists and counts ---------------------------------------------
@@ -82,11 +90,16 @@ void PrepareOffspringLists(InversePedigreeType& offspring, int n);
 void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring);
 // The same for the n entries entries[1..n] of a longer array.
 void BuildInversePedigree(const ParentPair* entries, int n, InversePedigreeType& offspring);
+// The offspring lists of entries[1..n] laid out flat, as BuildInversePedigree
+// makes them: a few allocations for the whole pedigree instead of one per
+// individual; the arrays keep their capacity from pedigree to pedigree.
+void BuildFlatOffspring(const ParentPair* entries, int n, FlatOffspring& offspring);
 // All descendants of individual (itself excluded), generation by generation;
 // each individual is expanded once, so the walk ends on a cyclic pedigree.
 void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& result, int individual);
 // counts[j] := number of descendants of listed[j], j = 1..High(listed).
 void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts);
+void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts);
 // counts[j] := number of offspring of listed[j].
 void CountOffspring(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts);
 // 0..2: the larger of the parents of (a, b) missing from (c, d) and vice versa.
@@ -133,8 +146,10 @@ int SampleByLog2Weight(const RealArray& weights, UniformGenerator& generator);
 // from logLik (adjustedLogLik when edgeCode), n draws per sample in record
 // order, and records each with its summed log-weight as score. Progress texts
 // "0%", "1%".. about once per 1% and "100%" go to progress (may be empty).
-// Each draw is a binary search in cumulative weights computed once per list,
-// giving the index SampleByLog2Weight gives for the same draw.
+// Each draw gives the index SampleByLog2Weight gives for the same draw: a
+// binary search in the leading cumulative weights of its list, computed once
+// per list, or the scan's sums continued on the spot in the rare draw beyond
+// them.
 void SampleIndependentPosterior(const LikListList& lists, TraceObj& trace, bool edgeCode,
                                 const DemographicObj& demographic, UniformGenerator& generator,
                                 const ProgressCallback& progress);

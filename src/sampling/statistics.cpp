@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 
 #include "core/errors.h"
 #include "core/memory.h"
@@ -8,6 +9,15 @@
 namespace tav {
 
 namespace {
+
+// The offspring of x in either form of the offspring lists.
+std::span<const int32_t> ChildrenOf(const InversePedigreeType& offspring, size_t x) {
+  const IntegerArray& list = offspring[x];
+  return list.size() > 1 ? std::span<const int32_t>(list.data() + 1, list.size() - 1) : std::span<const int32_t>();
+}
+std::span<const int32_t> ChildrenOf(const FlatOffspring& offspring, size_t x) { return offspring.Of(x); }
+size_t RowsOf(const InversePedigreeType& offspring) { return offspring.size(); }
+size_t RowsOf(const FlatOffspring& offspring) { return offspring.Rows(); }
 
 // Marks of the descendant walk, reused from call to call: an individual is
 // marked when it has been reached from the current start.
@@ -25,15 +35,14 @@ struct WalkMarks {
   }
 };
 
-int DescendantCount(const InversePedigreeType& offspring, int individual, WalkMarks& walk) {
-  walk.Prepare(offspring.size());
+template <class Offspring>
+int DescendantCount(const Offspring& offspring, int individual, WalkMarks& walk) {
+  walk.Prepare(RowsOf(offspring));
   walk.mark[static_cast<size_t>(individual)] = walk.stamp;
   walk.queue.push_back(individual);
   int count = 0;
   for (size_t head = 0; head < walk.queue.size(); ++head) {
-    const IntegerArray& children = offspring[static_cast<size_t>(walk.queue[head])];
-    for (size_t k = 1; k < children.size(); ++k) {
-      const int32_t c = children[k];
+    for (const int32_t c : ChildrenOf(offspring, static_cast<size_t>(walk.queue[head]))) {
       if (walk.mark[static_cast<size_t>(c)] == walk.stamp) continue;
       walk.mark[static_cast<size_t>(c)] = walk.stamp;
       ++count;
@@ -52,7 +61,8 @@ int DescendantCount(const InversePedigreeType& offspring, int individual, WalkMa
 class DescendantCounter {
  public:
   // total[x] := descendants of x, x = 1..n; false (total unset) on a cycle.
-  bool Count(const InversePedigreeType& offspring, std::vector<int32_t>& total) {
+  template <class Offspring>
+  bool Count(const Offspring& offspring, std::vector<int32_t>& total) {
     if (!ParentsFirst(offspring)) return false;
     const size_t n = order_.size();
     byPosition_.assign(n, 0);
@@ -88,27 +98,26 @@ class DescendantCounter {
 
   // order_: individuals parents first (Kahn's order); links_ from linkStart_:
   // the positions of each position's offspring.
-  bool ParentsFirst(const InversePedigreeType& offspring) {
-    const size_t size = offspring.size();
+  template <class Offspring>
+  bool ParentsFirst(const Offspring& offspring) {
+    const size_t size = RowsOf(offspring);
     waiting_.assign(size, 0);
     for (size_t x = 1; x < size; ++x)
-      for (size_t k = 1; k < offspring[x].size(); ++k) ++waiting_[static_cast<size_t>(offspring[x][k])];
+      for (const int32_t c : ChildrenOf(offspring, x)) ++waiting_[static_cast<size_t>(c)];
     order_.clear();
     for (size_t x = 1; x < size; ++x)
       if (waiting_[x] == 0) order_.push_back(static_cast<int32_t>(x));
-    for (size_t head = 0; head < order_.size(); ++head) {
-      const IntegerArray& children = offspring[static_cast<size_t>(order_[head])];
-      for (size_t k = 1; k < children.size(); ++k)
-        if (--waiting_[static_cast<size_t>(children[k])] == 0) order_.push_back(children[k]);
-    }
+    for (size_t head = 0; head < order_.size(); ++head)
+      for (const int32_t c : ChildrenOf(offspring, static_cast<size_t>(order_[head])))
+        if (--waiting_[static_cast<size_t>(c)] == 0) order_.push_back(c);
     if (order_.size() + 1 != std::max<size_t>(size, 1)) return false;
     position_.assign(size, 0);
     for (size_t p = 0; p < order_.size(); ++p) position_[static_cast<size_t>(order_[p])] = static_cast<int32_t>(p);
     linkStart_.assign(order_.size() + 1, 0);
     links_.clear();
     for (size_t p = 0; p < order_.size(); ++p) {
-      const IntegerArray& children = offspring[static_cast<size_t>(order_[p])];
-      for (size_t k = 1; k < children.size(); ++k) links_.push_back(position_[static_cast<size_t>(children[k])]);
+      for (const int32_t c : ChildrenOf(offspring, static_cast<size_t>(order_[p])))
+        links_.push_back(position_[static_cast<size_t>(c)]);
       linkStart_[p + 1] = links_.size();
     }
     return true;
@@ -158,6 +167,27 @@ void BuildInversePedigree(const ParentPair* pedigree, int n, InversePedigreeType
   }
 }
 
+void BuildFlatOffspring(const ParentPair* pedigree, int n, FlatOffspring& offspring) {
+  // Counted, then filled in ascending i with start[x] as the cursor of list
+  // x, then start moved back one list: the lists BuildInversePedigree makes,
+  // i given as both parents once.
+  std::vector<int32_t>& start = offspring.start;
+  start.assign(static_cast<size_t>(n) + 2, 0);
+  auto each = [&](auto&& link) {
+    for (int i = 1; i <= n; ++i) {
+      const ParentPair& p = pedigree[i];
+      if (p.parent1 > 0) link(p.parent1, i);
+      if (p.parent2 > 0 && p.parent2 != p.parent1) link(p.parent2, i);
+    }
+  };
+  each([&](int32_t parent, int32_t) { ++start[static_cast<size_t>(parent) + 1]; });
+  for (size_t x = 1; x < start.size(); ++x) start[x] += start[x - 1];
+  offspring.children.resize(static_cast<size_t>(start.back()));
+  each([&](int32_t parent, int32_t i) { offspring.children[static_cast<size_t>(start[static_cast<size_t>(parent)]++)] = i; });
+  for (size_t x = start.size() - 1; x > 0; --x) start[x] = start[x - 1];
+  start[0] = 0;
+}
+
 void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& result, int individual) {
   result.assign(1, 0);
   IntegerArray frontier{0, individual};
@@ -175,18 +205,31 @@ void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& resu
   RemoveValue(result, individual);
 }
 
-void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {
+namespace {
+
+template <class Offspring>
+void CountDescendantsOf(const Offspring& offspring, const IntegerArray& listed, IntegerArray& counts) {
   // Counting everyone costs about one walk per parent of several offspring,
   // so a few listed are walked on their own.
   thread_local DescendantCounter counter;
   thread_local std::vector<int32_t> total;
-  const int64_t n = static_cast<int64_t>(offspring.size()) - 1;
+  const int64_t n = static_cast<int64_t>(RowsOf(offspring)) - 1;
   if (static_cast<int64_t>(Count(listed)) * 8 >= n && counter.Count(offspring, total)) {
     for (int j = 1; j <= Count(listed); ++j) counts[j] = total[static_cast<size_t>(listed[j])];
     return;
   }
   thread_local WalkMarks walk;
   for (int j = 1; j <= Count(listed); ++j) counts[j] = DescendantCount(offspring, listed[j], walk);
+}
+
+}  // namespace
+
+void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {
+  CountDescendantsOf(offspring, listed, counts);
+}
+
+void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts) {
+  CountDescendantsOf(offspring, listed, counts);
 }
 
 void CountOffspring(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {

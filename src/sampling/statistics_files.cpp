@@ -5,6 +5,7 @@
 #include <charconv>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -73,16 +74,15 @@ long long IdOf(const DemographicObj& demographic, int32_t individual) {
 
 // The offspring lists of buffered sample s, rebuilt from its pedigree as the
 // sampler built them.
-void SampleOffspring(const StatisticsType& b, int s, InversePedigreeType& offspring) {
+void SampleOffspring(const StatisticsType& b, int s, FlatOffspring& offspring) {
   const int n = Count(b.pedigrees) / b.samples;
-  PrepareOffspringLists(offspring, n);
-  BuildInversePedigree(b.pedigrees.data() + static_cast<size_t>(s) * static_cast<size_t>(n), n, offspring);
+  BuildFlatOffspring(b.pedigrees.data() + static_cast<size_t>(s) * static_cast<size_t>(n), n, offspring);
 }
 
 // The lines of buffered sample s for a statistic written sample by sample:
 // COM from its pedigree, FIT, DES and OFF of the listed individuals from its
-// offspring lists.
-void SampleLines(const std::string& code, const StatisticsType& b, int s, const InversePedigreeType& offspring,
+// offspring lists (not read for COM).
+void SampleLines(const std::string& code, const StatisticsType& b, int s, const FlatOffspring& offspring,
                  const IntegerArray& listed, const DemographicObj& demographic, std::string& lines) {
   lines.clear();
   if (code == "COM") {
@@ -94,7 +94,8 @@ void SampleLines(const std::string& code, const StatisticsType& b, int s, const 
     }
   }
   if (code == "FIT")
-    for (int j = 1; j <= Count(listed); ++j) AppendIntegerLine(lines, Count(offspring[static_cast<size_t>(listed[j])]));
+    for (int j = 1; j <= Count(listed); ++j)
+      AppendIntegerLine(lines, static_cast<long long>(offspring.Of(static_cast<size_t>(listed[j])).size()));
   if (code == "DES") {
     thread_local IntegerArray counts;
     counts.assign(listed.size(), 0);
@@ -103,42 +104,11 @@ void SampleLines(const std::string& code, const StatisticsType& b, int s, const 
   }
   if (code == "OFF")
     for (int j = 1; j <= Count(listed); ++j) {
-      const IntegerArray& children = offspring[static_cast<size_t>(listed[j])];
-      AppendIntegerLine(lines, Count(children));
-      for (int k = 1; k <= Count(children); ++k) AppendIntegerLine(lines, IdOf(demographic, children[k]));
+      const std::span<const int32_t> children = offspring.Of(static_cast<size_t>(listed[j]));
+      AppendIntegerLine(lines, static_cast<long long>(children.size()));
+      for (const int32_t child : children) AppendIntegerLine(lines, IdOf(demographic, child));
     }
 }
-
-}  // namespace
-
-// Offspring lists that outlive the threads of a flush: each chunk of tasks
-// borrows one, so their many small lists are made a few times per job, not
-// once per thread and flush.
-struct OffspringPool {
-  std::mutex mutex;
-  std::vector<std::unique_ptr<InversePedigreeType>> spare;
-  struct Lease {
-    explicit Lease(OffspringPool& p) : pool(p) {
-      std::lock_guard<std::mutex> lock(pool.mutex);
-      if (pool.spare.empty()) {
-        lists = std::make_unique<InversePedigreeType>();
-        return;
-      }
-      lists = std::move(pool.spare.back());
-      pool.spare.pop_back();
-    }
-    ~Lease() {
-      std::lock_guard<std::mutex> lock(pool.mutex);
-      pool.spare.push_back(std::move(lists));
-    }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    OffspringPool& pool;
-    std::unique_ptr<InversePedigreeType> lists;
-  };
-};
-
-namespace {
 
 // The threads a flush counts on: after the first full buffer the job flushes
 // every sample, at most four files of one sample, so more threads would only
@@ -150,20 +120,22 @@ bool BySample(const std::string& code) { return code == "FIT" || code == "DES" |
 // Every sample is counted on its own: the lines of samples [first, first +
 // count) for each of codes, each file's sample a task of its own on up to
 // `threads` threads; lines[c * count + k] for codes[c] and sample first + k.
-// The lines are the same for any thread count.
+// A sample's offspring lists are built once, by the first of its tasks that
+// reads them, and shared by the others. The lines are the same for any
+// thread count.
 std::vector<std::string> CountLines(const TraceObj& trace, const DemographicObj& demographic,
                                     const std::vector<std::string>& codes, int first, int count, int threads) {
   std::vector<std::string> lines(codes.size() * static_cast<size_t>(count));
-  if (!trace.offspringPool) trace.offspringPool = std::make_shared<OffspringPool>();
-  OffspringPool& pool = *trace.offspringPool;
+  std::vector<FlatOffspring> offspring(static_cast<size_t>(count));
+  const std::unique_ptr<std::once_flag[]> built(new std::once_flag[static_cast<size_t>(count)]);
   ParallelChunks(static_cast<int64_t>(lines.size()), threads, [&](int64_t begin, int64_t end) {
-    const OffspringPool::Lease lease(pool);
-    InversePedigreeType& offspring = *lease.lists;
     for (int64_t task = begin; task < end; ++task) {
       const std::string& code = codes[static_cast<size_t>(task / count)];
-      const int s = first + static_cast<int>(task % count);
-      if (code != "COM") SampleOffspring(trace.buffer, s, offspring);
-      SampleLines(code, trace.buffer, s, offspring, trace.outputList, demographic, lines[static_cast<size_t>(task)]);
+      const int k = static_cast<int>(task % count);
+      FlatOffspring& lists = offspring[static_cast<size_t>(k)];
+      if (code != "COM") std::call_once(built[k], [&] { SampleOffspring(trace.buffer, first + k, lists); });
+      SampleLines(code, trace.buffer, first + k, lists, trace.outputList, demographic,
+                  lines[static_cast<size_t>(task)]);
     }
   });
   return lines;

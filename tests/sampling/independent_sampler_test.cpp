@@ -34,6 +34,20 @@ TEST(SampleByLog2Weight, ProbabilitiesFromLog2Weights) {
   EXPECT_EQ(a.seed, b.seed);
 }
 
+// Long lists of the shapes that decide how much of a list's cumulative
+// weights the sampler keeps: halving and slower decay (few kept, the rest
+// computed in about 1 % of the draws), flat and ascending (all kept, the last
+// entry drawn past them), one entry.
+RealArray Shaped(int shape) {
+  const struct {
+    int m;
+    double slope, offset;
+  } shapes[] = {{60, -1.0, 0}, {300, -0.5, -7}, {50, 0, 0}, {80, 0.05, 0}, {1, 0, 3}};
+  RealArray w{0};
+  for (int k = 1; k <= shapes[shape].m; ++k) w.push_back(shapes[shape].offset + shapes[shape].slope * k);
+  return w;
+}
+
 TEST(SampleIndependentPosterior, SameIndexAsTheScanAndOneDrawPerIndividual) {
   UniformGenerator weights;
   LikListList lists(1);
@@ -43,19 +57,21 @@ TEST(SampleIndependentPosterior, SameIndexAsTheScanAndOneDrawPerIndividual) {
     for (int k = 1; k <= m; ++k) w.push_back(-1000 * weights.Draw() * (i % 3 == 0 ? 5 : 0.01));
     lists.push_back(ListOf(w));
   }
+  for (int i = 0; i < 20; ++i) lists.push_back(ListOf(Shaped(i % 5)));
+  const int n = Count(lists), samples = 1000;
   for (bool edgeCode : {false, true}) {
     TraceObj trace;
     trace.statistics = StatisticFlags{false, false, false, false, false, true, true};
     trace.bufferSize = 0;
-    trace.sampleCount = 200;
+    trace.sampleCount = samples;
     UniformGenerator g, scan;
     DemographicObj d;
     SampleIndependentPosterior(lists, trace, edgeCode, d, g, {});
-    ASSERT_EQ(Count(trace.buffer.pedigrees), 200 * 40);
+    ASSERT_EQ(Count(trace.buffer.pedigrees), samples * n);
     int k = 0;
-    for (int s = 1; s <= 200; ++s) {
+    for (int s = 1; s <= samples; ++s) {
       double score = 0;
-      for (int i = 1; i <= 40; ++i) {
+      for (int i = 1; i <= n; ++i) {
         const RealArray& w = edgeCode ? lists[i].adjustedLogLik : lists[i].logLik;
         const int index = SampleByLog2Weight(w, scan);
         ASSERT_EQ(trace.buffer.pedigrees[++k].parent1, index);

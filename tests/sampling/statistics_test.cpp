@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <span>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -50,6 +51,21 @@ InversePedigreeType Offspring(const PedigreeType& p) {
   return o;
 }
 
+// Random pedigrees of n individuals whose parents are any of the `span`
+// records before them (a parent may repeat); `cycle` makes record 1 a child
+// of record n as well.
+PedigreeType RandomPedigree(int n, int span, bool cycle, uint32_t seed) {
+  UniformGenerator g{seed};
+  PedigreeType p = NewArray<PedigreeType>(n);
+  auto pick = [&](int i) {
+    const int lo = std::max(1, i - span);
+    return i == 1 || g.Draw() < 0.2 ? 0 : lo + static_cast<int>(g.Draw() * (i - lo));
+  };
+  for (int i = 1; i <= n; ++i) p[i] = ParentPair{pick(i), pick(i)};
+  if (cycle) p[1].parent1 = n;
+  return p;
+}
+
 TEST(Lists, AddUniqueAndRemoveValue) {
   IntegerArray list{0};
   AddUnique(list, 5);
@@ -61,12 +77,32 @@ TEST(Lists, AddUniqueAndRemoveValue) {
   EXPECT_EQ(list, (IntegerArray{0, 3}));
 }
 
+// The flat lists hold what the per-individual lists hold.
+void ExpectSameLists(const InversePedigreeType& o, const FlatOffspring& flat) {
+  ASSERT_EQ(flat.Rows(), o.size());
+  for (size_t x = 0; x < o.size(); ++x) {
+    const std::span<const int32_t> children = flat.Of(x);
+    EXPECT_EQ(IntegerArray(o[x].begin() + 1, o[x].end()), IntegerArray(children.begin(), children.end())) << x;
+  }
+}
+
+FlatOffspring Flat(const PedigreeType& p) {
+  FlatOffspring flat;
+  BuildFlatOffspring(p.data(), Count(p), flat);
+  return flat;
+}
+
 TEST(BuildInversePedigree, AscendingOnceEachAndSkipsUnknownParents) {
   const PedigreeType p = Pedigree({{0, 0}, {1, -1}, {1, 1}, {2, 1}});
   const InversePedigreeType o = Offspring(p);
   EXPECT_EQ(o[1], (IntegerArray{0, 2, 3, 4}));
   EXPECT_EQ(o[2], (IntegerArray{0, 4}));
   EXPECT_EQ(o[3], (IntegerArray{0}));
+  ExpectSameLists(o, Flat(p));
+  // Rebuilt into the arrays of a larger pedigree.
+  FlatOffspring flat = Flat(RandomPedigree(50, 10, false, 3));
+  BuildFlatOffspring(p.data(), Count(p), flat);
+  ExpectSameLists(o, flat);
 }
 
 TEST(Descendants, InbreedingCountedOnceAndCyclesEnd) {
@@ -88,21 +124,6 @@ TEST(Descendants, InbreedingCountedOnceAndCyclesEnd) {
   EXPECT_EQ(c2[1], 2);  // 1 and 3; itself excluded
 }
 
-// Random pedigrees of n individuals whose parents are any of the `span`
-// records before them (a parent may repeat); `cycle` makes record 1 a child
-// of record n as well.
-PedigreeType RandomPedigree(int n, int span, bool cycle, uint32_t seed) {
-  UniformGenerator g{seed};
-  PedigreeType p = NewArray<PedigreeType>(n);
-  auto pick = [&](int i) {
-    const int lo = std::max(1, i - span);
-    return i == 1 || g.Draw() < 0.2 ? 0 : lo + static_cast<int>(g.Draw() * (i - lo));
-  };
-  for (int i = 1; i <= n; ++i) p[i] = ParentPair{pick(i), pick(i)};
-  if (cycle) p[1].parent1 = n;
-  return p;
-}
-
 TEST(Descendants, AllListedMatchTheGenerationWalk) {
   // Wide and deep pedigrees across several blocks, listed in a shuffled
   // order, and a cyclic one that every count must still survive.
@@ -111,11 +132,16 @@ TEST(Descendants, AllListedMatchTheGenerationWalk) {
     bool cycle;
   } cases[] = {{3000, 3000, false}, {2600, 40, false}, {1500, 60, true}, {70, 5, false}};
   for (const auto& c : cases) {
-    const InversePedigreeType o = Offspring(RandomPedigree(c.n, c.span, c.cycle, 17u + c.n));
+    const PedigreeType p = RandomPedigree(c.n, c.span, c.cycle, 17u + c.n);
+    const InversePedigreeType o = Offspring(p);
+    const FlatOffspring flat = Flat(p);
+    ExpectSameLists(o, flat);
     IntegerArray listed = NewArray<IntegerArray>(c.n);
     for (int j = 1; j <= c.n; ++j) listed[j] = 1 + (j * 7919) % c.n;
-    IntegerArray counts(listed.size(), -1);
+    IntegerArray counts(listed.size(), -1), flatCounts(listed.size(), -1);
     CountDescendants(o, listed, counts);
+    CountDescendants(flat, listed, flatCounts);
+    ASSERT_EQ(counts, flatCounts) << "n " << c.n;
     for (int j = 1; j <= c.n; j += 1 + c.n / 40) {
       IntegerArray result;
       CollectDescendants(o, result, listed[j]);
@@ -123,9 +149,11 @@ TEST(Descendants, AllListedMatchTheGenerationWalk) {
     }
     // One listed individual is walked: the same counts for every one.
     for (int j = 1; j <= c.n; ++j) {
-      IntegerArray one(2, 0);
+      IntegerArray one(2, 0), flatOne(2, 0);
       CountDescendants(o, IntegerArray{0, listed[j]}, one);
+      CountDescendants(flat, IntegerArray{0, listed[j]}, flatOne);
       ASSERT_EQ(counts[j], one[1]) << "n " << c.n << " individual " << listed[j];
+      ASSERT_EQ(one[1], flatOne[1]) << "n " << c.n << " individual " << listed[j];
     }
   }
 }
