@@ -54,6 +54,35 @@ void BM_FindSiblingGroups(benchmark::State& state) {
 // The argument is the size of each of the ten families.
 BENCHMARK(BM_FindSiblingGroups)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
 
+// A cohort of 40 unrelated members at one locus of 4 alleles: their compatible
+// sets grow without practical end, and the search is refused. The time is
+// the wait for the refusal, on one thread and on every CPU.
+void BM_RunawayCohortRefused(benchmark::State& state) {
+  constexpr int kRunawayMembers = 40, kRunawayLoci = 1, kRunawayAlleles = 4;
+  tav::UniformGenerator rng;
+  tav::dna_type g;
+  g.individuals = kRunawayMembers;
+  g.loci = kRunawayLoci;
+  g.genotypes.assign(kRunawayMembers + 1, tav::IntegerArray(2 * kRunawayLoci + 1, 0));
+  for (int i = 1; i <= kRunawayMembers; ++i)
+    for (int c = 1; c <= 2 * kRunawayLoci; ++c)
+      g.genotypes[i][c] = 1 + static_cast<int32_t>(rng.Draw() * kRunawayAlleles);
+  tav::OrderAllelePairs(g);
+  tav::IntegerArray members = tav::NewArray<tav::IntegerArray>(kRunawayMembers);
+  for (int i = 1; i <= kRunawayMembers; ++i) members[i] = i;
+  for (auto _ : state) {
+    tav::IntegerArrayList groups;
+    try {
+      tav::FindSiblingGroups(members, groups, g, 3, tav::kDefaultSiblingSearchSteps, nullptr,
+                             static_cast<int>(state.range(0)));
+      state.SkipWithError("the search was not refused");
+    } catch (const std::exception&) {
+    }
+  }
+}
+// The argument is the thread count (0 = every CPU).
+BENCHMARK(BM_RunawayCohortRefused)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,13 +2,19 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/errors.h"
-#include "core/text.h"
+#include "core/threads.h"
+#include "siblings/search_parts.h"
 #include "siblings/siblings.h"
 
 namespace tav {
 
 namespace {
+
+using sibsearch::CohortIndex;
+using sibsearch::GroupList;
+using sibsearch::RoundPlan;
+using sibsearch::SearchBudget;
+using sibsearch::WorkPlan;
 
 // The at most four distinct genotypes and labels seen so far at one locus.
 struct LocusTally {
@@ -43,180 +49,51 @@ struct LocusTally {
   }
 };
 
-// What the search keeps about one cohort: each member's position (from 0) and,
-// for cohorts of up to kTripleTableMembers, which triples of positions passed
-// the locus test. Since the test is monotone (a set passes only when all its
-// subsets do), one failed triple inside a union proves that union fails.
-constexpr int kTripleTableMembers = 400;  // 400^3 bits = 8 MB
-
-class CohortIndex {
- public:
-  explicit CohortIndex(const IntegerArray& members) : m_(Count(members)), words_((m_ + 63) / 64) {
-    positionOf_.assign(static_cast<size_t>(members[m_]) + 1, 0);
-    for (int i = 1; i <= m_; ++i) positionOf_[members[i]] = i - 1;
-    if (m_ <= kTripleTableMembers) triples_.assign((static_cast<size_t>(m_) * m_ * m_ + 63) / 64, 0);
-  }
-  int Words() const { return words_; }
-  int Members() const { return m_; }
-  int32_t PositionOf(int32_t record) const { return positionOf_[record]; }
-  // Positions i < j < k.
-  void MarkCompatibleTriple(int i, int j, int k) {
-    if (triples_.empty()) return;
-    const size_t bit = TripleBit(i, j, k);
-    triples_[bit / 64] |= uint64_t{1} << (bit % 64);
-  }
-  // False only when the triple of positions is known to fail.
-  bool MayBeCompatible(int a, int b, int c) const {
-    if (triples_.empty()) return true;
-    if (a > b) std::swap(a, b);
-    if (b > c) std::swap(b, c);
-    if (a > b) std::swap(a, b);
-    const size_t bit = TripleBit(a, b, c);
-    return (triples_[bit / 64] >> (bit % 64)) & 1;
-  }
-
- private:
-  size_t TripleBit(int i, int j, int k) const {
-    return (static_cast<size_t>(i) * m_ + static_cast<size_t>(j)) * m_ + static_cast<size_t>(k);
-  }
-  int m_, words_;
-  std::vector<int32_t> positionOf_;  // record number -> position in members
-  std::vector<uint64_t> triples_;
-};
-
-// The candidate groups of one round of a cohort's search, in list order. Each
-// group is also kept as a bit set over the members' positions, so that the
-// subset test of a round costs a few word operations per group (the same
-// answers as IsSubsetOf on the lists).
-// Candidate groups can grow exponentially with the size of full-sib families
-// (and with markers of low diversity); past this many in one list, or this
-// many pair and subset tests in one cohort, the search stops with a message
-// instead of exhausting memory or running for hours.
-constexpr size_t kMaxCandidateGroups = 5'000'000;
-
-[[noreturn]] void ThrowSearchTooLarge(int members, const std::string& what) {
-  throw EInvalidInt("The sibling search of a cohort of " + IntToStr(members) + " members needs more than " + what +
-                    ": search smaller cohorts (By group variable) or use more loci.");
-}
-
-// Counts the triple, pair and subset tests of one cohort's search against a
-// limit, and reports the search's progress (the meter may end the search).
-class SearchBudget {
- public:
-  SearchBudget(int members, long long limit, ProgressMeter* meter) : members_(members), limit_(limit), meter_(meter) {}
-  void Spend(long long steps) {
-    used_ += steps;
-    if (used_ > limit_) ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
-  }
-  // Refuses at once a step whose tests, counted before it starts, would pass
-  // the limit: a search refused here would pass it within that step anyway.
-  // Only tests certain to be spent are counted, so no search that ends
-  // within the limit is refused.
-  void Reserve(double steps) const {
-    if (steps > static_cast<double>(limit_ - used_))
-      ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests");
-  }
-  void Progress(double fraction) {
-    if (meter_) meter_->Update(fraction);
-  }
-
- private:
-  int members_;
-  long long limit_;
-  long long used_ = 0;
-  ProgressMeter* meter_;
-};
-
-class GroupList {
- public:
-  explicit GroupList(const CohortIndex& cohort) : cohort_(cohort), words_(cohort.Words()) {}
-  size_t Size() const { return groups_.size(); }
-  const IntegerArray& operator[](size_t i) const { return groups_[i]; }
-  void Add(const IntegerArray& group) {
-    if (groups_.size() >= kMaxCandidateGroups)
-      ThrowSearchTooLarge(cohort_.Members(),
-                          IntToStr(static_cast<long long>(kMaxCandidateGroups)) + " candidate groups");
-    groups_.push_back(group);
-    sizes_.push_back(Count(group));
-    bits_.resize(bits_.size() + words_, 0);
-    SetBits(group, &bits_[bits_.size() - words_]);
-  }
-  // True when group is a subset of a group in the list.
-  bool HoldsSupersetOf(const IntegerArray& group) {
-    probe_.assign(words_, 0);
-    SetBits(group, probe_.data());
-    const int32_t size = Count(group);
-    for (size_t g = sizes_.size(); g-- > 0;) {  // recent groups are the likelier supersets
-      if (sizes_[g] < size) continue;
-      const uint64_t* other = &bits_[g * words_];
-      int w = 0;
-      while (w < words_ && (probe_[w] & ~other[w]) == 0) ++w;
-      if (w == words_) return true;
-    }
-    return false;
-  }
-  // True when the union of groups a and b holds a triple known to fail: the
-  // first two members of a with the first member of b that a lacks.
-  bool UnionSurelyFails(size_t a, size_t b) const {
-    for (int w = 0; w < words_; ++w) {
-      const uint64_t extra = bits_[b * words_ + w] & ~bits_[a * words_ + w];
-      if (extra == 0) continue;
-      const int p = w * 64 + __builtin_ctzll(extra);
-      return !cohort_.MayBeCompatible(cohort_.PositionOf(groups_[a][1]), cohort_.PositionOf(groups_[a][2]), p);
-    }
-    return false;  // b within a: the union is a itself
-  }
-  // Empties the list, keeping its storage.
-  void Clear() {
-    groups_.clear();
-    sizes_.clear();
-    bits_.clear();
-  }
-  void Swap(GroupList& other) {
-    groups_.swap(other.groups_);
-    sizes_.swap(other.sizes_);
-    bits_.swap(other.bits_);
-  }
-
- private:
-  void SetBits(const IntegerArray& group, uint64_t* bits) const {
-    for (int i = 1; i <= Count(group); ++i) {
-      const int32_t p = cohort_.PositionOf(group[i]);
-      bits[p / 64] |= uint64_t{1} << (p % 64);
-    }
-  }
-  const CohortIndex& cohort_;
-  int words_;
-  std::vector<IntegerArray> groups_;
-  IntegerArray sizes_;          // member counts, in list order (from 0)
-  std::vector<uint64_t> bits_;  // words_ per group, in list order
-  std::vector<uint64_t> probe_;
-};
-
 // Every compatible triple of members, in the order i < j < k, into seeds and
-// the cohort's triple table.
+// the cohort's triple table. The triples of a block of first members are
+// tested on several threads, then added in order.
 void SeedTriples(const IntegerArray& members, const dna_type& genotypes, CohortIndex& cohort, GroupList& seeds,
-                 SearchBudget& budget) {
+                 SearchBudget& budget, const WorkPlan& work) {
   const int m = Count(members);
   const double triples = static_cast<double>(m) * (m - 1) * (m - 2) / 6;
   budget.Reserve(triples);
+  const int threads = ThreadCount(work.threads, m);
+  const auto pairsAfter = [m](int i) { return static_cast<long long>(m - i) * (m - i - 1) / 2; };
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> found;
   IntegerArray triple(4, 0);
   double done = 0;
-  for (int i = 1; i <= m; ++i) {
-    budget.Progress(done / triples);
-    const long long pairs = static_cast<long long>(m - i) * (m - i - 1) / 2;
-    budget.Spend(pairs);
-    done += static_cast<double>(pairs);
-    triple[1] = members[i];
-    for (int j = i + 1; j <= m; ++j) {
-      triple[2] = members[j];
-      for (int k = j + 1; k <= m; ++k) {
+  for (int begin = 1; begin <= m;) {
+    int end = begin;
+    for (double tests = 0; end <= m && tests < static_cast<double>(work.pairsPerBlock) * threads; ++end)
+      tests += static_cast<double>(pairsAfter(end));
+    found.assign(static_cast<size_t>(end - begin), {});
+    ParallelChunks(end - begin, threads, [&](int64_t first, int64_t last) {
+      IntegerArray t(4, 0);
+      for (int64_t r = first; r < last; ++r) {
+        const int i = begin + static_cast<int>(r);
+        t[1] = members[i];
+        for (int j = i + 1; j <= m; ++j) {
+          t[2] = members[j];
+          for (int k = j + 1; k <= m; ++k) {
+            t[3] = members[k];
+            if (SibshipCompatible(t, genotypes)) found[static_cast<size_t>(r)].emplace_back(j, k);
+          }
+        }
+      }
+    });
+    for (int i = begin; i < end; ++i) {
+      budget.Progress(done / triples);
+      budget.Spend(pairsAfter(i));
+      done += static_cast<double>(pairsAfter(i));
+      triple[1] = members[i];
+      for (const auto& [j, k] : found[static_cast<size_t>(i - begin)]) {
+        triple[2] = members[j];
         triple[3] = members[k];
-        if (!SibshipCompatible(triple, genotypes)) continue;
         seeds.Add(triple);
         cohort.MarkCompatibleTriple(i - 1, j - 1, k - 1);
       }
     }
+    begin = end;
   }
 }
 
@@ -224,25 +101,26 @@ void ReportIfLargeEnough(const IntegerArray& group, IntegerArrayList& groups, in
   if (Count(group) >= minimumSize) Append(groups, group);
 }
 
+// The share of a round's progress that finding its compatible pairs takes.
+constexpr double kPairFindingShare = 0.5;
+
 // One merging round over q: compatible unions go to next (unless a subset of
 // one already there), groups left without a partner are reported. Returns
-// whether any pair merged; unions counts the compatible unions.
-bool MergeRound(const GroupList& q, GroupList& next, IntegerArrayList& groups, const dna_type& genotypes,
-                int minimumSize, SearchBudget& budget, long long& unions) {
-  unions = 0;
+// whether any pair merged.
+bool MergeRound(const GroupList& q, const dna_type& genotypes, GroupList& next, IntegerArrayList& groups,
+                int minimumSize, SearchBudget& budget, const WorkPlan& work) {
   const size_t len = q.Size();
+  RoundPlan plan(q, genotypes, work, budget, kPairFindingShare);
   std::vector<uint8_t> merged(len, 0);
   bool anyMerged = false;
   IntegerArray unionGroup;
   const double pairs = static_cast<double>(len) * (static_cast<double>(len) - 1) / 2;
   for (size_t k = 0; k + 1 < len; ++k) {
-    budget.Progress(1 - static_cast<double>(len - k) * static_cast<double>(len - k - 1) / 2 / pairs);
+    const double left = static_cast<double>(len - k) * static_cast<double>(len - k - 1) / 2;
+    budget.Progress(kPairFindingShare + (1 - kPairFindingShare) * (1 - left / pairs));
     budget.Spend(static_cast<long long>(len - k));
-    for (size_t l = k + 1; l < len; ++l) {
-      if (q.UnionSurelyFails(k, l)) continue;
+    for (const uint32_t l : plan.Partners(k)) {
       MergeSortedUnion(q[k], q[l], unionGroup);
-      if (!SibshipCompatible(unionGroup, genotypes)) continue;
-      ++unions;
       budget.Spend(static_cast<long long>(next.Size()));
       if (!next.HoldsSupersetOf(unionGroup)) next.Add(unionGroup);
       merged[k] = merged[l] = 1;
@@ -252,13 +130,6 @@ bool MergeRound(const GroupList& q, GroupList& next, IntegerArrayList& groups, c
   }
   if (len > 0 && !merged[len - 1]) ReportIfLargeEnough(q[len - 1], groups, minimumSize);
   return anyMerged;
-}
-
-// The pair tests of a merging round over LEN groups, as MergeRound spends them.
-double RoundPairTests(size_t len) {
-  if (len < 2) return 0;
-  const double n = static_cast<double>(len);
-  return (n - 1) * (n + 2) / 2;
 }
 
 }  // namespace
@@ -319,8 +190,17 @@ void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray
 }
 
 void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
-                       int minimumSize, long long maxSearchSteps, ProgressMeter* meter) {
-  if (Count(members) <= 2) return;
+                       int minimumSize, long long maxSearchSteps, ProgressMeter* meter, int threads) {
+  WorkPlan work;
+  work.threads = threads;
+  sibsearch::SearchCohort(members, groups, genotypes, minimumSize, maxSearchSteps, meter, work);
+}
+
+namespace sibsearch {
+
+long long SearchCohort(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
+                       int minimumSize, long long maxSearchSteps, ProgressMeter* meter, const WorkPlan& work) {
+  if (Count(members) <= 2) return 0;
   // The locus test is monotone: when all members pass together, so does every
   // subset, and the rounds can only end with the one group of all members
   // (every group always merges, and the union of a round's groups never
@@ -328,20 +208,20 @@ void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, co
   // with the cohort, as it does when no genotype columns are set.
   if (SibshipCompatible(members, genotypes)) {
     ReportIfLargeEnough(members, groups, minimumSize);
-    return;
+    return 0;
   }
   CohortIndex cohort(members);
   GroupList candidates(cohort), round(cohort);
   SearchBudget budget(Count(members), maxSearchSteps, meter);
-  SeedTriples(members, genotypes, cohort, candidates, budget);
+  SeedTriples(members, genotypes, cohort, candidates, budget, work);
   bool merged = true;
   while (merged) {
-    budget.Reserve(RoundPairTests(candidates.Size()));
     round.Swap(candidates);
     candidates.Clear();
-    long long unions = 0;
-    merged = MergeRound(round, candidates, groups, genotypes, minimumSize, budget, unions);
+    merged = MergeRound(round, genotypes, candidates, groups, minimumSize, budget, work);
   }
+  return budget.Used();
 }
 
+}  // namespace sibsearch
 }  // namespace tav

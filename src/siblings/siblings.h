@@ -45,13 +45,16 @@ void MergeSortedUnion(const IntegerArray& a, const IntegerArray& b, IntegerArray
 // the search of one cohort would need more than maxSearchSteps triple, pair
 // and subset tests (the default stops a runaway search after some seconds) or
 // more candidate groups than memory holds; groups appended before stay. The
-// tests of the triples and of each round's pairs are counted before they
-// start, so a step that alone passes the limit is refused at once. meter, when given, gets the
-// progress of the triples and of each round and may end the search by throwing.
+// triples and each round's compatible pairs are found before the round
+// merges anything, with a lower bound of the subset tests it will spend, so
+// a step sure to pass the limit is refused before it starts. The tests run
+// on threads (0 = every CPU the process may use); the groups do not depend
+// on their count. meter, when given, gets the progress of the triples and of
+// each round and may end the search by throwing.
 constexpr long long kDefaultSiblingSearchSteps = 40'000'000'000LL;
 void FindSiblingGroups(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
                        int minimumSize, long long maxSearchSteps = kDefaultSiblingSearchSteps,
-                       ProgressMeter* meter = nullptr);
+                       ProgressMeter* meter = nullptr, int threads = 0);
 
 // ---- report lines -----------------------------------------------------------
 // The two punctuation boxes of one destination (memo or file).

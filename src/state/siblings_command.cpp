@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "core/files.h"
+#include "core/threads.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
 #include "results/results.h"
@@ -43,6 +44,13 @@ struct FoundGroups {
   std::vector<IntegerArrayList> groups{IntegerArrayList()};
 };
 
+// The job's "threads" setting (or --threads): empty or not a count means
+// every CPU the process may use.
+int SearchThreads(const AppState& state) {
+  int threads = 0;
+  return ParseThreadCount(Trim(state.job.threads), threads) ? threads : 0;
+}
+
 // Searches every cohort and writes its lines to the memo and the open file.
 void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int minimumSize, TextFileWriter* file,
                          FoundGroups& found, ProgressMeter& meter) {
@@ -59,7 +67,8 @@ void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int 
   for (int c = 1; c <= Count(labels); ++c) {
     IntegerArrayList groups;
     meter.Begin("Sibling groups, cohort " + IntToStr(c) + " of " + IntToStr(Count(labels)));
-    FindSiblingGroups(cohorts[c], groups, genotypes, minimumSize, kDefaultSiblingSearchSteps, &meter);
+    FindSiblingGroups(cohorts[c], groups, genotypes, minimumSize, kDefaultSiblingSearchSteps, &meter,
+                      SearchThreads(state));
     if (page.toMemo)
       for (std::string& line : CohortReportLines(labels[c], groups, minimumSize, memoPunctuation))
         state.memo.Append(std::move(line));

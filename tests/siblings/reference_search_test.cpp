@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "core/generator.h"
+#include "core/errors.h"
+#include "siblings/search_parts.h"
 #include "siblings/siblings.h"
 
 namespace tav {
@@ -49,6 +51,22 @@ std::optional<IntegerArrayList> PlainSearch(const IntegerArray& members, const d
   return groups;
 }
 
+dna_type RandomGenotypes(UniformGenerator& random, int n, int loci, int alleles) {
+  dna_type g;
+  g.individuals = n;
+  g.loci = loci;
+  g.genotypes.assign(n + 1, IntegerArray(2 * loci + 1, 0));
+  for (int i = 1; i <= n; ++i)
+    for (int c = 1; c <= 2 * loci; ++c) g.genotypes[i][c] = 1 + static_cast<int>(random.Draw() * alleles);
+  OrderAllelePairs(g);
+  return g;
+}
+
+// Ways of splitting the work that must not change the groups: one thread or
+// several, blocks of one pair test, and no pairs kept between the passes of
+// a round (each block found again when the round merges).
+const sibsearch::WorkPlan kPlans[] = {{1, 1 << 20, 1 << 24}, {4, 1, 1 << 24}, {3, 2, 0}, {2, 7, 5}};
+
 TEST(SiblingSearch, SameGroupsAsThePlainSearch) {
   UniformGenerator random;
   int compared = 0;
@@ -56,26 +74,56 @@ TEST(SiblingSearch, SameGroupsAsThePlainSearch) {
     const int n = 3 + static_cast<int>(random.Draw() * 6);
     const int loci = 1 + static_cast<int>(random.Draw() * 2);
     const int alleles = 2 + static_cast<int>(random.Draw() * 3);
-    dna_type g;
-    g.individuals = n;
-    g.loci = loci;
-    g.genotypes.assign(n + 1, IntegerArray(2 * loci + 1, 0));
-    for (int i = 1; i <= n; ++i)
-      for (int c = 1; c <= 2 * loci; ++c) g.genotypes[i][c] = 1 + static_cast<int>(random.Draw() * alleles);
-    OrderAllelePairs(g);
+    const dna_type g = RandomGenotypes(random, n, loci, alleles);
     IntegerArray members(1, 0);
     for (int i = 1; i <= n; ++i)
       if (random.Draw() < 0.8) members.push_back(i);
     const int minimumSize = static_cast<int>(random.Draw() * 5);
     std::optional<IntegerArrayList> want = PlainSearch(members, g, minimumSize, 30, 300);
     if (!want) continue;
+    if (Count(*want) == 0) want->clear();
     IntegerArrayList got;
     FindSiblingGroups(members, got, g, minimumSize);
-    if (Count(*want) == 0) want->clear();
     ASSERT_EQ(got, *want) << "trial " << trial;
+    for (const sibsearch::WorkPlan& plan : kPlans) {
+      got.clear();
+      sibsearch::SearchCohort(members, got, g, minimumSize, kDefaultSiblingSearchSteps, nullptr, plan);
+      ASSERT_EQ(got, *want) << "trial " << trial << ", " << plan.threads << " threads";
+    }
     ++compared;
   }
   EXPECT_GT(compared, 500);
+}
+
+// A limit of exactly the tests a search spends lets it end; one less refuses
+// it, the same for every split of the work. So the refusals made before a
+// round starts, from a lower bound of its tests, never stop a search that
+// would end within its limit.
+TEST(SiblingSearch, LimitOfTheTestsSpentIsEnough) {
+  UniformGenerator random;
+  int searched = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = 8 + static_cast<int>(random.Draw() * 17);
+    const dna_type g = RandomGenotypes(random, n, 2, 3 + static_cast<int>(random.Draw() * 4));
+    IntegerArray members(1, 0);
+    for (int i = 1; i <= n; ++i) members.push_back(i);
+    IntegerArrayList want;
+    long long spent = 0;
+    try {
+      spent = sibsearch::SearchCohort(members, want, g, 3, 10'000'000, nullptr, kPlans[0]);
+    } catch (const EInvalidInt&) {
+      continue;  // a runaway cohort
+    }
+    if (spent == 0) continue;
+    for (const sibsearch::WorkPlan& plan : kPlans) {
+      IntegerArrayList got;
+      EXPECT_EQ(sibsearch::SearchCohort(members, got, g, 3, spent, nullptr, plan), spent) << "trial " << trial;
+      EXPECT_EQ(got, want) << "trial " << trial;
+      EXPECT_THROW(sibsearch::SearchCohort(members, got, g, 3, spent - 1, nullptr, plan), EInvalidInt);
+    }
+    ++searched;
+  }
+  EXPECT_GT(searched, 40);
 }
 
 }  // namespace
