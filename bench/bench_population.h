@@ -32,7 +32,6 @@ struct Population {
   DemographicObj demographic;
   PedigreeType reference;
   frequency_list freq;
-  frequency_list_list transmission;
 };
 
 inline int Pick(UniformGenerator& g, int count) { return static_cast<int>(g.Draw() * count); }
@@ -97,7 +96,6 @@ inline Population MakePopulation(int n = 2000, int loci = 10, int alleles = 10, 
   IntegerArrayList estimatedLabels;
   EstimateAlleleFrequencies(p.freq, estimatedLabels, raw, p.demographic, FrequencyAgeRange{});
   p.recoded = RecodeAlleles(estimatedLabels, raw, p.demographic.missingAlleleCode);
-  BuildFrequencyLists(p.freq, p.transmission, p.recoded);
   return p;
 }
 
@@ -120,7 +118,7 @@ inline CandidateOptions OneError(int threads) {
 // tolerated error, sorted as for a prior other than Uniform (byAdjusted).
 inline LikListList JobLists(const Population& p, bool byAdjusted = true, int threads = 0) {
   LikListList lists;
-  BuildCandidateLists(lists, p.transmission, p.recoded, p.demographic, true, p.freq, OneError(threads));
+  BuildCandidateLists(lists, p.recoded, p.demographic, true, p.freq, OneError(threads));
   for (int i = 1; i <= Count(lists); ++i) SortCandidateList(lists[i], byAdjusted);
   return lists;
 }

@@ -28,7 +28,7 @@ void BM_BuildCandidateLists(benchmark::State& state) {
   const tav::CandidateOptions options = tav::bench::OneError(static_cast<int>(state.range(1)));
   tav::LikListList lists;
   for (auto _ : state) {
-    tav::BuildCandidateLists(lists, p.transmission, p.recoded, p.demographic, true, p.freq, options);
+    tav::BuildCandidateLists(lists, p.recoded, p.demographic, true, p.freq, options);
     benchmark::DoNotOptimize(lists);
   }
   CountEntries(state, lists);

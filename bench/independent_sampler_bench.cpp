@@ -21,7 +21,6 @@ void BM_SampleIndependentPosterior(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(1));
   tav::bench::Population p = tav::bench::MakePopulation(static_cast<int>(state.range(0)));
   const tav::LikListList lists = tav::bench::JobLists(p, false, threads);
-  tav::frequency_list_list().swap(p.transmission);  // a job drops it once the lists exist
   state.counters["listsPeakMiB"] = tav::bench::PeakMemoryMiB();
   int64_t entries = 0;
   for (int i = 1; i <= tav::Count(lists); ++i) entries += tav::Count(lists[i].pairs);

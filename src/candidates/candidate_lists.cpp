@@ -316,12 +316,12 @@ void SortCandidateList(LikList& list, bool byAdjusted) {
 
 int64_t CandidateEntryLimit() { return UsableMemoryBytes() / LikList::EntryBytes(); }
 
-void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
-                         const DemographicObj& demographic, bool useSex, const frequency_list& freq,
-                         const CandidateOptions& options) {
+void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const DemographicObj& demographic, bool useSex,
+                         const frequency_list& freq, const CandidateOptions& options) {
   const int n = recoded.individuals;
   lists.clear();
-  const ScoringInputs in{T, recoded, freq, options.errors, options.useMissingAlleleCode};
+  CheckAlleleFrequencies(freq, recoded);
+  const ScoringInputs in{recoded, freq, options.errors, options.useMissingAlleleCode};
   ListBuilder builder(lists, in, demographic, useSex, options.entryLimit);
   builder.ScoreFounders();
   try {

@@ -28,16 +28,21 @@ struct ErrorSettings {
   double miscallRate = 0.01;
 };
 
+// Throws EInvalidInt when freq has fewer loci than recoded or an allele index
+// lies beyond its locus' frequencies (the first such allele in locus, then
+// record, then column order).
+void CheckAlleleFrequencies(const frequency_list& freq, const dna_type& recoded);
+
 // T[l][k][a] for loci 1..L, rows 0..n+1: row k the probability that individual
 // k transmits allele a (0.5 per copy, a missing allele spread 0.5 over all),
 // row n+1 the population frequencies, element 0 of rows 1..n+1 = 1.0.
-// Throws EInvalidInt when freq has fewer loci than recoded or an allele index
-// lies beyond its locus' frequencies.
+// Throws as CheckAlleleFrequencies. The scoring computes these values from
+// the genotypes and frequencies as it needs them, without the table.
 void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, const dna_type& recoded);
 
-// Everything that scores a candidate; all references must outlive it.
+// Everything that scores a candidate; all references must outlive it. The
+// alleles must have passed CheckAlleleFrequencies.
 struct ScoringInputs {
-  const frequency_list_list& T;
   const dna_type& recoded;
   const frequency_list& freq;
   ErrorSettings errors;
@@ -105,8 +110,8 @@ int64_t CandidateEntryLimit();
 // given one, else what fits in the memory the process may still use, checked
 // before the lists are built against the accepted singles, the largest lists
 // in flight and an estimate of the pairs, and again for every entry added.
-void BuildCandidateLists(LikListList& lists, const frequency_list_list& T, const dna_type& recoded,
-                         const DemographicObj& demographic, bool useSex, const frequency_list& freq,
-                         const CandidateOptions& options);
+// Throws as CheckAlleleFrequencies first.
+void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const DemographicObj& demographic, bool useSex,
+                         const frequency_list& freq, const CandidateOptions& options);
 
 }  // namespace tav

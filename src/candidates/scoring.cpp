@@ -12,6 +12,24 @@ enum class EntryKind { Founder, Single, Pair };
 // How a locus enters the log-likelihood once the mean of the fitting loci is known.
 enum class LocusKind : uint8_t { OffspringMissing, ParentMissing, Scored };
 
+// The row of the transmission table (BuildFrequencyLists) for one parent slot
+// at one locus, computed from the genotype rather than stored: t[a] is the
+// chance that the slot passes on allele a. A known parent passes each of its
+// alleles with 0.5 per copy, a missing allele (index < 1) 0.5 to every
+// allele; an unknown parent passes allele a with its frequency. Index 0 is
+// 1.0 in every row. The sums are of halves, so every value is exactly the
+// table's.
+struct Transmission {
+  int32_t first = 0, second = 0;       // a known parent's alleles
+  const double* population = nullptr;  // set for an unknown parent: frequencies 1..K
+  double operator[](int a) const {
+    if (a == 0) return 1.0;
+    if (population) return population[a];
+    return Half(first, a) + Half(second, a);
+  }
+  static double Half(int32_t allele, int a) { return allele < 1 || allele == a ? 0.5 : 0.0; }
+};
+
 bool WithinTolerance(EntryKind kind, const CandidateScore& s, const ErrorSettings& e) {
   if (kind == EntryKind::Single) return s.miscalls <= e.maxMiscall && s.miscalls <= e.maxCombined;
   if (kind == EntryKind::Pair)
@@ -38,7 +56,7 @@ bool WithinTolerance(EntryKind kind, const CandidateScore& s, const ErrorSetting
 // - both alleles present but not from different parents: one bit for which
 //   allele is miscalled, one for the parent of the other;
 // - neither allele present: two miscalls, each with its locus and value.
-double PairError(const RealArray& tu, const RealArray& tv, const IntegerArray& gu, const IntegerArray& gv, int col,
+double PairError(const Transmission& tu, const Transmission& tv, const IntegerArray& gu, const IntegerArray& gv, int col,
                  int E, int F, double log2L, double log2K, const ErrorSettings& e, CandidateScore& s) {
   const int a1 = gu[col], a2 = gu[col + 1], b1 = gv[col], b2 = gv[col + 1];
   const bool hasE = E == a1 || E == a2 || E == b1 || E == b2;
@@ -77,11 +95,26 @@ double PairError(const RealArray& tu, const RealArray& tv, const IntegerArray& g
 
 }  // namespace
 
-void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, const dna_type& recoded) {
+void CheckAlleleFrequencies(const frequency_list& freq, const dna_type& recoded) {
   const int n = recoded.individuals, L = recoded.loci;
   if (Count(freq) < L)
     throw EInvalidInt("The allele frequencies describe " + IntToStr(Count(freq)) + " loci, the genetic data " +
                       IntToStr(L));
+  for (int l = 1; l <= L; ++l) {
+    const int K = Count(freq[l]);
+    for (int k = 1; k <= n; ++k)
+      for (int col = 2 * l - 1; col <= 2 * l; ++col) {
+        const int x = recoded.genotypes[k][col];
+        if (x > K)
+          throw EInvalidInt("Allele index " + IntToStr(x) + " of individual " + IntToStr(k) + " at locus " +
+                            IntToStr(l) + " has no frequency");
+      }
+  }
+}
+
+void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, const dna_type& recoded) {
+  CheckAlleleFrequencies(freq, recoded);
+  const int n = recoded.individuals, L = recoded.loci;
   T.assign(static_cast<size_t>(L) + 1, frequency_list());
   for (int l = 1; l <= L; ++l) {
     const int K = Count(freq[l]);
@@ -90,9 +123,6 @@ void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, con
     for (int k = 1; k <= n; ++k) {
       for (int col = 2 * l - 1; col <= 2 * l; ++col) {
         const int x = recoded.genotypes[k][col];
-        if (x > K)
-          throw EInvalidInt("Allele index " + IntToStr(x) + " of individual " + IntToStr(k) + " at locus " +
-                            IntToStr(l) + " has no frequency");
         if (x >= 1) {
           T[l][k][x] += 0.5;
         } else {
@@ -112,9 +142,8 @@ namespace {
 // Returns false when the entry is rejected.
 bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, CandidateScore& s, double& fitSum,
                std::vector<double>& logR, std::vector<LocusKind>& locusKind) {
-  const int n = in.recoded.individuals, L = in.recoded.loci;
+  const int L = in.recoded.loci;
   const EntryKind kind = u == 0 ? EntryKind::Founder : v == 0 ? EntryKind::Single : EntryKind::Pair;
-  const int rowU = u > 0 ? u : n + 1, rowV = v > 0 ? v : n + 1;
   const IntegerArray& g = in.recoded.genotypes[i];
   const IntegerArray& gu = in.recoded.genotypes[u];  // row 0 (all zero) for an unknown parent
   const IntegerArray& gv = in.recoded.genotypes[v];
@@ -134,8 +163,9 @@ bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, Candidat
       if (full) locusKind[l] = LocusKind::ParentMissing;
       continue;
     }
-    const RealArray& tu = in.T[l][rowU];
-    const RealArray& tv = in.T[l][rowV];
+    const Transmission unknown{0, 0, in.freq[l].data()};
+    const Transmission tu = u > 0 ? Transmission{gu[col], gu[col + 1]} : unknown;
+    const Transmission tv = v > 0 ? Transmission{gv[col], gv[col + 1]} : unknown;
     double G = tu[E] * tv[F] + tu[F] * tv[E];
     if (E == F) G = G / 2;
     if (G != 0) {
@@ -157,8 +187,7 @@ bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, Candidat
       s.miscalls += 1;
       s.codeLength += 2 * log2K(l);
       s.codeLength += log2L;
-      const RealArray& population = in.T[l][n + 1];
-      R = std::max(population[E], population[F]) * in.errors.miscallRate;
+      R = std::max(unknown[E], unknown[F]) * in.errors.miscallRate;
     } else {
       R = PairError(tu, tv, gu, gv, col, E, F, log2L, log2K(l), in.errors, s);
     }

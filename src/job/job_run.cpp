@@ -43,7 +43,6 @@ struct JobRun {
   frequency_list freq;
   IntegerArrayList labels;
   dna_type recoded;
-  frequency_list_list transmission;
   LikListList lists;
   bool tables = false;  // result tables by ID wanted (read at "Go")
   PairTally tally;
@@ -245,7 +244,7 @@ double ReadUnsampledParents(JobRun& r) {
 
 void BuildCandidates(JobRun& r) {
   r.meter.Begin("Candidate lists");
-  BuildFrequencyLists(r.freq, r.transmission, r.recoded);
+  CheckAlleleFrequencies(r.freq, r.recoded);
   const bool useSex = r.job().useSexData && r.demographic.hasSexes;
   CandidateOptions options;
   options.errors = ReadErrorSettings(r.job());
@@ -254,11 +253,10 @@ void BuildCandidates(JobRun& r) {
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;
   const double unsampled = ReadUnsampledParents(r);
-  BuildCandidateLists(r.lists, r.transmission, r.recoded, r.demographic, useSex, r.freq, options);
+  BuildCandidateLists(r.lists, r.recoded, r.demographic, useSex, r.freq, options);
   ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled);
   const bool byAdjusted = r.job().prior != PriorType::Uniform;
   for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
-  r.transmission.clear();  // only the lists are read from here on
 }
 
 // A parent value of the reference pedigree that is neither unknown (0, -1)

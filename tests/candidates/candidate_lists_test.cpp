@@ -14,7 +14,6 @@ struct Case {
   dna_type table;
   DemographicObj demo;
   frequency_list freq;
-  frequency_list_list T;
   CandidateOptions options;
   LikListList lists;
   // individuals given as (age, sex, alleles of one locus); K alleles uniform
@@ -41,8 +40,7 @@ struct Case {
     options.threads = 1;
   }
   const LikList& Build(int i, bool useSex = false) {
-    BuildFrequencyLists(freq, T, table);
-    BuildCandidateLists(lists, T, table, demo, useSex, freq, options);
+    BuildCandidateLists(lists, table, demo, useSex, freq, options);
     return lists[i];
   }
 };

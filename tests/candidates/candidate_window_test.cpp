@@ -27,7 +27,6 @@ struct Population {
   dna_type table;
   DemographicObj demo;
   frequency_list freq;
-  frequency_list_list T;
 };
 
 // Five cohorts; after the first, most individuals inherit one allele per
@@ -63,7 +62,6 @@ Population Simulate(const Setting& s, int n) {
   p.demo.ageDifferenceMin = s.minAge;
   p.demo.ageDifferenceMax = s.maxAge;
   p.freq.assign(static_cast<size_t>(s.loci) + 1, RealArray(static_cast<size_t>(s.alleles) + 1, 1.0 / s.alleles));
-  BuildFrequencyLists(p.freq, p.T, p.table);
   return p;
 }
 
@@ -137,8 +135,8 @@ TEST(BuildCandidateLists, SameAsThePlainScan) {
     options.useMissingAlleleCode = s.useMissing;
     options.threads = 3;
     LikListList lists;
-    BuildCandidateLists(lists, p.T, p.table, p.demo, s.useSex, p.freq, options);
-    const ScoringInputs in{p.T, p.table, p.freq, options.errors, s.useMissing};
+    BuildCandidateLists(lists, p.table, p.demo, s.useSex, p.freq, options);
+    const ScoringInputs in{p.table, p.freq, options.errors, s.useMissing};
     int64_t pairs = 0;
     for (int i = 1; i <= n; ++i) {
       const LikList plain = PlainList(p, in, s.useSex, i);

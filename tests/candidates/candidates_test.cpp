@@ -35,7 +35,7 @@ struct Scorer {
     BuildFrequencyLists(freq, T, table);
   }
   CandidateScore operator()(int i, int u, int v) const {
-    return ScoreCandidate(ScoringInputs{T, table, freq, errors, useMissing}, i, u, v);
+    return ScoreCandidate(ScoringInputs{table, freq, errors, useMissing}, i, u, v);
   }
 };
 
@@ -173,6 +173,12 @@ TEST(ScoreCandidate, MissingAlleles) {
   // Without the missing code an offspring missing both alleles reads 1.0.
   s.useMissing = false;
   EXPECT_DOUBLE_EQ(s(3, 0, 0).logLik, 0);
+  // A parent's missing allele passes on every allele with 0.5: offspring
+  // (1, 2), parent (0, 1) gives G = (0.5 + 0.5) p2 + 0.5 p1; with a parent
+  // (2, 2) beside it, G = 1.0 * 1.0 + 0.5 * 0.
+  Scorer m(Table({{1, 2}, {0, 1}, {2, 2}}), Uniform(1, 2));
+  EXPECT_EQ(m(1, 2, 0).logLik, std::log2(1.0 * 0.5 + 0.5 * 0.5));
+  EXPECT_EQ(m(1, 2, 3).logLik, std::log2(1.0 * 1.0 + 0.5 * 0.0));
 }
 
 TEST(Compatibility, AgeAndSex) {
