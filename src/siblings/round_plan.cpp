@@ -82,10 +82,21 @@ double PairsOfRows(size_t begin, size_t end, size_t len) {
 
 RoundPlan::RoundPlan(const GroupList& q, const dna_type& genotypes, const WorkPlan& work, SearchBudget& budget,
                      double progressShare)
-    : q_(q), genotypes_(genotypes), work_(work) {
+    : q_(q), genotypes_(genotypes), sets_(q.Cohort().Sets()), work_(work) {
   const size_t len = q.Size();
   if (len < 2) return;
   work_.threads = ThreadCount(work.threads, static_cast<int64_t>(len));
+  const size_t stride = static_cast<size_t>(sets_.Stride());
+  if (static_cast<double>(len) * static_cast<double>(stride) * 8 <= static_cast<double>(work_.setBytes)) {
+    groupSets_.assign(len * stride, 0);
+    ParallelChunks(static_cast<int64_t>(len), work_.threads, [&](int64_t first, int64_t last) {
+      for (auto g = static_cast<size_t>(first); g < static_cast<size_t>(last); ++g)
+        for (int i = 1; i <= Count(q[g]); ++i) {
+          const uint64_t* member = sets_.Member(q.Cohort().PositionOf(q[g][i]));
+          for (size_t w = 0; w < stride; ++w) groupSets_[g * stride + w] |= member[w];
+        }
+    });
+  }
   // Blocks of about pairsPerBlock tests per thread, so that each block ends
   // soon enough for a progress report and the bound's check.
   const double perBlock = static_cast<double>(work_.pairsPerBlock) * work_.threads;
@@ -121,13 +132,14 @@ void RoundPlan::FindPartners(Block& block) const {
   const size_t rows = block.end - block.begin, len = q_.Size();
   std::vector<std::vector<uint32_t>> byRow(rows);
   ParallelChunks(static_cast<int64_t>(rows), work_.threads, [&](int64_t first, int64_t last) {
-    IntegerArray u;
+    IntegerArray scratch;
+    std::vector<uint64_t> failing(static_cast<size_t>(q_.Words()));
     for (int64_t r = first; r < last; ++r) {
       const size_t k = block.begin + static_cast<size_t>(r);
+      const bool filter = q_.FailingWith(k, failing.data());
       for (size_t l = k + 1; l < len; ++l) {
-        if (q_.UnionSurelyFails(k, l)) continue;
-        MergeSortedUnion(q_[k], q_[l], u);
-        if (SibshipCompatible(u, genotypes_)) byRow[static_cast<size_t>(r)].push_back(static_cast<uint32_t>(l));
+        if (filter && q_.HoldsAnyOf(l, failing.data())) continue;
+        if (UnionPasses(k, l, scratch)) byRow[static_cast<size_t>(r)].push_back(static_cast<uint32_t>(l));
       }
     }
   });
@@ -136,6 +148,15 @@ void RoundPlan::FindPartners(Block& block) const {
   block.partners.clear();
   block.partners.reserve(block.starts[rows]);
   for (const auto& row : byRow) block.partners.insert(block.partners.end(), row.begin(), row.end());
+}
+
+bool RoundPlan::UnionPasses(size_t k, size_t l, IntegerArray& scratch) const {
+  if (!groupSets_.empty()) {
+    const size_t stride = static_cast<size_t>(sets_.Stride());
+    return sets_.Compatible(&groupSets_[k * stride], &groupSets_[l * stride]);
+  }
+  MergeSortedUnion(q_[k], q_[l], scratch);
+  return SibshipCompatible(scratch, genotypes_);
 }
 
 void RoundPlan::Bound(const Block& block, SubsetTestBound& bound) const {

@@ -16,27 +16,42 @@ void ThrowTooManyGroups(int members) {
 
 void SearchBudget::Refuse() const { ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests"); }
 
-CohortIndex::CohortIndex(const IntegerArray& members) : m_(Count(members)), words_((m_ + 63) / 64) {
+CohortIndex::CohortIndex(const IntegerArray& members, const dna_type& genotypes)
+    : m_(Count(members)), words_((m_ + 63) / 64), sets_(members, genotypes) {
   positionOf_.assign(static_cast<size_t>(members[m_]) + 1, 0);
   for (int i = 1; i <= m_; ++i) positionOf_[members[i]] = i - 1;
-  if (m_ <= kTripleTableMembers) triples_.assign((static_cast<size_t>(m_) * m_ * m_ + 63) / 64, 0);
+  if (m_ <= kTripleTableMembers) rows_.assign(static_cast<size_t>(m_) * m_ * words_, 0);
 }
 
 void GroupList::Add(const IntegerArray& group) {
   if (groups_.size() >= kMaxCandidateGroups) ThrowTooManyGroups(cohort_.Members());
   groups_.push_back(group);
   sizes_.push_back(Count(group));
+  if (cohort_.Row(0, 1))  // positions fit 16 bits in a cohort with a triple table
+    for (int i = 1; i <= Count(group); ++i) positions_.push_back(static_cast<uint16_t>(cohort_.PositionOf(group[i])));
+  starts_.push_back(positions_.size());
+  const auto index = static_cast<uint32_t>(groups_.size() - 1);
+  for (int i = 1; i <= Count(group); ++i) withMember_[static_cast<size_t>(cohort_.PositionOf(group[i]))].push_back(index);
   bits_.resize(bits_.size() + words_, 0);
   SetBits(group, &bits_[bits_.size() - words_]);
 }
 
+// A superset holds every member of group, so only the groups holding its
+// rarest member need a look.
 bool GroupList::HoldsSupersetOf(const IntegerArray& group) {
   probe_.assign(words_, 0);
   SetBits(group, probe_.data());
+  const std::vector<uint32_t>* fewest = nullptr;
+  for (int i = 1; i <= Count(group); ++i) {
+    const std::vector<uint32_t>& holders = withMember_[static_cast<size_t>(cohort_.PositionOf(group[i]))];
+    if (!fewest || holders.size() < fewest->size()) fewest = &holders;
+  }
+  if (!fewest) return !groups_.empty();  // the empty group
   const int32_t size = Count(group);
-  for (size_t g = sizes_.size(); g-- > 0;) {  // recent groups are the likelier supersets
+  for (size_t h = fewest->size(); h-- > 0;) {  // recent groups are the likelier supersets
+    const uint32_t g = (*fewest)[h];
     if (sizes_[g] < size) continue;
-    const uint64_t* other = &bits_[g * words_];
+    const uint64_t* other = &bits_[static_cast<size_t>(g) * words_];
     int w = 0;
     while (w < words_ && (probe_[w] & ~other[w]) == 0) ++w;
     if (w == words_) return true;
@@ -44,25 +59,28 @@ bool GroupList::HoldsSupersetOf(const IntegerArray& group) {
   return false;
 }
 
-bool GroupList::UnionSurelyFails(size_t a, size_t b) const {
-  for (int w = 0; w < words_; ++w) {
-    const uint64_t extra = bits_[b * words_ + w] & ~bits_[a * words_ + w];
-    if (extra == 0) continue;
-    const int p = w * 64 + __builtin_ctzll(extra);
-    return !cohort_.MayBeCompatible(cohort_.PositionOf(groups_[a][1]), cohort_.PositionOf(groups_[a][2]), p);
-  }
-  return false;  // b within a: the union is a itself
+bool GroupList::FailingWith(size_t a, uint64_t* members) const {
+  if (!cohort_.Row(0, 1)) return false;
+  const uint64_t* row = cohort_.Row(positions_[starts_[a]], positions_[starts_[a] + 1]);
+  for (int w = 0; w < words_; ++w) members[w] = ~bits_[a * words_ + w] & ~row[w];
+  return true;
 }
 
 void GroupList::Clear() {
   groups_.clear();
   sizes_.clear();
+  positions_.clear();
+  starts_.assign(1, 0);
   bits_.clear();
+  for (auto& holders : withMember_) holders.clear();
 }
 
 void GroupList::Swap(GroupList& other) {
   groups_.swap(other.groups_);
   sizes_.swap(other.sizes_);
+  positions_.swap(other.positions_);
+  starts_.swap(other.starts_);
+  withMember_.swap(other.withMember_);
   bits_.swap(other.bits_);
 }
 

@@ -12,6 +12,7 @@
 #include "core/arrays.h"
 #include "core/progress.h"
 #include "core/records.h"
+#include "siblings/genotype_sets.h"
 #include "siblings/siblings.h"
 
 namespace tav::sibsearch {
@@ -25,41 +26,41 @@ constexpr size_t kMaxCandidateGroups = 5'000'000;
 [[noreturn]] void ThrowSearchTooLarge(int members, const std::string& what);
 [[noreturn]] void ThrowTooManyGroups(int members);
 
-// Each member's position (from 0) and, for cohorts of up to
-// kTripleTableMembers, which triples of positions passed the locus test.
-// Since the test is monotone (a set passes only when all its subsets do),
-// one failed triple inside a union proves that union fails.
-constexpr int kTripleTableMembers = 400;  // 400^3 bits = 8 MB
+// Each member's position (from 0), the members' genotype sets and, for
+// cohorts of up to kTripleTableMembers, which triples of positions passed
+// the locus test, as one row of bits per pair of positions (bit k of row
+// (i, j) is set when the triple i, j, k passed). Since the test is monotone
+// (a set passes only when all its subsets do), one failed triple inside a
+// union proves that union fails.
+constexpr int kTripleTableMembers = 400;  // 400^2 rows of 7 words = 9 MB
 
 class CohortIndex {
  public:
-  explicit CohortIndex(const IntegerArray& members);
+  CohortIndex(const IntegerArray& members, const dna_type& genotypes);
+  const GenotypeSets& Sets() const { return sets_; }
   int Words() const { return words_; }
   int Members() const { return m_; }
   int32_t PositionOf(int32_t record) const { return positionOf_[record]; }
   // Positions i < j < k.
   void MarkCompatibleTriple(int i, int j, int k) {
-    if (triples_.empty()) return;
-    const size_t bit = TripleBit(i, j, k);
-    triples_[bit / 64] |= uint64_t{1} << (bit % 64);
+    if (rows_.empty()) return;
+    SetBit(i, j, k);
+    SetBit(i, k, j);
+    SetBit(j, k, i);
   }
-  // False only when the triple of positions is known to fail.
-  bool MayBeCompatible(int a, int b, int c) const {
-    if (triples_.empty()) return true;
-    if (a > b) std::swap(a, b);
-    if (b > c) std::swap(b, c);
-    if (a > b) std::swap(a, b);
-    const size_t bit = TripleBit(a, b, c);
-    return (triples_[bit / 64] >> (bit % 64)) & 1;
+  // The row of positions i < j, or null when the cohort has no table.
+  const uint64_t* Row(int i, int j) const {
+    return rows_.empty() ? nullptr : &rows_[(static_cast<size_t>(i) * m_ + static_cast<size_t>(j)) * words_];
   }
 
  private:
-  size_t TripleBit(int i, int j, int k) const {
-    return (static_cast<size_t>(i) * m_ + static_cast<size_t>(j)) * m_ + static_cast<size_t>(k);
+  void SetBit(int i, int j, int k) {
+    rows_[(static_cast<size_t>(i) * m_ + static_cast<size_t>(j)) * words_ + k / 64] |= uint64_t{1} << (k % 64);
   }
   int m_, words_;
+  GenotypeSets sets_;
   std::vector<int32_t> positionOf_;  // record number -> position in members
-  std::vector<uint64_t> triples_;
+  std::vector<uint64_t> rows_;       // words_ per pair of positions
 };
 
 // Counts the triple, pair and subset tests of one cohort's search against a
@@ -98,7 +99,9 @@ class SearchBudget {
 // answers as IsSubsetOf on the lists).
 class GroupList {
  public:
-  explicit GroupList(const CohortIndex& cohort) : cohort_(cohort), words_(cohort.Words()) {}
+  explicit GroupList(const CohortIndex& cohort)
+      : cohort_(cohort), words_(cohort.Words()), withMember_(static_cast<size_t>(cohort.Members())) {}
+  const CohortIndex& Cohort() const { return cohort_; }
   size_t Size() const { return groups_.size(); }
   const IntegerArray& operator[](size_t i) const { return groups_[i]; }
   const uint64_t* Bits(size_t i) const { return &bits_[i * words_]; }
@@ -106,9 +109,16 @@ class GroupList {
   void Add(const IntegerArray& group);
   // True when group is a subset of a group in the list.
   bool HoldsSupersetOf(const IntegerArray& group);
-  // True when the union of groups a and b holds a triple known to fail: the
-  // first two members of a with the first member of b that a lacks.
-  bool UnionSurelyFails(size_t a, size_t b) const;
+  // The members (as bits, Words() of them) outside group a whose triple
+  // with a's first two members failed, or false when the cohort has no
+  // triple table. A union of a with a group holding one of them fails.
+  bool FailingWith(size_t a, uint64_t* members) const;
+  // True when group b holds one of the members (the bits of FailingWith).
+  bool HoldsAnyOf(size_t b, const uint64_t* members) const {
+    for (size_t i = starts_[b]; i < starts_[b + 1]; ++i)
+      if ((members[positions_[i] / 64] >> (positions_[i] % 64)) & 1) return true;
+    return false;
+  }
   // Empties the list, keeping its storage.
   void Clear();
   void Swap(GroupList& other);
@@ -119,8 +129,11 @@ class GroupList {
   int words_;
   std::vector<IntegerArray> groups_;
   IntegerArray sizes_;          // member counts, in list order (from 0)
+  std::vector<uint16_t> positions_;  // every group's member positions, group after group (with a triple table)
+  std::vector<size_t> starts_{0};    // group -> its first entry in positions_; one more at the end
   std::vector<uint64_t> bits_;  // words_ per group, in list order
   std::vector<uint64_t> probe_;
+  std::vector<std::vector<uint32_t>> withMember_;  // position -> the groups holding it, in list order
 };
 
 // How a search splits its work: the threads of the pair tests (0 = every CPU
@@ -130,6 +143,7 @@ struct WorkPlan {
   int threads = 0;
   int64_t pairsPerBlock = 1 << 20;
   int64_t keptPairs = 1 << 24;
+  int64_t setBytes = int64_t{1} << 28;  // a round's genotype sets, beyond which unions are tested member by member
 };
 
 // The compatible pairs of one merging round over q, found before the round
@@ -153,9 +167,12 @@ class RoundPlan {
     bool kept = false;
   };
   void FindPartners(Block& block) const;
+  bool UnionPasses(size_t k, size_t l, IntegerArray& scratch) const;
   void Bound(const Block& block, class SubsetTestBound& bound) const;
   const GroupList& q_;
   const dna_type& genotypes_;
+  const GenotypeSets& sets_;
+  std::vector<uint64_t> groupSets_;  // sets_.Stride() words per group of q_, when they fit setBytes
   WorkPlan work_;
   std::vector<Block> blocks_;
   size_t current_ = 0;  // the block of the last row asked

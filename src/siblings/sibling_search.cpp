@@ -11,6 +11,7 @@ namespace tav {
 namespace {
 
 using sibsearch::CohortIndex;
+using sibsearch::GenotypeSets;
 using sibsearch::GroupList;
 using sibsearch::RoundPlan;
 using sibsearch::SearchBudget;
@@ -67,17 +68,16 @@ void SeedTriples(const IntegerArray& members, const dna_type& genotypes, CohortI
     for (double tests = 0; end <= m && tests < static_cast<double>(work.pairsPerBlock) * threads; ++end)
       tests += static_cast<double>(pairsAfter(end));
     found.assign(static_cast<size_t>(end - begin), {});
+    const GenotypeSets& sets = cohort.Sets();
     ParallelChunks(end - begin, threads, [&](int64_t first, int64_t last) {
-      IntegerArray t(4, 0);
       for (int64_t r = first; r < last; ++r) {
         const int i = begin + static_cast<int>(r);
-        t[1] = members[i];
         for (int j = i + 1; j <= m; ++j) {
-          t[2] = members[j];
-          for (int k = j + 1; k <= m; ++k) {
-            t[3] = members[k];
-            if (SibshipCompatible(t, genotypes)) found[static_cast<size_t>(r)].emplace_back(j, k);
-          }
+          // A pair that fails fails in every triple (the test is monotone).
+          if (!sets.Compatible(sets.Member(i - 1), sets.Member(j - 1))) continue;
+          for (int k = j + 1; k <= m; ++k)
+            if (sets.Compatible(sets.Member(i - 1), sets.Member(j - 1), sets.Member(k - 1)))
+              found[static_cast<size_t>(r)].emplace_back(j, k);
         }
       }
     });
@@ -210,7 +210,7 @@ long long SearchCohort(const IntegerArray& members, IntegerArrayList& groups, co
     ReportIfLargeEnough(members, groups, minimumSize);
     return 0;
   }
-  CohortIndex cohort(members);
+  CohortIndex cohort(members, genotypes);
   GroupList candidates(cohort), round(cohort);
   SearchBudget budget(Count(members), maxSearchSteps, meter);
   SeedTriples(members, genotypes, cohort, candidates, budget, work);

@@ -63,9 +63,11 @@ dna_type RandomGenotypes(UniformGenerator& random, int n, int loci, int alleles)
 }
 
 // Ways of splitting the work that must not change the groups: one thread or
-// several, blocks of one pair test, and no pairs kept between the passes of
-// a round (each block found again when the round merges).
-const sibsearch::WorkPlan kPlans[] = {{1, 1 << 20, 1 << 24}, {4, 1, 1 << 24}, {3, 2, 0}, {2, 7, 5}};
+// several, blocks of one pair test, no pairs kept between the passes of a
+// round (each block found again when the round merges), and unions tested
+// member by member instead of by genotype sets.
+const sibsearch::WorkPlan kPlans[] = {
+    {1, 1 << 20, 1 << 24, 1 << 28}, {4, 1, 1 << 24, 1 << 28}, {3, 2, 0, 1 << 28}, {2, 7, 5, 0}, {1, 3, 1 << 24, 0}};
 
 TEST(SiblingSearch, SameGroupsAsThePlainSearch) {
   UniformGenerator random;
