@@ -423,6 +423,15 @@ void ComputeResults(JobRun& r) {
   t.chainSamples = r.chainSamples;
 }
 
+// Once the result table holds the counts, nothing reads the candidate lists
+// again, nor the statistics buffer once the files hold every sample (a stop
+// after this flushes nothing): the summary and the result files reuse their
+// memory.
+void ReleaseSamplingMemory(JobRun& r) {
+  LikListList().swap(r.lists);
+  if (r.filesComplete) r.trace.buffer = StatisticsType();
+}
+
 void WriteDiagnostics(JobRun& r) {
   if (!r.diagnostics || (r.context.interrupted && r.context.interrupted())) return;
   const std::string name = ChainDiagnosticsFileName(r.jobName);
@@ -515,6 +524,7 @@ void RunJob(JobContext& context) {
       ReadReferencePedigree(run);
       Compute(run);
       ComputeResults(run);
+      ReleaseSamplingMemory(run);
       Report(run);
       WriteResults(run);
     } catch (const EJobStopped& e) {
