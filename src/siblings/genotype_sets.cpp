@@ -25,6 +25,18 @@ GenotypeSets::GenotypeSets(const IntegerArray& members, const dna_type& genotype
       locus.second.push_back(y);
     }
     stride_ += locus.words;
+    std::vector<int32_t> labels;
+    for (const auto& [x, y] : distinct) labels.insert(labels.end(), {x, y});
+    std::sort(labels.begin(), labels.end());
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+    if (labels.size() <= 64)
+      for (const auto& [x, y] : distinct) {
+        const auto bit = [&labels](int32_t label) {
+          return uint64_t{1} << (std::lower_bound(labels.begin(), labels.end(), label) - labels.begin());
+        };
+        locus.firstBit.push_back(bit(x));
+        locus.secondBit.push_back(bit(y));
+      }
     std::vector<int32_t>& memberIds = ids[static_cast<size_t>(l - 1)];
     for (int i = 1; i <= m; ++i) {
       const IntegerArray& row = genotypes.genotypes[members[i]];
@@ -56,10 +68,38 @@ bool GenotypeSets::Compatible(const uint64_t* a, const uint64_t* b, const uint64
   return true;
 }
 
+// PassesByLabels when the locus has its label bits.
+bool GenotypeSets::Passes(const Locus& locus, const int32_t* ids, int count) const {
+  if (!locus.firstBit.empty()) return PassesByLabels(locus, ids, count);
+  return PassesByLists(locus, ids, count);
+}
+
+// PassesByLists with the labels as bits: each label's genotype copies are
+// counted in bit-sliced counters (once, twice, three times or more).
+bool GenotypeSets::PassesByLabels(const Locus& locus, const int32_t* ids, int count) const {
+  uint64_t once = 0, twice = 0, thrice = 0;
+  const auto add = [&](uint64_t label) {
+    thrice |= twice & label;
+    twice |= once & label;
+    once |= label;
+  };
+  int homozygotes = 0;
+  for (int g = 0; g < count; ++g) {
+    const uint64_t x = locus.firstBit[static_cast<size_t>(ids[g])], y = locus.secondBit[static_cast<size_t>(ids[g])];
+    add(x);
+    add(y);
+    homozygotes += x == y;
+  }
+  int labelCount = 0;
+  for (uint64_t labels = once; labels != 0 && labelCount <= 4; labels &= labels - 1) ++labelCount;
+  if (labelCount > 4 || labelCount + homozygotes > 4) return false;
+  return labelCount < 4 || thrice == 0;
+}
+
 // At most four distinct genotypes: at most four labels, labels plus
 // homozygotes at most four, and with four labels none in more than two
 // genotype copies (each parent carries it at most once).
-bool GenotypeSets::Passes(const Locus& locus, const int32_t* ids, int count) const {
+bool GenotypeSets::PassesByLists(const Locus& locus, const int32_t* ids, int count) const {
   int32_t labels[8];
   int labelCount = 0, homozygotes = 0;
   const auto addLabel = [&](int32_t label) {

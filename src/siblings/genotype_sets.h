@@ -29,8 +29,13 @@ class GenotypeSets {
   struct Locus {
     int firstWord = 0, words = 0;
     std::vector<int32_t> first, second;  // genotype id -> its ordered labels
+    // With at most 64 distinct labels at the locus: genotype id -> each of
+    // its two labels as a bit of the locus's labels.
+    std::vector<uint64_t> firstBit, secondBit;
   };
   bool Passes(const Locus& locus, const int32_t* ids, int count) const;
+  bool PassesByLabels(const Locus& locus, const int32_t* ids, int count) const;
+  bool PassesByLists(const Locus& locus, const int32_t* ids, int count) const;
   int stride_ = 0;
   std::vector<Locus> loci_;
   std::vector<uint64_t> memberSets_;  // stride_ words per member position

@@ -47,16 +47,19 @@ void RoundPlan::UniteGroupSets() {
   });
 }
 
-// Blocks of about pairsPerBlock tests per thread, so that each block ends
-// soon enough for a progress report and the bound's check.
+// Blocks of pairsPerBlock tests at first, growing to that many per thread:
+// each block ends soon enough for a progress report and the bound's check,
+// and the first come early, for a round that is refused.
 void RoundPlan::SplitIntoBlocks() {
   const size_t len = q_.Size();
-  const double perBlock = static_cast<double>(work_.pairsPerBlock) * work_.threads;
+  const double largest = static_cast<double>(work_.pairsPerBlock) * work_.threads;
+  double target = static_cast<double>(work_.pairsPerBlock);
   for (size_t begin = 0; begin + 1 < len;) {
     size_t end = begin + 1;
-    while (end + 1 < len && PairsOfRows(begin, end, len) < perBlock) ++end;
+    while (end + 1 < len && PairsOfRows(begin, end, len) < target) ++end;
     blocks_.push_back(Block{begin, end, {}, {}, false});
     begin = end;
+    target = std::min(largest, 2 * target);
   }
 }
 
@@ -75,9 +78,7 @@ void RoundPlan::FindAllPartners(SearchBudget& budget, double pairTests, double p
   for (Block& block : blocks_) {
     budget.Progress(progressShare * PairsOfRows(0, block.begin, len) / allPairs);
     FindPartners(block);
-    Bound(block, bound);
-    if (bound.Groups() > kMaxCandidateGroups) ThrowTooManyGroups(budget.Members());
-    budget.Reserve(pairTests + bound.Tests());
+    Bound(block, bound, budget, pairTests);
     const int64_t size = static_cast<int64_t>(block.partners.size());
     block.kept = kept + size <= work_.keptPairs;
     if (block.kept) {
@@ -159,10 +160,15 @@ bool RoundPlan::UnionPasses(size_t k, size_t l, IntegerArray& scratch) const {
   return SibshipCompatible(scratch, genotypes_);
 }
 
-void RoundPlan::Bound(const Block& block, SubsetTestBound& bound) const {
+// The block's unions into the bound, row after row, each row checked
+// against the budget and the limit of candidate groups.
+void RoundPlan::Bound(const Block& block, SubsetTestBound& bound, const SearchBudget& budget,
+                      double pairTests) const {
   for (size_t k = block.begin; k < block.end; ++k) {
     const size_t r = k - block.begin;
     for (size_t p = block.starts[r]; p < block.starts[r + 1]; ++p) bound.Add(q_.Bits(k), q_.Bits(block.partners[p]));
+    if (bound.Groups() > kMaxCandidateGroups) ThrowTooManyGroups(budget.Members());
+    budget.Reserve(pairTests + bound.Tests());
   }
 }
 

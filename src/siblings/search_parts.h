@@ -180,7 +180,7 @@ class RoundPlan {
   void FindPartners(Block& block) const;
   bool GroupsOfAllowedMembers(size_t k, const uint64_t* failing, std::vector<uint32_t>& maybe) const;
   bool UnionPasses(size_t k, size_t l, IntegerArray& scratch) const;
-  void Bound(const Block& block, SubsetTestBound& bound) const;
+  void Bound(const Block& block, SubsetTestBound& bound, const SearchBudget& budget, double pairTests) const;
   const GroupList& q_;
   const dna_type& genotypes_;
   const GenotypeSets& sets_;

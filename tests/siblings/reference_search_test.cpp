@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/generator.h"
@@ -95,6 +96,43 @@ TEST(SiblingSearch, SameGroupsAsThePlainSearch) {
     ++compared;
   }
   EXPECT_GT(compared, 500);
+}
+
+// The locus test by genotype sets gives the test by member lists, also where a
+// locus has more than 64 distinct genotypes or labels (sets of several words,
+// labels without bits): random sets of 3 to 8 members of a cohort of 200,
+// half of the sets drawn from 60 members whose alleles come from four labels
+// (every rule of the test decides some of those sets).
+TEST(SiblingSearch, GenotypeSetsTestLikeMemberLists) {
+  UniformGenerator random;
+  for (const int alleles : {3, 12, 90}) {
+    dna_type g = RandomGenotypes(random, 200, 3, alleles);
+    for (int i = 1; i <= 60; ++i)
+      for (int c = 1; c <= 6; ++c) g.genotypes[i][c] = 1 + static_cast<int>(random.Draw() * 4);
+    OrderAllelePairs(g);
+    IntegerArray members = NewArray<IntegerArray>(200);
+    for (int i = 1; i <= 200; ++i) members[i] = i;
+    const sibsearch::GenotypeSets sets(members, g);
+    int passed = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+      const bool family = trial % 2 == 0;
+      IntegerArray group(1, 0);
+      std::vector<uint64_t> a(static_cast<size_t>(sets.Stride()), 0), b = a;
+      const int size = 3 + static_cast<int>(random.Draw() * 6);
+      for (int k = 0; k < size; ++k) {
+        const int position = static_cast<int>(random.Draw() * 60) + (family ? 0 : static_cast<int>(random.Draw() * 141));
+        group.push_back(position + 1);
+        std::vector<uint64_t>& half = k % 2 ? a : b;
+        for (int w = 0; w < sets.Stride(); ++w) half[static_cast<size_t>(w)] |= sets.Member(position)[w];
+      }
+      std::sort(group.begin() + 1, group.end());
+      group.erase(std::unique(group.begin() + 1, group.end()), group.end());
+      const bool want = SibshipCompatible(group, g);
+      ASSERT_EQ(sets.Compatible(a.data(), b.data()), want) << alleles << " alleles, trial " << trial;
+      passed += want;
+    }
+    EXPECT_GT(passed, 100) << alleles << " alleles";
+  }
 }
 
 // A limit of exactly the tests a search spends lets it end; one less refuses
