@@ -1,71 +1,11 @@
+#include <algorithm>
 #include <bit>
 
 #include "core/threads.h"
 #include "siblings/search_parts.h"
+#include "siblings/subset_bound.h"
 
 namespace tav::sibsearch {
-
-// A lower bound of the subset tests of a round, fed its compatible unions in
-// the round's order. Before union t the round has spent the size of its new
-// list at each earlier union, and that list holds every distinct union of
-// the largest size met so far (such a union has no superset among the
-// unions before it, so it was added). Distinct unions are counted by a
-// 64-bit hash of their bits: a collision can only lower the count, so the
-// bound stays a lower one.
-class SubsetTestBound {
- public:
-  explicit SubsetTestBound(int words) : words_(words), slots_(1024, 0) {}
-  void Add(const uint64_t* a, const uint64_t* b) {
-    tests_ += static_cast<double>(distinct_);
-    int size = 0;
-    uint64_t hash = 0x9e3779b97f4a7c15ULL;
-    for (int w = 0; w < words_; ++w) {
-      const uint64_t word = a[w] | b[w];
-      size += std::popcount(word);
-      hash = Mix(hash ^ word);
-    }
-    if (size < top_) return;
-    if (size > top_) {
-      top_ = size;
-      std::fill(slots_.begin(), slots_.end(), 0);
-      distinct_ = 0;
-    }
-    Insert(hash == 0 ? 1 : hash);
-  }
-  double Tests() const { return tests_; }
-  size_t Distinct() const { return distinct_; }
-
- private:
-  static uint64_t Mix(uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-  }
-  void Insert(uint64_t key) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t s = key & mask;; s = (s + 1) & mask) {
-      if (slots_[s] == key) return;
-      if (slots_[s] != 0) continue;
-      slots_[s] = key;
-      if (++distinct_ * 2 > slots_.size()) Grow();
-      return;
-    }
-  }
-  void Grow() {
-    std::vector<uint64_t> old(slots_.size() * 2, 0);
-    old.swap(slots_);
-    distinct_ = 0;
-    for (const uint64_t key : old)
-      if (key != 0) Insert(key);
-  }
-  int words_;
-  int top_ = 0;
-  double tests_ = 0;
-  size_t distinct_ = 0;
-  std::vector<uint64_t> slots_;  // open addressing, 0 = empty, a power of two long
-};
 
 namespace {
 
@@ -86,19 +26,31 @@ RoundPlan::RoundPlan(const GroupList& q, const dna_type& genotypes, const WorkPl
   const size_t len = q.Size();
   if (len < 2) return;
   work_.threads = ThreadCount(work.threads, static_cast<int64_t>(len));
-  const size_t stride = static_cast<size_t>(sets_.Stride());
-  if (static_cast<double>(len) * static_cast<double>(stride) * 8 <= static_cast<double>(work_.setBytes)) {
-    groupSets_.assign(len * stride, 0);
-    ParallelChunks(static_cast<int64_t>(len), work_.threads, [&](int64_t first, int64_t last) {
-      for (auto g = static_cast<size_t>(first); g < static_cast<size_t>(last); ++g)
-        for (int i = 1; i <= Count(q[g]); ++i) {
-          const uint64_t* member = sets_.Member(q.Cohort().PositionOf(q[g][i]));
-          for (size_t w = 0; w < stride; ++w) groupSets_[g * stride + w] |= member[w];
-        }
-    });
-  }
-  // Blocks of about pairsPerBlock tests per thread, so that each block ends
-  // soon enough for a progress report and the bound's check.
+  const double pairTests = static_cast<double>(len - 1) * (static_cast<double>(len) + 2) / 2;
+  budget.Reserve(pairTests);
+  UniteGroupSets();
+  SplitIntoBlocks();
+  FindAllPartners(budget, pairTests, progressShare);
+}
+
+// Each group's genotype sets, the union of its members', when they fit.
+void RoundPlan::UniteGroupSets() {
+  const size_t len = q_.Size(), stride = static_cast<size_t>(sets_.Stride());
+  if (static_cast<double>(len) * static_cast<double>(stride) * 8 > static_cast<double>(work_.setBytes)) return;
+  groupSets_.assign(len * stride, 0);
+  ParallelChunks(static_cast<int64_t>(len), work_.threads, [&](int64_t first, int64_t last) {
+    for (auto g = static_cast<size_t>(first); g < static_cast<size_t>(last); ++g)
+      for (int i = 1; i <= Count(q_[g]); ++i) {
+        const uint64_t* member = sets_.Member(q_.Cohort().PositionOf(q_[g][i]));
+        for (size_t w = 0; w < stride; ++w) groupSets_[g * stride + w] |= member[w];
+      }
+  });
+}
+
+// Blocks of about pairsPerBlock tests per thread, so that each block ends
+// soon enough for a progress report and the bound's check.
+void RoundPlan::SplitIntoBlocks() {
+  const size_t len = q_.Size();
   const double perBlock = static_cast<double>(work_.pairsPerBlock) * work_.threads;
   for (size_t begin = 0; begin + 1 < len;) {
     size_t end = begin + 1;
@@ -106,16 +58,25 @@ RoundPlan::RoundPlan(const GroupList& q, const dna_type& genotypes, const WorkPl
     blocks_.push_back(Block{begin, end, {}, {}, false});
     begin = end;
   }
-  const double pairTests = static_cast<double>(len - 1) * (static_cast<double>(len) + 2) / 2;
-  budget.Reserve(pairTests);
+}
+
+// Block after block: the partners, the bound's check, and the partners kept
+// while they fit keptPairs.
+void RoundPlan::FindAllPartners(SearchBudget& budget, double pairTests, double progressShare) {
+  const size_t len = q_.Size();
   const double allPairs = PairsOfRows(0, len - 1, len);
-  SubsetTestBound bound(q.Words());
+  int smallest = Count(q_[0]), largest = smallest;
+  for (size_t g = 1; g < len; ++g) {
+    smallest = std::min(smallest, Count(q_[g]));
+    largest = std::max(largest, Count(q_[g]));
+  }
+  SubsetTestBound bound(q_.Words(), smallest, largest);
   int64_t kept = 0;
   for (Block& block : blocks_) {
     budget.Progress(progressShare * PairsOfRows(0, block.begin, len) / allPairs);
     FindPartners(block);
     Bound(block, bound);
-    if (bound.Distinct() > kMaxCandidateGroups) ThrowTooManyGroups(budget.Members());
+    if (bound.Groups() > kMaxCandidateGroups) ThrowTooManyGroups(budget.Members());
     budget.Reserve(pairTests + bound.Tests());
     const int64_t size = static_cast<int64_t>(block.partners.size());
     block.kept = kept + size <= work_.keptPairs;
@@ -134,13 +95,23 @@ void RoundPlan::FindPartners(Block& block) const {
   ParallelChunks(static_cast<int64_t>(rows), work_.threads, [&](int64_t first, int64_t last) {
     IntegerArray scratch;
     std::vector<uint64_t> failing(static_cast<size_t>(q_.Words()));
+    std::vector<uint32_t> maybe;
     for (int64_t r = first; r < last; ++r) {
       const size_t k = block.begin + static_cast<size_t>(r);
-      const bool filter = q_.FailingWith(k, failing.data());
-      for (size_t l = k + 1; l < len; ++l) {
-        if (filter && q_.HoldsAnyOf(l, failing.data())) continue;
-        if (UnionPasses(k, l, scratch)) byRow[static_cast<size_t>(r)].push_back(static_cast<uint32_t>(l));
+      std::vector<uint32_t>& partners = byRow[static_cast<size_t>(r)];
+      if (!q_.FailingWith(k, failing.data())) {
+        for (size_t l = k + 1; l < len; ++l)
+          if (UnionPasses(k, l, scratch)) partners.push_back(static_cast<uint32_t>(l));
+        continue;
       }
+      if (!GroupsOfAllowedMembers(k, failing.data(), maybe)) {
+        for (size_t l = k + 1; l < len; ++l)
+          if (!q_.HoldsAnyOf(l, failing.data()) && UnionPasses(k, l, scratch))
+            partners.push_back(static_cast<uint32_t>(l));
+        continue;
+      }
+      for (const uint32_t l : maybe)
+        if (UnionPasses(k, l, scratch)) partners.push_back(l);
     }
   });
   block.starts.assign(rows + 1, 0);
@@ -148,6 +119,35 @@ void RoundPlan::FindPartners(Block& block) const {
   block.partners.clear();
   block.partners.reserve(block.starts[rows]);
   for (const auto& row : byRow) block.partners.insert(block.partners.end(), row.begin(), row.end());
+}
+
+// A group after k with no failing member starts with an allowed one. When
+// the groups starting with allowed members are few against the rest of the
+// row, maybe gets those without a failing member, ascending; otherwise
+// false (the row is better scanned).
+bool RoundPlan::GroupsOfAllowedMembers(size_t k, const uint64_t* failing, std::vector<uint32_t>& maybe) const {
+  const size_t rest = q_.Size() - k - 1;
+  size_t visits = 0;
+  const auto after = [k](const std::vector<uint32_t>& list) {
+    return std::upper_bound(list.begin(), list.end(), static_cast<uint32_t>(k));
+  };
+  const auto forEachAllowed = [&](auto&& f) {
+    for (int w = 0; w < q_.Words(); ++w)
+      for (uint64_t allowed = ~failing[w]; allowed != 0; allowed &= allowed - 1) f(w * 64 + std::countr_zero(allowed));
+  };
+  forEachAllowed([&](int p) {
+    const std::vector<uint32_t>& list = q_.StartingWith(p);
+    visits += static_cast<size_t>(list.end() - after(list));
+  });
+  if (visits * 2 > rest) return false;
+  maybe.clear();
+  forEachAllowed([&](int p) {
+    const std::vector<uint32_t>& list = q_.StartingWith(p);
+    for (auto l = after(list); l != list.end(); ++l)
+      if (!q_.HoldsAnyOf(*l, failing)) maybe.push_back(*l);
+  });
+  std::sort(maybe.begin(), maybe.end());
+  return true;
 }
 
 bool RoundPlan::UnionPasses(size_t k, size_t l, IntegerArray& scratch) const {

@@ -32,6 +32,7 @@ void GroupList::Add(const IntegerArray& group) {
   starts_.push_back(positions_.size());
   const auto index = static_cast<uint32_t>(groups_.size() - 1);
   for (int i = 1; i <= Count(group); ++i) withMember_[static_cast<size_t>(cohort_.PositionOf(group[i]))].push_back(index);
+  byFirst_[static_cast<size_t>(cohort_.PositionOf(group[1]))].push_back(index);
   bits_.resize(bits_.size() + words_, 0);
   SetBits(group, &bits_[bits_.size() - words_]);
 }
@@ -73,6 +74,7 @@ void GroupList::Clear() {
   starts_.assign(1, 0);
   bits_.clear();
   for (auto& holders : withMember_) holders.clear();
+  for (auto& starting : byFirst_) starting.clear();
 }
 
 void GroupList::Swap(GroupList& other) {
@@ -81,6 +83,7 @@ void GroupList::Swap(GroupList& other) {
   positions_.swap(other.positions_);
   starts_.swap(other.starts_);
   withMember_.swap(other.withMember_);
+  byFirst_.swap(other.byFirst_);
   bits_.swap(other.bits_);
 }
 

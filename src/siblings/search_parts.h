@@ -17,6 +17,8 @@
 
 namespace tav::sibsearch {
 
+class SubsetTestBound;
+
 // Candidate groups can grow exponentially with the size of full-sib families
 // (and with markers of low diversity); past this many in one list, or the
 // budget of pair and subset tests in one cohort, the search stops with a
@@ -100,7 +102,10 @@ class SearchBudget {
 class GroupList {
  public:
   explicit GroupList(const CohortIndex& cohort)
-      : cohort_(cohort), words_(cohort.Words()), withMember_(static_cast<size_t>(cohort.Members())) {}
+      : cohort_(cohort),
+        words_(cohort.Words()),
+        withMember_(static_cast<size_t>(cohort.Members())),
+        byFirst_(static_cast<size_t>(cohort.Members())) {}
   const CohortIndex& Cohort() const { return cohort_; }
   size_t Size() const { return groups_.size(); }
   const IntegerArray& operator[](size_t i) const { return groups_[i]; }
@@ -113,6 +118,8 @@ class GroupList {
   // with a's first two members failed, or false when the cohort has no
   // triple table. A union of a with a group holding one of them fails.
   bool FailingWith(size_t a, uint64_t* members) const;
+  // The groups whose first member is at position, in list order.
+  const std::vector<uint32_t>& StartingWith(int position) const { return byFirst_[static_cast<size_t>(position)]; }
   // True when group b holds one of the members (the bits of FailingWith).
   bool HoldsAnyOf(size_t b, const uint64_t* members) const {
     for (size_t i = starts_[b]; i < starts_[b + 1]; ++i)
@@ -134,6 +141,7 @@ class GroupList {
   std::vector<uint64_t> bits_;  // words_ per group, in list order
   std::vector<uint64_t> probe_;
   std::vector<std::vector<uint32_t>> withMember_;  // position -> the groups holding it, in list order
+  std::vector<std::vector<uint32_t>> byFirst_;     // position -> the groups it is the first member of, in list order
 };
 
 // How a search splits its work: the threads of the pair tests (0 = every CPU
@@ -166,9 +174,13 @@ class RoundPlan {
     std::vector<size_t> starts;       // row - begin -> its first partner; one more at the end
     bool kept = false;
   };
+  void UniteGroupSets();
+  void SplitIntoBlocks();
+  void FindAllPartners(SearchBudget& budget, double pairTests, double progressShare);
   void FindPartners(Block& block) const;
+  bool GroupsOfAllowedMembers(size_t k, const uint64_t* failing, std::vector<uint32_t>& maybe) const;
   bool UnionPasses(size_t k, size_t l, IntegerArray& scratch) const;
-  void Bound(const Block& block, class SubsetTestBound& bound) const;
+  void Bound(const Block& block, SubsetTestBound& bound) const;
   const GroupList& q_;
   const dna_type& genotypes_;
   const GenotypeSets& sets_;

@@ -53,8 +53,8 @@ struct LocusTally {
 // Every compatible triple of members, in the order i < j < k, into seeds and
 // the cohort's triple table. The triples of a block of first members are
 // tested on several threads, then added in order.
-void SeedTriples(const IntegerArray& members, const dna_type& genotypes, CohortIndex& cohort, GroupList& seeds,
-                 SearchBudget& budget, const WorkPlan& work) {
+void SeedTriples(const IntegerArray& members, CohortIndex& cohort, GroupList& seeds, SearchBudget& budget,
+                 const WorkPlan& work) {
   const int m = Count(members);
   const double triples = static_cast<double>(m) * (m - 1) * (m - 2) / 6;
   budget.Reserve(triples);
@@ -213,7 +213,7 @@ long long SearchCohort(const IntegerArray& members, IntegerArrayList& groups, co
   CohortIndex cohort(members, genotypes);
   GroupList candidates(cohort), round(cohort);
   SearchBudget budget(Count(members), maxSearchSteps, meter);
-  SeedTriples(members, genotypes, cohort, candidates, budget, work);
+  SeedTriples(members, cohort, candidates, budget, work);
   bool merged = true;
   while (merged) {
     round.Swap(candidates);
