@@ -183,6 +183,39 @@ TEST_F(Job, TheHiddenSiblingPageRunsItsSearchLikeTheBatchRunner) {
   EXPECT_EQ(FileText(Path("groups.txt")), FileText(Path("batch/groups.txt")));
 }
 
+// A search of one cohort of 300 at four loci on one thread, seconds of work:
+// the sibling page's Stop ends it at its next progress report.
+TEST_F(Job, TheSiblingPageStopEndsTheSearch) {
+  dialogs_.answers = {ExamplePath()};
+  Find<QPushButton>(form1_->Form4(), "Button1")->click();
+  for (const auto& [key, value] : kExampleLayout) SetThroughWindow(key, value);
+  SetThroughWindow("syntheticLoci", "4");
+  Find<QPushButton>(form1_->Form4(), "Button6")->click();
+  Find<QPushButton>(form1_->Form4(), "Button4")->click();
+  SetThroughWindow("siblingsToMemo", "true");
+  SetThroughWindow("threads", "1");
+  QPushButton* stop = Find<QPushButton>(form1_->Form2(), "SiblingStopButton");
+  EXPECT_FALSE(stop->isEnabled());
+  bool pressed = false;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (pressed || !state_->searchRunning) return;
+    pressed = true;
+    EXPECT_TRUE(stop->isEnabled());
+    stop->click();
+  });
+  timer.start();
+  Find<QPushButton>(form1_->Form2(), "Button2")->click();
+  timer.stop();
+  ASSERT_TRUE(pressed);
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text << " / " << m.detail;
+  EXPECT_EQ(MemoLines().back(), "Sibling search stopped after 0 of 1 cohorts.");
+  EXPECT_EQ(form1_->statusBar()->currentMessage().toStdString(), MemoLines().back());
+  EXPECT_FALSE(state_->searchRunning);
+  EXPECT_FALSE(stop->isEnabled());
+}
+
 TEST_F(Job, ASecondGoIsRefusedWhileTheSamplerRuns) {
   PrepareJob({{"posteriorSampleSize", "400"}});
   bool sawJob = false;

@@ -71,6 +71,32 @@ TEST_F(Interruption, ASignalEndsTheJobAtASampleBoundaryWithEveryFileAtOneCount) 
   }
 }
 
+// A search of one cohort of 300 at five loci, on one thread: seconds of
+// work (in the end refused) that a signal ends at its next progress report.
+TEST_F(Interruption, ASignalEndsTheSiblingSearch) {
+  Write("sibs.tav", "open-data " + std::string(TAVOLIN_FIXTURES) +
+                        "/population_genotypes.dat\n"
+                        "set useGenotypes true\nset firstGenotypeColumn 7\nset lastGenotypeColumn 16\n"
+                        "set threads 1\nset siblingsToMemo true\nsiblings\nsave-memo memo\n");
+  const pid_t job = Start("sibs.tav", "sibs", {"--progress"});
+  bool searching = false;
+  for (int k = 0; k < 12000 && !searching; ++k) {
+    searching = Content(dir_ / "sibs.err").find("Progress: Sibling groups") != std::string::npos;
+    if (!searching) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(searching);
+  ::kill(job, SIGINT);
+  EXPECT_EQ(Wait(job), 130);
+  const std::string err = Content(dir_ / "sibs.err");
+  const std::string stopped = "Stopped: interrupted by SIGINT at line 7, the rest of the script was not run.\n";
+  ASSERT_GE(err.size(), stopped.size());
+  EXPECT_EQ(err.substr(err.size() - stopped.size()), stopped) << err;
+  EXPECT_NE(Content(dir_ / "sibs.out").find("Sibling search interrupted by SIGINT after 0 of 1 cohorts.\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "memo.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "JOBNAME_siblings.csv"));
+}
+
 TEST(InterruptedRunner, ARequestBeforeAScriptRunsNothing) {
   std::ostringstream out, err;
   BatchRunner runner(out, err);

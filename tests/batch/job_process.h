@@ -54,15 +54,20 @@ class JobFolder : public ::testing::Test {
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
 
-  // Starts the batch runner on SCRIPT in the folder; its output goes to
-  // NAME.out and NAME.err.
-  pid_t Start(const std::string& script, const std::string& name) {
+  // Starts the batch runner with OPTIONS on SCRIPT in the folder; its output
+  // goes to NAME.out and NAME.err.
+  pid_t Start(const std::string& script, const std::string& name, std::vector<std::string> options = {}) {
+    options.insert(options.begin(), TAVOLIN_BATCH_EXE);
+    options.push_back(script);
+    std::vector<char*> argv;
+    for (std::string& o : options) argv.push_back(o.data());
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) ::_exit(127);
       (void)!::freopen((name + ".out").c_str(), "w", stdout);
       (void)!::freopen((name + ".err").c_str(), "w", stderr);
-      ::execl(TAVOLIN_BATCH_EXE, TAVOLIN_BATCH_EXE, script.c_str(), static_cast<char*>(nullptr));
+      ::execv(TAVOLIN_BATCH_EXE, argv.data());
       ::_exit(127);
     }
     return pid;
