@@ -127,7 +127,7 @@ bool BySample(const std::string& code) { return code == "FIT" || code == "DES" |
 std::vector<std::string> CountLines(const TraceObj& trace, const DemographicObj& demographic,
                                     const std::vector<std::string>& codes, int first, int count, int threads) {
   std::vector<std::string> lines(codes.size() * static_cast<size_t>(count));
-  const int desThreads = std::max(1, threads / count);
+  const int desThreads = std::max(1, threads / std::max(count, 1));
   std::vector<FlatOffspring> offspring(static_cast<size_t>(count));
   const std::unique_ptr<std::once_flag[]> built(new std::once_flag[static_cast<size_t>(count)]);
   ParallelChunks(static_cast<int64_t>(lines.size()), threads, [&](int64_t begin, int64_t end) {
