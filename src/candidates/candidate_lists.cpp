@@ -23,7 +23,7 @@ namespace {
 void DescendingOrder(const RealArray& key, std::vector<int>& order) {
   order.resize(key.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return key[a] > key[b]; });
+  if (order.size() > 2) std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return key[a] > key[b]; });
 }
 
 bool IsIdentity(const std::vector<int>& order) {
@@ -32,12 +32,11 @@ bool IsIdentity(const std::vector<int>& order) {
   return true;
 }
 
-// to := from's elements 0, order[1], order[2], ..; to is allocated at exactly
-// that size.
+// to := a zero element 0, then from's elements order[1], order[2], ..; to is
+// allocated at exactly that size.
 template <class Column>
 void Gather(Column& to, const Column& from, const std::vector<int>& order) {
   Column gathered(order.size());
-  if (!order.empty()) gathered[0] = from[0];
   for (size_t k = 1; k < order.size(); ++k) gathered[k] = from[static_cast<size_t>(order[k])];
   to.swap(gathered);
 }

@@ -97,9 +97,13 @@ void BuildFlatOffspring(const ParentPair* entries, int n, FlatOffspring& offspri
 // All descendants of individual (itself excluded), generation by generation;
 // each individual is expanded once, so the walk ends on a cyclic pedigree.
 void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& result, int individual);
-// counts[j] := number of descendants of listed[j], j = 1..High(listed).
-void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts);
-void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts);
+// counts[j] := number of descendants of listed[j], j = 1..High(listed); the
+// walks of a count of everyone on up to `threads` threads (the same counts
+// for any number).
+void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts,
+                      int threads = 1);
+void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts,
+                      int threads = 1);
 // counts[j] := number of offspring of listed[j].
 void CountOffspring(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts);
 // 0..2: the larger of the parents of (a, b) missing from (c, d) and vice versa.

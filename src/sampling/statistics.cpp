@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/text.h"
+#include "core/threads.h"
 #include "sampling/sampling.h"
 
 namespace tav {
@@ -54,24 +55,34 @@ int DescendantCount(const Offspring& offspring, int individual, WalkMarks& walk)
 
 // Every individual's descendant count at once, for a pedigree without a
 // cycle. Individuals are put in an order with parents before offspring and
-// their offspring links laid out flat in that order; counts are taken from
-// the last position back: none without offspring, one more than the only
-// offspring's count with one (no cycle: the offspring is not its own
-// descendant), else a walk over the flat links.
+// their offspring links laid out flat in that order; every individual with
+// several offspring is walked over the flat links (the walks on up to
+// `threads` threads, each with marks of its own), then the others are counted
+// from the last position back: none without offspring, one more than the
+// only offspring's count with one (no cycle: the offspring is not its own
+// descendant). The counts do not depend on the thread count.
 class DescendantCounter {
  public:
   // total[x] := descendants of x, x = 1..n; false (total unset) on a cycle.
   template <class Offspring>
-  bool Count(const Offspring& offspring, std::vector<int32_t>& total) {
+  bool Count(const Offspring& offspring, std::vector<int32_t>& total, int threads) {
     if (!ParentsFirst(offspring)) return false;
     const size_t n = order_.size();
     byPosition_.assign(n, 0);
-    mark_.assign(n, 0);
-    uint32_t stamp = 0;
+    walked_.clear();
+    for (size_t p = 0; p < n; ++p)
+      if (linkStart_[p + 1] - linkStart_[p] > 1) walked_.push_back(static_cast<int32_t>(p));
+    ParallelChunks(static_cast<int64_t>(walked_.size()), threads, [&](int64_t begin, int64_t end) {
+      thread_local WalkMarks walk;
+      for (int64_t k = begin; k < end; ++k) {
+        const int32_t p = walked_[static_cast<size_t>(k)];
+        walk.Prepare(n);
+        byPosition_[static_cast<size_t>(p)] = Walk(p, walk);
+      }
+    });
     for (size_t p = n; p-- > 0;) {
       const size_t begin = linkStart_[p], end = linkStart_[p + 1];
       if (end - begin == 1) byPosition_[p] = 1 + byPosition_[static_cast<size_t>(links_[begin])];
-      if (end - begin > 1) byPosition_[p] = Walk(static_cast<int32_t>(p), ++stamp);
     }
     total.assign(n + 1, 0);
     for (size_t p = 0; p < n; ++p) total[static_cast<size_t>(order_[p])] = byPosition_[p];
@@ -79,18 +90,18 @@ class DescendantCounter {
   }
 
  private:
-  int32_t Walk(int32_t start, uint32_t stamp) {
-    queue_.clear();
-    queue_.push_back(start);
+  // Descendants of position start over the flat links; walk is prepared.
+  int32_t Walk(int32_t start, WalkMarks& walk) const {
+    walk.queue.push_back(start);
     int32_t count = 0;
-    for (size_t head = 0; head < queue_.size(); ++head) {
-      const size_t p = static_cast<size_t>(queue_[head]);
+    for (size_t head = 0; head < walk.queue.size(); ++head) {
+      const size_t p = static_cast<size_t>(walk.queue[head]);
       for (size_t k = linkStart_[p]; k < linkStart_[p + 1]; ++k) {
         const int32_t q = links_[k];
-        if (mark_[static_cast<size_t>(q)] == stamp) continue;
-        mark_[static_cast<size_t>(q)] = stamp;
+        if (walk.mark[static_cast<size_t>(q)] == walk.stamp) continue;
+        walk.mark[static_cast<size_t>(q)] = walk.stamp;
         ++count;
-        queue_.push_back(q);
+        walk.queue.push_back(q);
       }
     }
     return count;
@@ -123,9 +134,8 @@ class DescendantCounter {
     return true;
   }
 
-  std::vector<int32_t> waiting_, order_, position_, links_, byPosition_, queue_;
+  std::vector<int32_t> waiting_, order_, position_, links_, byPosition_, walked_;
   std::vector<size_t> linkStart_;
-  std::vector<uint32_t> mark_;
 };
 
 }  // namespace
@@ -208,13 +218,13 @@ void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& resu
 namespace {
 
 template <class Offspring>
-void CountDescendantsOf(const Offspring& offspring, const IntegerArray& listed, IntegerArray& counts) {
+void CountDescendantsOf(const Offspring& offspring, const IntegerArray& listed, IntegerArray& counts, int threads) {
   // Counting everyone costs about one walk per parent of several offspring,
   // so a few listed are walked on their own.
   thread_local DescendantCounter counter;
   thread_local std::vector<int32_t> total;
   const int64_t n = static_cast<int64_t>(RowsOf(offspring)) - 1;
-  if (static_cast<int64_t>(Count(listed)) * 8 >= n && counter.Count(offspring, total)) {
+  if (static_cast<int64_t>(Count(listed)) * 8 >= n && counter.Count(offspring, total, threads)) {
     for (int j = 1; j <= Count(listed); ++j) counts[j] = total[static_cast<size_t>(listed[j])];
     return;
   }
@@ -224,12 +234,13 @@ void CountDescendantsOf(const Offspring& offspring, const IntegerArray& listed, 
 
 }  // namespace
 
-void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {
-  CountDescendantsOf(offspring, listed, counts);
+void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts,
+                      int threads) {
+  CountDescendantsOf(offspring, listed, counts, threads);
 }
 
-void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts) {
-  CountDescendantsOf(offspring, listed, counts);
+void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts, int threads) {
+  CountDescendantsOf(offspring, listed, counts, threads);
 }
 
 void CountOffspring(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {

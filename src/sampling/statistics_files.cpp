@@ -81,9 +81,9 @@ void SampleOffspring(const StatisticsType& b, int s, FlatOffspring& offspring) {
 
 // The lines of buffered sample s for a statistic written sample by sample:
 // COM from its pedigree, FIT, DES and OFF of the listed individuals from its
-// offspring lists (not read for COM).
+// offspring lists (not read for COM); DES on up to desThreads threads.
 void SampleLines(const std::string& code, const StatisticsType& b, int s, const FlatOffspring& offspring,
-                 const IntegerArray& listed, const DemographicObj& demographic, std::string& lines) {
+                 const IntegerArray& listed, const DemographicObj& demographic, int desThreads, std::string& lines) {
   lines.clear();
   if (code == "COM") {
     const int n = Count(b.pedigrees) / b.samples;
@@ -99,7 +99,7 @@ void SampleLines(const std::string& code, const StatisticsType& b, int s, const 
   if (code == "DES") {
     thread_local IntegerArray counts;
     counts.assign(listed.size(), 0);
-    CountDescendants(offspring, listed, counts);
+    CountDescendants(offspring, listed, counts, desThreads);
     for (int j = 1; j <= Count(listed); ++j) AppendIntegerLine(lines, counts[j]);
   }
   if (code == "OFF")
@@ -121,11 +121,13 @@ bool BySample(const std::string& code) { return code == "FIT" || code == "DES" |
 // count) for each of codes, each file's sample a task of its own on up to
 // `threads` threads; lines[c * count + k] for codes[c] and sample first + k.
 // A sample's offspring lists are built once, by the first of its tasks that
-// reads them, and shared by the others. The lines are the same for any
-// thread count.
+// reads them, and shared by the others. DES takes longest by far, so when
+// there are fewer of its tasks than threads they share their walks among the
+// rest. The lines are the same for any thread count.
 std::vector<std::string> CountLines(const TraceObj& trace, const DemographicObj& demographic,
                                     const std::vector<std::string>& codes, int first, int count, int threads) {
   std::vector<std::string> lines(codes.size() * static_cast<size_t>(count));
+  const int desThreads = std::max(1, threads / std::max(count, 1));
   std::vector<FlatOffspring> offspring(static_cast<size_t>(count));
   const std::unique_ptr<std::once_flag[]> built(new std::once_flag[static_cast<size_t>(count)]);
   ParallelChunks(static_cast<int64_t>(lines.size()), threads, [&](int64_t begin, int64_t end) {
@@ -134,7 +136,7 @@ std::vector<std::string> CountLines(const TraceObj& trace, const DemographicObj&
       const int k = static_cast<int>(task % count);
       FlatOffspring& lists = offspring[static_cast<size_t>(k)];
       if (code != "COM") std::call_once(built[k], [&] { SampleOffspring(trace.buffer, first + k, lists); });
-      SampleLines(code, trace.buffer, first + k, lists, trace.outputList, demographic,
+      SampleLines(code, trace.buffer, first + k, lists, trace.outputList, demographic, desThreads,
                   lines[static_cast<size_t>(task)]);
     }
   });

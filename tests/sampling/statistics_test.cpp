@@ -140,7 +140,7 @@ TEST(Descendants, AllListedMatchTheGenerationWalk) {
     for (int j = 1; j <= c.n; ++j) listed[j] = 1 + (j * 7919) % c.n;
     IntegerArray counts(listed.size(), -1), flatCounts(listed.size(), -1);
     CountDescendants(o, listed, counts);
-    CountDescendants(flat, listed, flatCounts);
+    CountDescendants(flat, listed, flatCounts, 3);  // the walks shared by three threads
     ASSERT_EQ(counts, flatCounts) << "n " << c.n;
     for (int j = 1; j <= c.n; j += 1 + c.n / 40) {
       IntegerArray result;
