@@ -21,8 +21,8 @@ double PairsOfRows(size_t begin, size_t end, size_t len) {
 }  // namespace
 
 RoundPlan::RoundPlan(const GroupList& q, const dna_type& genotypes, const WorkPlan& work, SearchBudget& budget,
-                     double progressShare)
-    : q_(q), genotypes_(genotypes), sets_(q.Cohort().Sets()), work_(work) {
+                     SearchMemory& memory, double progressShare)
+    : q_(q), genotypes_(genotypes), sets_(q.Cohort().Sets()), memory_(memory), work_(work) {
   const size_t len = q.Size();
   if (len < 2) return;
   work_.threads = ThreadCount(work.threads, static_cast<int64_t>(len));
@@ -36,7 +36,10 @@ RoundPlan::RoundPlan(const GroupList& q, const dna_type& genotypes, const WorkPl
 // Each group's genotype sets, the union of its members', when they fit.
 void RoundPlan::UniteGroupSets() {
   const size_t len = q_.Size(), stride = static_cast<size_t>(sets_.Stride());
-  if (static_cast<double>(len) * static_cast<double>(stride) * 8 > static_cast<double>(work_.setBytes)) return;
+  const double bytes = static_cast<double>(len) * static_cast<double>(stride) * 8;
+  if (bytes > static_cast<double>(work_.setBytes) || !memory_.Fits(bytes)) return;
+  memory_.Take(static_cast<int64_t>(bytes));
+  heldBytes_ += static_cast<int64_t>(bytes);
   groupSets_.assign(len * stride, 0);
   ParallelChunks(static_cast<int64_t>(len), work_.threads, [&](int64_t first, int64_t last) {
     for (auto g = static_cast<size_t>(first); g < static_cast<size_t>(last); ++g)
@@ -74,15 +77,21 @@ void RoundPlan::FindAllPartners(SearchBudget& budget, double pairTests, double p
     largest = std::max(largest, Count(q_[g]));
   }
   SubsetTestBound bound(q_.Words(), smallest, largest);
+  // Every group of the next list has at least one member more than the
+  // smallest group of this one.
+  const int64_t bytesPerNewGroup = SearchMemory::GroupBytes(smallest + 1, q_.Words(), q_.Cohort().Row(0, 1) != nullptr);
   int64_t kept = 0;
   for (Block& block : blocks_) {
     budget.Progress(progressShare * PairsOfRows(0, block.begin, len) / allPairs);
     FindPartners(block);
-    Bound(block, bound, budget, pairTests);
+    Bound(block, bound, budget, pairTests, bytesPerNewGroup);
     const int64_t size = static_cast<int64_t>(block.partners.size());
-    block.kept = kept + size <= work_.keptPairs;
+    const int64_t bytes = 4 * size + 8 * static_cast<int64_t>(block.starts.size());
+    block.kept = kept + size <= work_.keptPairs && memory_.Fits(static_cast<double>(bytes));
     if (block.kept) {
       kept += size;
+      memory_.Take(bytes);
+      heldBytes_ += bytes;
     } else {
       std::vector<uint32_t>().swap(block.partners);
       std::vector<size_t>().swap(block.starts);
@@ -161,13 +170,14 @@ bool RoundPlan::UnionPasses(size_t k, size_t l, IntegerArray& scratch) const {
 }
 
 // The block's unions into the bound, row after row, each row checked
-// against the budget and the limit of candidate groups.
-void RoundPlan::Bound(const Block& block, SubsetTestBound& bound, const SearchBudget& budget,
-                      double pairTests) const {
+// against the budget, the limit of candidate groups and the memory.
+void RoundPlan::Bound(const Block& block, SubsetTestBound& bound, const SearchBudget& budget, double pairTests,
+                      int64_t bytesPerNewGroup) const {
   for (size_t k = block.begin; k < block.end; ++k) {
     const size_t r = k - block.begin;
     for (size_t p = block.starts[r]; p < block.starts[r + 1]; ++p) bound.Add(q_.Bits(k), q_.Bits(block.partners[p]));
     if (bound.Groups() > kMaxCandidateGroups) ThrowTooManyGroups(budget.Members());
+    memory_.Reserve(static_cast<double>(bound.Groups()) * static_cast<double>(bytesPerNewGroup));
     budget.Reserve(pairTests + bound.Tests());
   }
 }

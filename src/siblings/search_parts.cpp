@@ -14,6 +14,16 @@ void ThrowTooManyGroups(int members) {
   ThrowSearchTooLarge(members, IntToStr(static_cast<long long>(kMaxCandidateGroups)) + " candidate groups");
 }
 
+int64_t SearchMemory::GroupBytes(int size, int words, bool positions) {
+  const int64_t list = sizeof(IntegerArray) + 16 + 4 * (static_cast<int64_t>(size) + 1);  // the group and its heap block
+  const int64_t index = 4 + 8 * static_cast<int64_t>(words) + 8 + 4 * static_cast<int64_t>(size) + 4;
+  return list + index + (positions ? 2 * static_cast<int64_t>(size) : 0);
+}
+
+void SearchMemory::Refuse() const {
+  ThrowSearchTooLarge(members_, IntToStr(static_cast<long long>(limit_ >> 20)) + " MiB of memory");
+}
+
 void SearchBudget::Refuse() const { ThrowSearchTooLarge(members_, IntToStr(limit_) + " pair and subset tests"); }
 
 CohortIndex::CohortIndex(const IntegerArray& members, const dna_type& genotypes)
@@ -25,6 +35,9 @@ CohortIndex::CohortIndex(const IntegerArray& members, const dna_type& genotypes)
 
 void GroupList::Add(const IntegerArray& group) {
   if (groups_.size() >= kMaxCandidateGroups) ThrowTooManyGroups(cohort_.Members());
+  const int64_t bytes = SearchMemory::GroupBytes(Count(group), words_, cohort_.Row(0, 1) != nullptr);
+  memory_.Take(bytes);
+  heldBytes_ += bytes;
   groups_.push_back(group);
   sizes_.push_back(Count(group));
   if (cohort_.Row(0, 1))  // positions fit 16 bits in a cohort with a triple table
@@ -68,6 +81,8 @@ bool GroupList::FailingWith(size_t a, uint64_t* members) const {
 }
 
 void GroupList::Clear() {
+  memory_.Give(heldBytes_);
+  heldBytes_ = 0;
   groups_.clear();
   sizes_.clear();
   positions_.clear();
@@ -78,6 +93,7 @@ void GroupList::Clear() {
 }
 
 void GroupList::Swap(GroupList& other) {
+  std::swap(heldBytes_, other.heldBytes_);
   groups_.swap(other.groups_);
   sizes_.swap(other.sizes_);
   positions_.swap(other.positions_);

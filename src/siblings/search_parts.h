@@ -28,6 +28,34 @@ constexpr size_t kMaxCandidateGroups = 5'000'000;
 [[noreturn]] void ThrowSearchTooLarge(int members, const std::string& what);
 [[noreturn]] void ThrowTooManyGroups(int members);
 
+// The memory the search's candidate groups and round plans may hold: half of
+// what the process may use when the search starts (the other half leaves
+// room for the lists' growth and the allocator), counted from what each
+// group allocates.
+class SearchMemory {
+ public:
+  SearchMemory(int members, int64_t usableBytes) : members_(members), limit_(usableBytes / 2) {}
+  // What one group of size members allocates in a list whose bit sets have
+  // words words (positions kept only with a triple table).
+  static int64_t GroupBytes(int size, int words, bool positions);
+  void Take(int64_t bytes) {
+    held_ += bytes;
+    if (held_ > limit_) Refuse();
+  }
+  void Give(int64_t bytes) { held_ -= bytes; }
+  // Refuses when bytes more would not fit.
+  void Reserve(double bytes) const {
+    if (bytes > static_cast<double>(limit_ - held_)) Refuse();
+  }
+  bool Fits(double bytes) const { return bytes <= static_cast<double>(limit_ - held_); }
+
+ private:
+  [[noreturn]] void Refuse() const;
+  int members_;
+  int64_t limit_;
+  int64_t held_ = 0;
+};
+
 // Each member's position (from 0), the members' genotype sets and, for
 // cohorts of up to kTripleTableMembers, which triples of positions passed
 // the locus test, as one row of bits per pair of positions (bit k of row
@@ -101,8 +129,9 @@ class SearchBudget {
 // answers as IsSubsetOf on the lists).
 class GroupList {
  public:
-  explicit GroupList(const CohortIndex& cohort)
+  GroupList(const CohortIndex& cohort, SearchMemory& memory)
       : cohort_(cohort),
+        memory_(memory),
         words_(cohort.Words()),
         withMember_(static_cast<size_t>(cohort.Members())),
         byFirst_(static_cast<size_t>(cohort.Members())) {}
@@ -129,10 +158,15 @@ class GroupList {
   // Empties the list, keeping its storage.
   void Clear();
   void Swap(GroupList& other);
+  ~GroupList() { memory_.Give(heldBytes_); }
+  GroupList(const GroupList&) = delete;
+  GroupList& operator=(const GroupList&) = delete;
 
  private:
   void SetBits(const IntegerArray& group, uint64_t* bits) const;
   const CohortIndex& cohort_;
+  SearchMemory& memory_;
+  int64_t heldBytes_ = 0;
   int words_;
   std::vector<IntegerArray> groups_;
   IntegerArray sizes_;          // member counts, in list order (from 0)
@@ -152,6 +186,7 @@ struct WorkPlan {
   int64_t pairsPerBlock = 1 << 20;
   int64_t keptPairs = 1 << 24;
   int64_t setBytes = int64_t{1} << 28;  // a round's genotype sets, beyond which unions are tested member by member
+  int64_t usableBytes = 0;              // the memory the process may use; 0 = measured when the search starts
 };
 
 // The compatible pairs of one merging round over q, found before the round
@@ -163,7 +198,10 @@ class RoundPlan {
  public:
   // Progress of finding the pairs goes to budget as 0..progressShare.
   RoundPlan(const GroupList& q, const dna_type& genotypes, const WorkPlan& work, SearchBudget& budget,
-            double progressShare);
+            SearchMemory& memory, double progressShare);
+  ~RoundPlan() { memory_.Give(heldBytes_); }
+  RoundPlan(const RoundPlan&) = delete;
+  RoundPlan& operator=(const RoundPlan&) = delete;
   // Row k's partners; rows are asked in increasing order.
   std::span<const uint32_t> Partners(size_t k);
 
@@ -180,10 +218,13 @@ class RoundPlan {
   void FindPartners(Block& block) const;
   bool GroupsOfAllowedMembers(size_t k, const uint64_t* failing, std::vector<uint32_t>& maybe) const;
   bool UnionPasses(size_t k, size_t l, IntegerArray& scratch) const;
-  void Bound(const Block& block, SubsetTestBound& bound, const SearchBudget& budget, double pairTests) const;
+  void Bound(const Block& block, SubsetTestBound& bound, const SearchBudget& budget, double pairTests,
+             int64_t bytesPerNewGroup) const;
   const GroupList& q_;
   const dna_type& genotypes_;
   const GenotypeSets& sets_;
+  SearchMemory& memory_;
+  int64_t heldBytes_ = 0;  // the group sets and the partners kept
   std::vector<uint64_t> groupSets_;  // sets_.Stride() words per group of q_, when they fit setBytes
   WorkPlan work_;
   std::vector<Block> blocks_;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/memory.h"
 #include "core/threads.h"
 #include "siblings/search_parts.h"
 #include "siblings/siblings.h"
@@ -15,6 +16,7 @@ using sibsearch::GenotypeSets;
 using sibsearch::GroupList;
 using sibsearch::RoundPlan;
 using sibsearch::SearchBudget;
+using sibsearch::SearchMemory;
 using sibsearch::WorkPlan;
 
 // The at most four distinct genotypes and labels seen so far at one locus.
@@ -108,9 +110,9 @@ constexpr double kPairFindingShare = 0.5;
 // one already there), groups left without a partner are reported. Returns
 // whether any pair merged.
 bool MergeRound(const GroupList& q, const dna_type& genotypes, GroupList& next, IntegerArrayList& groups,
-                int minimumSize, SearchBudget& budget, const WorkPlan& work) {
+                int minimumSize, SearchBudget& budget, SearchMemory& memory, const WorkPlan& work) {
   const size_t len = q.Size();
-  RoundPlan plan(q, genotypes, work, budget, kPairFindingShare);
+  RoundPlan plan(q, genotypes, work, budget, memory, kPairFindingShare);
   std::vector<uint8_t> merged(len, 0);
   bool anyMerged = false;
   IntegerArray unionGroup;
@@ -211,14 +213,15 @@ long long SearchCohort(const IntegerArray& members, IntegerArrayList& groups, co
     return 0;
   }
   CohortIndex cohort(members, genotypes);
-  GroupList candidates(cohort), round(cohort);
+  SearchMemory memory(Count(members), work.usableBytes > 0 ? work.usableBytes : UsableMemoryBytes());
+  GroupList candidates(cohort, memory), round(cohort, memory);
   SearchBudget budget(Count(members), maxSearchSteps, meter);
   SeedTriples(members, cohort, candidates, budget, work);
   bool merged = true;
   while (merged) {
     round.Swap(candidates);
     candidates.Clear();
-    merged = MergeRound(round, genotypes, candidates, groups, minimumSize, budget, work);
+    merged = MergeRound(round, genotypes, candidates, groups, minimumSize, budget, memory, work);
   }
   return budget.Used();
 }

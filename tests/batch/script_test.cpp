@@ -293,6 +293,23 @@ TEST(BatchExecutable, MemoryGuardUnderAnAddressSpaceLimit) {
   std::filesystem::remove_all(dir);
 }
 
+// The sibling search under an address-space limit: one cohort of 300 at one
+// locus holds millions of compatible triples. It is refused with the
+// search's memory message, never by running out of memory.
+TEST(BatchExecutable, SiblingSearchUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#endif
+  const std::string script = " -c 'open-data " + std::string(TAVOLIN_FIXTURES) +
+                             "/population_genotypes.dat; set useGenotypes true; set firstGenotypeColumn 7; set "
+                             "lastGenotypeColumn 8; set threads 1; set siblingsToMemo true; siblings'";
+  const std::string command = std::string("(ulimit -v 250000; ") + TAVOLIN_BATCH_EXE + script + ")";
+  const std::string err = Capture(command + " 2>&1 >/dev/null");
+  EXPECT_NE(err.find("Error: The sibling search of a cohort of 300 members needs more than "), std::string::npos) << err;
+  EXPECT_NE(err.find(" MiB of memory: search smaller cohorts"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Out of memory"), std::string::npos) << err;
+}
+
 // Stop-on-failure against --keep-going through the executable: the memo
 // lines of the go after the failure appear only with --keep-going.
 TEST(BatchExecutable, KeepGoingRunsTheLinesAfterAFailure) {

@@ -135,6 +135,34 @@ TEST(SiblingSearch, GenotypeSetsTestLikeMemberLists) {
   }
 }
 
+// A search whose groups would not fit the memory it may use is refused with
+// a message naming that memory; with room the same search ends (here refused
+// by its budget of tests instead).
+TEST(SiblingSearch, GroupsBeyondTheMemoryAreRefused) {
+  UniformGenerator random;
+  const dna_type g = RandomGenotypes(random, 60, 1, 4);
+  IntegerArray members = NewArray<IntegerArray>(60);
+  for (int i = 1; i <= 60; ++i) members[i] = i;
+  sibsearch::WorkPlan plan;
+  plan.usableBytes = int64_t{8} << 20;
+  IntegerArrayList groups;
+  try {
+    sibsearch::SearchCohort(members, groups, g, 3, int64_t{1} << 50, nullptr, plan);
+    FAIL();
+  } catch (const EInvalidInt& e) {
+    EXPECT_STREQ(e.what(),
+                 "The sibling search of a cohort of 60 members needs more than 4 MiB of memory: search smaller "
+                 "cohorts (By group variable) or use more loci.");
+  }
+  plan.usableBytes = int64_t{1} << 34;
+  try {
+    sibsearch::SearchCohort(members, groups, g, 3, 100'000'000, nullptr, plan);
+    FAIL();
+  } catch (const EInvalidInt& e) {
+    EXPECT_NE(std::string(e.what()).find("100000000 pair and subset tests"), std::string::npos) << e.what();
+  }
+}
+
 // A limit of exactly the tests a search spends lets it end; one less refuses
 // it, the same for every split of the work. So the refusals made before a
 // round starts, from a lower bound of its tests, never stop a search that
