@@ -6,45 +6,18 @@
 #include <QXYSeries>
 
 #include "app_test.h"
+#include "tests/state/study_population.h"
 
 namespace tav::test {
 namespace {
 
-// Three cohorts of 16 with parents in the cohort before, synthetic
-// frequencies at four loci and genotypes dropped through the pedigree.
+// The small study population (three cohorts of 16, four loci of four
+// alleles), its genotypes simulated with seed 11.
 class StudyWindow : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 48; ++i) {
-      const int cohort = (i - 1) / 16;
-      const int first = (cohort - 1) * 16;
-      const int father = cohort ? first + 1 + 2 * ((i * 7) % 8) : 0;
-      const int mother = cohort ? first + 2 + 2 * ((i * 5) % 8) : 0;
-      lines.push_back(IntToStr(100 + i) + " " + IntToStr(father) + " " + IntToStr(mother) + " " + IntToStr(3 - cohort) +
-                      " " + (i % 2 ? "m" : "f"));
-    }
-    const DataTableCounts counts = FillDataTable(state_->data, lines);
-    state_->layout.recordCount = IntToStr(counts.records);
-    state_->layout.columnCount = IntToStr(counts.columns);
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"useId", "true"},
-                                                                                     {"idColumn", "1"},
-                                                                                     {"usePedigree", "true"},
-                                                                                     {"pedigreeColumn", "2"},
-                                                                                     {"useAge", "true"},
-                                                                                     {"ageColumn", "4"},
-                                                                                     {"useSex", "true"},
-                                                                                     {"sexColumn", "5"},
-                                                                                     {"useSexData", "true"},
-                                                                                     {"posteriorSampleSize", "50"},
-                                                                                     {"syntheticLoci", "4"},
-                                                                                     {"syntheticAlleles", "4"},
-                                                                                     {"ageDifferenceMax", "2"},
-                                                                                     {"seed", "11"}})
-      SetSetting(*state_, *FindSetting(key), value);
-    AddSyntheticFrequencies(*state_);
-    SimulateGeneticData(*state_);
+    testing::PrepareStudyPopulation(*state_, {{"seed", "11"}});
   }
   static QList<QXYSeries*> Series(QChartView* view) {
     QList<QXYSeries*> all;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "state/state.h"
+#include "tests/state/study_population.h"
 #include "tests/state/test_front_end.h"
 
 namespace tav {
@@ -13,40 +14,11 @@ namespace {
 using testing::TempDir;
 using testing::TestFrontEnd;
 
-// Three cohorts of 16 (ages 3, 2, 1), founders first; each later individual
-// has a father and a mother from the cohort before. Four loci of four
-// alleles and a two-year window leave the job unsure of many parents.
+// The small study population (three cohorts of 16, four loci of four alleles).
 class StudyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 48; ++i) {
-      const int cohort = (i - 1) / 16;
-      const int first = (cohort - 1) * 16;  // first record of the cohort before
-      const int father = cohort ? first + 1 + 2 * ((i * 7) % 8) : 0;
-      const int mother = cohort ? first + 2 + 2 * ((i * 5) % 8) : 0;
-      lines.push_back(IntToStr(100 + i) + " " + IntToStr(father) + " " + IntToStr(mother) + " " + IntToStr(3 - cohort) +
-                      " " + (i % 2 ? "m" : "f"));
-    }
-    const DataTableCounts counts = FillDataTable(state.data, lines);
-    state.layout.recordCount = IntToStr(counts.records);
-    state.layout.columnCount = IntToStr(counts.columns);
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"useId", "true"},
-                                                                                     {"idColumn", "1"},
-                                                                                     {"usePedigree", "true"},
-                                                                                     {"pedigreeColumn", "2"},
-                                                                                     {"useAge", "true"},
-                                                                                     {"ageColumn", "4"},
-                                                                                     {"useSex", "true"},
-                                                                                     {"sexColumn", "5"},
-                                                                                     {"useSexData", "true"},
-                                                                                     {"posteriorSampleSize", "50"},
-                                                                                     {"syntheticLoci", "4"},
-                                                                                     {"syntheticAlleles", "4"},
-                                                                                     {"ageDifferenceMax", "2"}})
-      Set(key, value);
-    AddSyntheticFrequencies(state);
-    SimulateGeneticData(state);
+    testing::PrepareStudyPopulation(state);
     Set("simulateErrors", "true");  // the replicates' genotypes carry errors
   }
   void Set(const std::string& key, const std::string& value) { SetSetting(state, *FindSetting(key), value); }
