@@ -116,7 +116,8 @@ bool GenotypeSets::PassesByLists(const Locus& locus, const int32_t* ids, int cou
   for (int i = 0; i < labelCount; ++i) {
     int copies = 0;
     for (int g = 0; g < count; ++g)
-      copies += (locus.first[static_cast<size_t>(ids[g])] == labels[i]) + (locus.second[static_cast<size_t>(ids[g])] == labels[i]);
+      copies += (locus.first[static_cast<size_t>(ids[g])] == labels[i]) +
+                (locus.second[static_cast<size_t>(ids[g])] == labels[i]);
     if (copies > 2) return false;
   }
   return true;

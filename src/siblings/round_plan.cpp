@@ -2,7 +2,7 @@
 #include <bit>
 
 #include "core/threads.h"
-#include "siblings/search_parts.h"
+#include "siblings/round_plan.h"
 #include "siblings/subset_bound.h"
 
 namespace tav::sibsearch {

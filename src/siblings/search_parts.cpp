@@ -15,7 +15,8 @@ void ThrowTooManyGroups(int members) {
 }
 
 int64_t SearchMemory::GroupBytes(int size, int words, bool positions) {
-  const int64_t list = sizeof(IntegerArray) + 16 + 4 * (static_cast<int64_t>(size) + 1);  // the group and its heap block
+  const int64_t list = sizeof(IntegerArray) + 16 +
+                       4 * (static_cast<int64_t>(size) + 1);  // the group and its heap block
   const int64_t index = 4 + 8 * static_cast<int64_t>(words) + 8 + 4 * static_cast<int64_t>(size) + 4;
   return list + index + (positions ? 2 * static_cast<int64_t>(size) : 0);
 }
@@ -44,7 +45,8 @@ void GroupList::Add(const IntegerArray& group) {
     for (int i = 1; i <= Count(group); ++i) positions_.push_back(static_cast<uint16_t>(cohort_.PositionOf(group[i])));
   starts_.push_back(positions_.size());
   const auto index = static_cast<uint32_t>(groups_.size() - 1);
-  for (int i = 1; i <= Count(group); ++i) withMember_[static_cast<size_t>(cohort_.PositionOf(group[i]))].push_back(index);
+  for (int i = 1; i <= Count(group); ++i)
+    withMember_[static_cast<size_t>(cohort_.PositionOf(group[i]))].push_back(index);
   byFirst_[static_cast<size_t>(cohort_.PositionOf(group[1]))].push_back(index);
   bits_.resize(bits_.size() + words_, 0);
   SetBits(group, &bits_[bits_.size() - words_]);

@@ -1,10 +1,9 @@
 // The pieces of one cohort's sibling search: the cohort's index of members
-// and compatible triples, the candidate groups of a round, the budget of
-// tests and the plan of a round's compatible pairs. Internal to siblings/.
+// and compatible triples, the candidate groups of a round, the budgets of
+// tests and memory, and how the work is split. Internal to siblings/.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +15,6 @@
 #include "siblings/siblings.h"
 
 namespace tav::sibsearch {
-
-class SubsetTestBound;
 
 // Candidate groups can grow exponentially with the size of full-sib families
 // (and with markers of low diversity); past this many in one list, or the
@@ -169,10 +166,10 @@ class GroupList {
   int64_t heldBytes_ = 0;
   int words_;
   std::vector<IntegerArray> groups_;
-  IntegerArray sizes_;          // member counts, in list order (from 0)
+  IntegerArray sizes_;               // member counts, in list order (from 0)
   std::vector<uint16_t> positions_;  // every group's member positions, group after group (with a triple table)
   std::vector<size_t> starts_{0};    // group -> its first entry in positions_; one more at the end
-  std::vector<uint64_t> bits_;  // words_ per group, in list order
+  std::vector<uint64_t> bits_;       // words_ per group, in list order
   std::vector<uint64_t> probe_;
   std::vector<std::vector<uint32_t>> withMember_;  // position -> the groups holding it, in list order
   std::vector<std::vector<uint32_t>> byFirst_;     // position -> the groups it is the first member of, in list order
@@ -189,51 +186,9 @@ struct WorkPlan {
   int64_t usableBytes = 0;              // the memory the process may use; 0 = measured when the search starts
 };
 
-// The compatible pairs of one merging round over q, found before the round
-// merges anything: row k's partners are the l > k, ascending, whose union
-// passes the locus test. Finding them also bounds the subset tests the round
-// will spend from below, so that a round sure to pass the budget (or the
-// limit of candidate groups) is refused before it starts.
-class RoundPlan {
- public:
-  // Progress of finding the pairs goes to budget as 0..progressShare.
-  RoundPlan(const GroupList& q, const dna_type& genotypes, const WorkPlan& work, SearchBudget& budget,
-            SearchMemory& memory, double progressShare);
-  ~RoundPlan() { memory_.Give(heldBytes_); }
-  RoundPlan(const RoundPlan&) = delete;
-  RoundPlan& operator=(const RoundPlan&) = delete;
-  // Row k's partners; rows are asked in increasing order.
-  std::span<const uint32_t> Partners(size_t k);
-
- private:
-  struct Block {
-    size_t begin = 0, end = 0;        // rows [begin, end)
-    std::vector<uint32_t> partners;   // row after row
-    std::vector<size_t> starts;       // row - begin -> its first partner; one more at the end
-    bool kept = false;
-  };
-  void UniteGroupSets();
-  void SplitIntoBlocks();
-  void FindAllPartners(SearchBudget& budget, double pairTests, double progressShare);
-  void FindPartners(Block& block) const;
-  bool GroupsOfAllowedMembers(size_t k, const uint64_t* failing, std::vector<uint32_t>& maybe) const;
-  bool UnionPasses(size_t k, size_t l, IntegerArray& scratch) const;
-  void Bound(const Block& block, SubsetTestBound& bound, const SearchBudget& budget, double pairTests,
-             int64_t bytesPerNewGroup) const;
-  const GroupList& q_;
-  const dna_type& genotypes_;
-  const GenotypeSets& sets_;
-  SearchMemory& memory_;
-  int64_t heldBytes_ = 0;  // the group sets and the partners kept
-  std::vector<uint64_t> groupSets_;  // sets_.Stride() words per group of q_, when they fit setBytes
-  WorkPlan work_;
-  std::vector<Block> blocks_;
-  size_t current_ = 0;  // the block of the last row asked
-};
-
 // FindSiblingGroups with its work split as planned; returns the triple, pair
 // and subset tests it spent.
-long long SearchCohort(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes, int minimumSize,
-                  long long maxSearchSteps, ProgressMeter* meter, const WorkPlan& work);
+long long SearchCohort(const IntegerArray& members, IntegerArrayList& groups, const dna_type& genotypes,
+                       int minimumSize, long long maxSearchSteps, ProgressMeter* meter, const WorkPlan& work);
 
 }  // namespace tav::sibsearch

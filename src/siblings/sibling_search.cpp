@@ -4,7 +4,7 @@
 
 #include "core/memory.h"
 #include "core/threads.h"
-#include "siblings/search_parts.h"
+#include "siblings/round_plan.h"
 #include "siblings/siblings.h"
 
 namespace tav {
