@@ -96,8 +96,8 @@ const std::vector<SettingHelp>& HelpRows() {
       {"bufferSize", "Buffer", "Samples kept in memory before they are appended to the statistics files", "samples",
        "whole number; 0 or less writes everything at the end of the job"},
       {"threads", "Threads",
-       "Threads for the work that draws no random numbers (the candidate lists); results are the same for every "
-       "count",
+       "Threads for the work that draws no random numbers (the candidate lists, the statistics files and the "
+       "sibling search); results are the same for every count",
        "threads", "empty for every CPU the program may run on, or a whole number, 1 or more"},
       {"chains", "Chains",
        "MCMC chains run side by side, each from a stream derived from the seed (chain c of C starts c - 1 "
