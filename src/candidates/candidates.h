@@ -1,6 +1,7 @@
-// Candidate parents and their likelihood: the check of the allele
-// frequencies, the scoring of one candidate under the dropout and miscall
-// model, and the candidate parent lists of all individuals. All logarithms are base 2, code lengths bits.
+// Candidate parents and their likelihood: the check of the allele frequencies,
+// the scoring of one candidate under the dropout and miscall model, and the
+// candidate parent lists of all individuals. All logarithms are base 2, code
+// lengths bits.
 #pragma once
 
 #include <cstdint>
