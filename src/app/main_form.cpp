@@ -1,7 +1,6 @@
 // "MainForm": the frame with its child windows, the menu, the buttons' wiring
 // and the command boundary (failures to message boxes, redraw after each
 // command, the running job and a close during it).
-#include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <QWhatsThis>
 #include <QWhatsThisClickedEvent>
 
-#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
@@ -374,8 +372,7 @@ void TForm1::ChangeDirectory() {
   RunCommand([this](AppState& s, FrontEnd&) {
     const std::optional<std::string> folder = dialogs_.chooseFolder(this);
     if (!folder) return;
-    if (::chdir(folder->c_str()) != 0) ThrowFileError("Cannot change directory to", *folder, errno);
-    RefreshCurrentDirectory(s);
+    ChangeCurrentDirectory(s, *folder);
   });
 }
 

@@ -1,7 +1,4 @@
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -193,9 +190,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
        {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
       {"cd",
        {1, 1, "cd DIR",
-        [](AppState&, Args a, FrontEnd&, std::ostream&) {
-          if (::chdir(a[0].c_str()) != 0) ThrowFileError("Cannot change directory to", a[0], errno);
-        },
+        [](AppState& s, Args a, FrontEnd&, std::ostream&) { ChangeCurrentDirectory(s, a[0]); },
         false}},
       {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
       {"estimate-frequencies",

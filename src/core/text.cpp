@@ -181,4 +181,25 @@ std::vector<std::string> SplitTextLines(std::string_view content, size_t maxLine
   return lines;
 }
 
+std::string CsvField(std::string_view text) {
+  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!quote) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (k) line += ',';
+    line += CsvField(fields[k]);
+  }
+  return line;
+}
+
 }  // namespace tav

@@ -49,4 +49,10 @@ std::vector<std::string> SplitTextLines(std::string_view content, size_t maxLine
 enum class LineStep { Line, NeedMore, End };
 LineStep NextTextLine(std::string_view text, size_t& pos, char terminator, bool complete, std::string_view& line);
 
+// One CSV field as RFC 4180 asks: quoted (quotes doubled) when it holds a
+// comma, a quote, CR or LF, or starts or ends with a blank; else as it is.
+std::string CsvField(std::string_view text);
+// Fields joined by commas, each by CsvField.
+std::string CsvLine(const std::vector<std::string>& fields);
+
 }  // namespace tav

@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include "core/text.h"
+
 namespace tav {
 
 int UsableCpuCount() {
@@ -13,6 +15,12 @@ int UsableCpuCount() {
   }
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
+
+bool ParseThreadsSetting(const std::string& text, int& threads) {
+  const std::string count = Trim(text);
+  threads = 0;
+  return count.empty() || ParseThreadCount(count, threads);
 }
 
 }  // namespace tav

@@ -35,6 +35,11 @@ inline bool ParseThreadCount(const std::string& text, int& count) {
   return true;
 }
 
+// The "threads" setting as typed: blanks only for 0 (every CPU), else a
+// ParseThreadCount count. False when it is neither.
+bool ParseThreadsSetting(const std::string& text, int& threads);
+inline constexpr const char* kThreadsSettingMessage = "Threads should be empty or a whole number of 1 or more";
+
 // Starts up to count - 1 more threads running work; fewer when the system
 // refuses one (no memory for its stack): the caller's thread works too, so
 // the work is done either way.

@@ -104,8 +104,6 @@ ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options)
 // age or a missing allele.
 StringArray ExportDataLines(const TextGrid& grid, const DataLayout& layout, const StringArray& originalIds,
                             const StringArray& locusNames);
-// One CSV field, quoted when it holds a comma, quote or line end.
-std::string CsvField(const std::string& text);
 
 // ---- checks before a job --------------------------------------------------------
 // Every problem found, one text each naming its record, column or locus. The

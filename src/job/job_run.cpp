@@ -134,10 +134,9 @@ void ReadThreadCount(JobRun& r) {
     r.threads = r.context.threads;
     return;
   }
-  const std::string text = Trim(r.job().threads);
-  if (text.empty()) return;
   int count = 0;
-  if (!ParseThreadCount(text, count)) r.Check("Threads should be empty or a whole number of 1 or more");
+  if (!ParseThreadsSetting(r.job().threads, count)) r.Check(kThreadsSettingMessage);
+  if (count == 0) return;
   r.threads = count;
   r.message = kCouldNotComplete;
 }

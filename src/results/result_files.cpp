@@ -93,27 +93,6 @@ std::string TemporaryPath(const std::string& path) { return path + ".part" + Int
 
 }  // namespace
 
-std::string CsvField(std::string_view text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quote) return std::string(text);
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string CsvLine(const std::vector<std::string>& fields) {
-  std::string line;
-  for (size_t k = 0; k < fields.size(); ++k) {
-    if (k) line += ',';
-    line += CsvField(fields[k]);
-  }
-  return line;
-}
-
 std::vector<std::string> PedigreeTableHeader(const ResultTable& t, const std::vector<ExtraColumn>& extras) {
   const std::string a = t.bySex ? "dam" : "parent1", b = t.bySex ? "sire" : "parent2";
   std::vector<std::string> h = {"individual",

@@ -125,11 +125,6 @@ bool ParentMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, int loc
 bool PairMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, const IntegerArray& q, int locus);
 
 // ---- files ------------------------------------------------------------------
-// One field as RFC 4180 asks: quoted (quotes doubled) when it holds a comma,
-// a quote, CR or LF, or starts or ends with a blank; else as it is.
-std::string CsvField(std::string_view text);
-// Fields joined by commas, each by CsvField.
-std::string CsvLine(const std::vector<std::string>& fields);
 
 // A column added after the designed ones, with its header and its cell for
 // the individual with record number i (empty text for none).

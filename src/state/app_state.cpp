@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/errors.h"
 #include "core/files.h"
 #include "state/state.h"
 
@@ -16,5 +21,10 @@ void RequestStop(AppState& state, int signal) noexcept {
 }
 
 void RefreshCurrentDirectory(AppState& state) { state.currentDirectory = CurrentDirectory(); }
+
+void ChangeCurrentDirectory(AppState& state, const std::string& folder) {
+  if (::chdir(folder.c_str()) != 0) ThrowFileError("Cannot change directory to", folder, errno);
+  RefreshCurrentDirectory(state);
+}
 
 }  // namespace tav

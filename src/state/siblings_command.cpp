@@ -44,16 +44,9 @@ struct FoundGroups {
   std::vector<IntegerArrayList> groups{IntegerArrayList()};
 };
 
-// The job's "threads" setting (or --threads): empty or not a count means
-// every CPU the process may use.
-int SearchThreads(const AppState& state) {
-  int threads = 0;
-  return ParseThreadCount(Trim(state.job.threads), threads) ? threads : 0;
-}
-
 // Searches every cohort and writes its lines to the memo and the open file.
-void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int minimumSize, TextFileWriter* file,
-                         FoundGroups& found, ProgressMeter& meter) {
+void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int minimumSize, int threads,
+                         TextFileWriter* file, FoundGroups& found, ProgressMeter& meter) {
   const SiblingSettings& page = state.siblings;
   IntegerMatrix cohorts;
   StringArray& labels = found.labels;
@@ -67,8 +60,7 @@ void ReportSiblingGroups(AppState& state, const dna_type& genotypes, int n, int 
   for (int c = 1; c <= Count(labels); ++c) {
     IntegerArrayList groups;
     meter.Begin("Sibling groups, cohort " + IntToStr(c) + " of " + IntToStr(Count(labels)));
-    FindSiblingGroups(cohorts[c], groups, genotypes, minimumSize, kDefaultSiblingSearchSteps, &meter,
-                      SearchThreads(state));
+    FindSiblingGroups(cohorts[c], groups, genotypes, minimumSize, kDefaultSiblingSearchSteps, &meter, threads);
     if (page.toMemo)
       for (std::string& line : CohortReportLines(labels[c], groups, minimumSize, memoPunctuation))
         state.memo.Append(std::move(line));
@@ -109,17 +101,17 @@ ProgressMeter SearchMeter(AppState& state, FrontEnd& frontEnd) {
 }
 
 void SearchAndReport(AppState& state, FrontEnd& frontEnd, const dna_type& genotypes, int n, int minimumSize,
-                     FoundGroups& found) {
+                     int threads, FoundGroups& found) {
   ProgressMeter meter = SearchMeter(state, frontEnd);
   if (!state.siblings.toFile) {
-    ReportSiblingGroups(state, genotypes, n, minimumSize, nullptr, found, meter);
+    ReportSiblingGroups(state, genotypes, n, minimumSize, threads, nullptr, found, meter);
     return;
   }
   const std::string path = SiblingOutputPath(frontEnd);
   WithDirectoryRefresh(state, [&](bool& opened) {
     TextFileWriter file(path, TextFileWriter::Mode::Replace);
     opened = true;
-    ReportSiblingGroups(state, genotypes, n, minimumSize, &file, found, meter);
+    ReportSiblingGroups(state, genotypes, n, minimumSize, threads, &file, found, meter);
     file.Close();
   });
 }
@@ -135,6 +127,8 @@ void Button2Click(AppState& state, FrontEnd& frontEnd) {
   dna_type genotypes = n >= 1 ? ReadGenotypes(state.data, state.layout) : dna_type{};
   OrderAllelePairs(genotypes);
   const int minimumSize = page.useMinimumSize ? StrToInt(page.minimumSize) : 0;
+  int threads = 0;  // the job's setting (or --threads)
+  if (!ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
   FoundGroups found;
   state.searchRunning = true;
   struct Running {
@@ -142,7 +136,7 @@ void Button2Click(AppState& state, FrontEnd& frontEnd) {
     ~Running() { flag = false; }
   } running{state.searchRunning};
   try {
-    SearchAndReport(state, frontEnd, genotypes, n, minimumSize, found);
+    SearchAndReport(state, frontEnd, genotypes, n, minimumSize, threads, found);
   } catch (const EJobStopped& e) {
     SearchStopped(state, found, e);
   }

@@ -191,7 +191,6 @@ class ProgressClock {
 const char* ProgramVersion();
 
 // ---- commands ---------------------------------------------------------------
-// Start-up: the current directory into Edit4 and the enabling rules.
 // Asks the running job or search to stop at its next sample boundary; safe
 // in a signal handler (signal is its number, 0 for the Stop button).
 void RequestStop(AppState& state, int signal = 0) noexcept;
@@ -202,9 +201,13 @@ void StopAtRequest(AppState& state, const ProgressReport& report);
 // request that came too late for the last job does not end the next. A
 // request stays set otherwise (the batch runner ends its script on it).
 void ClearStopRequest(AppState& state);
+// Start-up: the current directory into Edit4 and the enabling rules.
 void StartUp(AppState& state);
 // Puts the process's current directory into the "Current Directory" field.
 void RefreshCurrentDirectory(AppState& state);
+// Makes folder the process's current directory (where result files go) and
+// refreshes the field; throws EInOutError naming the folder when it cannot.
+void ChangeCurrentDirectory(AppState& state, const std::string& folder);
 
 // Data window "Open Data File".
 void LoadDataTableFile(AppState& state, FrontEnd& frontEnd);

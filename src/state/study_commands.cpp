@@ -60,9 +60,7 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
   in.frequencyTable = state.frequencies;
   in.frequencyLayout = state.frequencyLayout;
   in.seed = state.seed.empty() ? 0u : ReadSeed(state.seed);
-  const std::string threads = Trim(state.job.threads);
-  if (!threads.empty() && !ParseThreadCount(threads, in.threads))
-    throw EInvalidInt("Threads should be empty or a whole number of 1 or more");
+  if (!ParseThreadsSetting(state.job.threads, in.threads)) throw EInvalidInt(kThreadsSettingMessage);
   in.reference = ReferencePedigree(state);
   if (state.frequencyLayout.format == FrequencyTableFormat::None)
     throw EInvalidInt("Study: no allele frequencies: open or add an Allele Frequency Table and select its format");

@@ -95,6 +95,17 @@ TEST(BatchRunner, AFailedCommandEndsTheScript) {
   }
 }
 
+// cd changes the folder the result files go to and the "Current Directory"
+// field a job lists, as the window's "Change..." does.
+TEST(BatchRunner, CdRefreshesTheCurrentDirectory) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  RunResult r = RunLines({"cd " + folder.string(), "show currentDirectory"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::filesystem::canonical(folder).string() + "\n");
+}
+
 TEST(BatchRunner, FailingCommandShowsItsMessageAndKeepGoingGoesOn) {
   RunResult r = RunLines({"open-data /nonexistent/file.dat", "show recordCount"}, true);
   EXPECT_EQ(r.status, 1);

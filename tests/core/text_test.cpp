@@ -182,5 +182,23 @@ TEST(TextTests, IntegerPositiveAndReal) {
   EXPECT_THROW(IsPositiveIntegerText("99999999999"), EConvertError);
 }
 
+
+TEST(CsvField, QuotesWhatRfc4180Asks) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"Smith, J.", "\"Smith, J.\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\rhere", "\"cr\rhere\""},
+      {" padded", "\" padded\""},
+      {"Ærø-7 ñ", "Ærø-7 ñ"},  // UTF-8 bytes pass unchanged
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
+  EXPECT_EQ(CsvLine({"a,b", "", "c"}), "\"a,b\",,c");
+}
 }  // namespace
 }  // namespace tav

@@ -122,24 +122,6 @@ TEST_F(ThreeRecords, TiesGoToTheFirstPairSeenAndExtraColumnsComeLast) {
   EXPECT_EQ(PedigreeTableRow(kept, 3), PedigreeTableRow(t, 3, extras));
 }
 
-TEST(CsvField, QuotesWhatRfc4180Asks) {
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"plain", "plain"},
-      {"", ""},
-      {"Smith, J.", "\"Smith, J.\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\""},
-      {"cr\rhere", "\"cr\rhere\""},
-      {" padded", "\" padded\""},
-      {"Ærø-7 ñ", "Ærø-7 ñ"},  // UTF-8 bytes pass unchanged
-  };
-  for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
-  EXPECT_EQ(CsvLine({"a,b", "", "c"}), "\"a,b\",,c");
-}
-
 TEST(IndividualNames, OriginalNamesThenIdTextsThenRecordNumbers) {
   EXPECT_EQ(IndividualNames(3, {"", "Æsa", ""}, {"", "7", "", "09"}), (StringArray{"", "Æsa", "2", "09"}));
   EXPECT_EQ(IndividualNames(2, {}, {}), (StringArray{"", "1", "2"}));

@@ -170,6 +170,11 @@ TEST(SiblingCommand, NoRecordsWithAWideGenotypeRange) {
   FixedDialog unused(std::nullopt);
   Button2Click(state, unused);
   EXPECT_EQ(state.memo.Lines(), (StringArray{"", "All"}));
+  // The threads setting is read as a job reads it: a malformed one refuses
+  // the search before anything is written.
+  state.job.threads = "two";
+  EXPECT_THROW(Button2Click(state, unused), EInvalidInt);
+  EXPECT_EQ(state.memo.Lines(), (StringArray{"", "All"}));
 }
 
 }  // namespace
