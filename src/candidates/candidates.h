@@ -1,6 +1,7 @@
-// Candidate parents and their likelihood: the transmission table, the scoring
-// of one candidate under the dropout and miscall model, and the candidate
-// parent lists of all individuals. All logarithms are base 2, code lengths bits.
+// Candidate parents and their likelihood: the check of the allele frequencies,
+// the scoring of one candidate under the dropout and miscall model, and the
+// candidate parent lists of all individuals. All logarithms are base 2, code
+// lengths bits.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +33,6 @@ struct ErrorSettings {
 // lies beyond its locus' frequencies (the first such allele in locus, then
 // record, then column order).
 void CheckAlleleFrequencies(const frequency_list& freq, const dna_type& recoded);
-
-// T[l][k][a] for loci 1..L, rows 0..n+1: row k the probability that individual
-// k transmits allele a (0.5 per copy, a missing allele spread 0.5 over all),
-// row n+1 the population frequencies, element 0 of rows 1..n+1 = 1.0.
-// Throws as CheckAlleleFrequencies. The scoring computes these values from
-// the genotypes and frequencies as it needs them, without the table.
-void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, const dna_type& recoded);
 
 // Everything that scores a candidate; all references must outlive it. The
 // alleles must have passed CheckAlleleFrequencies.

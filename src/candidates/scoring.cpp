@@ -12,13 +12,11 @@ enum class EntryKind { Founder, Single, Pair };
 // How a locus enters the log-likelihood once the mean of the fitting loci is known.
 enum class LocusKind : uint8_t { OffspringMissing, ParentMissing, Scored };
 
-// The row of the transmission table (BuildFrequencyLists) for one parent slot
-// at one locus, computed from the genotype rather than stored: t[a] is the
-// chance that the slot passes on allele a. A known parent passes each of its
-// alleles with 0.5 per copy, a missing allele (index < 1) 0.5 to every
-// allele; an unknown parent passes allele a with its frequency. Index 0 is
-// 1.0 in every row. The sums are of halves, so every value is exactly the
-// table's.
+// What one parent slot transmits at one locus, computed from the genotype:
+// t[a] is the chance that the slot passes on allele a. A known parent passes
+// each of its alleles with 0.5 per copy, a missing allele (index < 1) 0.5 to
+// every allele; an unknown parent passes allele a with its frequency. t[0] is
+// 1.0. The sums are of halves, so every value is exact.
 struct Transmission {
   int32_t first = 0, second = 0;       // a known parent's alleles
   const double* population = nullptr;  // set for an unknown parent: frequencies 1..K
@@ -109,28 +107,6 @@ void CheckAlleleFrequencies(const frequency_list& freq, const dna_type& recoded)
           throw EInvalidInt("Allele index " + IntToStr(x) + " of individual " + IntToStr(k) + " at locus " +
                             IntToStr(l) + " has no frequency");
       }
-  }
-}
-
-void BuildFrequencyLists(const frequency_list& freq, frequency_list_list& T, const dna_type& recoded) {
-  CheckAlleleFrequencies(freq, recoded);
-  const int n = recoded.individuals, L = recoded.loci;
-  T.assign(static_cast<size_t>(L) + 1, frequency_list());
-  for (int l = 1; l <= L; ++l) {
-    const int K = Count(freq[l]);
-    T[l].assign(static_cast<size_t>(n) + 2, frequency_type(static_cast<size_t>(K) + 1, 0.0));
-    for (int k = 1; k <= n + 1; ++k) T[l][k][0] = 1.0;
-    for (int k = 1; k <= n; ++k) {
-      for (int col = 2 * l - 1; col <= 2 * l; ++col) {
-        const int x = recoded.genotypes[k][col];
-        if (x >= 1) {
-          T[l][k][x] += 0.5;
-        } else {
-          for (int a = 1; a <= K; ++a) T[l][k][a] += 0.5;
-        }
-      }
-    }
-    for (int a = 1; a <= K; ++a) T[l][n + 1][a] = freq[l][a];
   }
 }
 

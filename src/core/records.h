@@ -42,7 +42,6 @@ struct DemographicObj {
 
 using frequency_type = RealArray;                         // one value per allele index
 using frequency_list = std::vector<frequency_type>;       // per locus (or per individual)
-using frequency_list_list = std::vector<frequency_list>;  // per locus: transmission table
 
 // The candidate parent list of one individual: parallel columns 1..m. The
 // columns are listed once, in ColumnsOf; every operation on all of them goes

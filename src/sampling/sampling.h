@@ -94,18 +94,11 @@ void BuildInversePedigree(const ParentPair* entries, int n, InversePedigreeType&
 // makes them: a few allocations for the whole pedigree instead of one per
 // individual; the arrays keep their capacity from pedigree to pedigree.
 void BuildFlatOffspring(const ParentPair* entries, int n, FlatOffspring& offspring);
-// All descendants of individual (itself excluded), generation by generation;
-// each individual is expanded once, so the walk ends on a cyclic pedigree.
-void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& result, int individual);
-// counts[j] := number of descendants of listed[j], j = 1..High(listed); the
-// walks of a count of everyone on up to `threads` threads (the same counts
-// for any number).
-void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts,
-                      int threads = 1);
+// counts[j] := number of descendants of listed[j] (itself excluded, also on a
+// cyclic pedigree), j = 1..High(listed); the walks of a count of everyone on
+// up to `threads` threads (the same counts for any number).
 void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts,
                       int threads = 1);
-// counts[j] := number of offspring of listed[j].
-void CountOffspring(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts);
 // 0..2: the larger of the parents of (a, b) missing from (c, d) and vice versa.
 int ParentMismatch(int a, int b, int c, int d);
 // Sum of ParentMismatch over individuals 1..High(sampled).
@@ -134,8 +127,9 @@ inline bool BuffersPedigrees(const StatisticFlags& s) {
 // Empties the buffer's arrays (all but parentPairs) and the four spare arrays;
 // their capacity stays.
 void EmptyStatisticsBuffer(TraceObj& trace);
-// Bytes the buffer holds at most for `samples` samples of n individuals (the
-// offspring statistic at its largest: two parents per individual).
+// Bytes the buffer holds for `samples` samples of n individuals: per sample
+// the selected distance and score, and the n parent pairs when it keeps the
+// pedigrees (BuffersPedigrees).
 int64_t StatisticsBufferBytes(const TraceObj& trace, int n, int samples);
 // Sizes the buffer once for the samples held between flushes (the whole
 // sample when bufferSize <= 0), so that recording allocates nothing more.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <span>
 
 #include "core/errors.h"
 #include "core/memory.h"
@@ -10,15 +9,6 @@
 namespace tav {
 
 namespace {
-
-// The offspring of x in either form of the offspring lists.
-std::span<const int32_t> ChildrenOf(const InversePedigreeType& offspring, size_t x) {
-  const IntegerArray& list = offspring[x];
-  return list.size() > 1 ? std::span<const int32_t>(list.data() + 1, list.size() - 1) : std::span<const int32_t>();
-}
-std::span<const int32_t> ChildrenOf(const FlatOffspring& offspring, size_t x) { return offspring.Of(x); }
-size_t RowsOf(const InversePedigreeType& offspring) { return offspring.size(); }
-size_t RowsOf(const FlatOffspring& offspring) { return offspring.Rows(); }
 
 // Marks of the descendant walk, reused from call to call: an individual is
 // marked when it has been reached from the current start.
@@ -36,14 +26,13 @@ struct WalkMarks {
   }
 };
 
-template <class Offspring>
-int DescendantCount(const Offspring& offspring, int individual, WalkMarks& walk) {
-  walk.Prepare(RowsOf(offspring));
+int DescendantCount(const FlatOffspring& offspring, int individual, WalkMarks& walk) {
+  walk.Prepare(offspring.Rows());
   walk.mark[static_cast<size_t>(individual)] = walk.stamp;
   walk.queue.push_back(individual);
   int count = 0;
   for (size_t head = 0; head < walk.queue.size(); ++head) {
-    for (const int32_t c : ChildrenOf(offspring, static_cast<size_t>(walk.queue[head]))) {
+    for (const int32_t c : offspring.Of(static_cast<size_t>(walk.queue[head]))) {
       if (walk.mark[static_cast<size_t>(c)] == walk.stamp) continue;
       walk.mark[static_cast<size_t>(c)] = walk.stamp;
       ++count;
@@ -64,8 +53,7 @@ int DescendantCount(const Offspring& offspring, int individual, WalkMarks& walk)
 class DescendantCounter {
  public:
   // total[x] := descendants of x, x = 1..n; false (total unset) on a cycle.
-  template <class Offspring>
-  bool Count(const Offspring& offspring, std::vector<int32_t>& total, int threads) {
+  bool Count(const FlatOffspring& offspring, std::vector<int32_t>& total, int threads) {
     if (!ParentsFirst(offspring)) return false;
     const size_t n = order_.size();
     byPosition_.assign(n, 0);
@@ -109,17 +97,16 @@ class DescendantCounter {
 
   // order_: individuals parents first (Kahn's order); links_ from linkStart_:
   // the positions of each position's offspring.
-  template <class Offspring>
-  bool ParentsFirst(const Offspring& offspring) {
-    const size_t size = RowsOf(offspring);
+  bool ParentsFirst(const FlatOffspring& offspring) {
+    const size_t size = offspring.Rows();
     waiting_.assign(size, 0);
     for (size_t x = 1; x < size; ++x)
-      for (const int32_t c : ChildrenOf(offspring, x)) ++waiting_[static_cast<size_t>(c)];
+      for (const int32_t c : offspring.Of(x)) ++waiting_[static_cast<size_t>(c)];
     order_.clear();
     for (size_t x = 1; x < size; ++x)
       if (waiting_[x] == 0) order_.push_back(static_cast<int32_t>(x));
     for (size_t head = 0; head < order_.size(); ++head)
-      for (const int32_t c : ChildrenOf(offspring, static_cast<size_t>(order_[head])))
+      for (const int32_t c : offspring.Of(static_cast<size_t>(order_[head])))
         if (--waiting_[static_cast<size_t>(c)] == 0) order_.push_back(c);
     if (order_.size() + 1 != std::max<size_t>(size, 1)) return false;
     position_.assign(size, 0);
@@ -127,7 +114,7 @@ class DescendantCounter {
     linkStart_.assign(order_.size() + 1, 0);
     links_.clear();
     for (size_t p = 0; p < order_.size(); ++p) {
-      for (const int32_t c : ChildrenOf(offspring, static_cast<size_t>(order_[p])))
+      for (const int32_t c : offspring.Of(static_cast<size_t>(order_[p])))
         links_.push_back(position_[static_cast<size_t>(c)]);
       linkStart_[p + 1] = links_.size();
     }
@@ -198,53 +185,18 @@ void BuildFlatOffspring(const ParentPair* pedigree, int n, FlatOffspring& offspr
   start[0] = 0;
 }
 
-void CollectDescendants(const InversePedigreeType& offspring, IntegerArray& result, int individual) {
-  result.assign(1, 0);
-  IntegerArray frontier{0, individual};
-  while (Count(frontier) > 0) {
-    IntegerArray next{0};
-    for (int k = 1; k <= Count(frontier); ++k) {
-      const int32_t x = frontier[k];
-      if (std::find(result.begin() + 1, result.end(), x) != result.end()) continue;  // expanded already
-      Append(result, x);
-      const IntegerArray& children = offspring[static_cast<size_t>(x)];
-      for (int c = 1; c <= Count(children); ++c) AddUnique(next, children[c]);
-    }
-    frontier.swap(next);
-  }
-  RemoveValue(result, individual);
-}
-
-namespace {
-
-template <class Offspring>
-void CountDescendantsOf(const Offspring& offspring, const IntegerArray& listed, IntegerArray& counts, int threads) {
+void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts, int threads) {
   // Counting everyone costs about one walk per parent of several offspring,
   // so a few listed are walked on their own.
   thread_local DescendantCounter counter;
   thread_local std::vector<int32_t> total;
-  const int64_t n = static_cast<int64_t>(RowsOf(offspring)) - 1;
+  const int64_t n = static_cast<int64_t>(offspring.Rows()) - 1;
   if (static_cast<int64_t>(Count(listed)) * 8 >= n && counter.Count(offspring, total, threads)) {
     for (int j = 1; j <= Count(listed); ++j) counts[j] = total[static_cast<size_t>(listed[j])];
     return;
   }
   thread_local WalkMarks walk;
   for (int j = 1; j <= Count(listed); ++j) counts[j] = DescendantCount(offspring, listed[j], walk);
-}
-
-}  // namespace
-
-void CountDescendants(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts,
-                      int threads) {
-  CountDescendantsOf(offspring, listed, counts, threads);
-}
-
-void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed, IntegerArray& counts, int threads) {
-  CountDescendantsOf(offspring, listed, counts, threads);
-}
-
-void CountOffspring(const InversePedigreeType& offspring, const IntegerArray& listed, IntegerArray& counts) {
-  for (int j = 1; j <= Count(listed); ++j) counts[j] = Count(offspring[static_cast<size_t>(listed[j])]);
 }
 
 int ParentMismatch(int a, int b, int c, int d) {

@@ -28,12 +28,9 @@ frequency_list Uniform(int loci, int K) {
 struct Scorer {
   dna_type table;
   frequency_list freq;
-  frequency_list_list T;
   ErrorSettings errors;
   bool useMissing = false;
-  Scorer(dna_type t, frequency_list f) : table(std::move(t)), freq(std::move(f)) {
-    BuildFrequencyLists(freq, T, table);
-  }
+  Scorer(dna_type t, frequency_list f) : table(std::move(t)), freq(std::move(f)) {}
   CandidateScore operator()(int i, int u, int v) const {
     return ScoreCandidate(ScoringInputs{table, freq, errors, useMissing}, i, u, v);
   }
@@ -47,22 +44,10 @@ ErrorSettings Tolerant(int dropouts, int miscalls) {
   return e;
 }
 
-TEST(BuildFrequencyLists, RowsOfTransmissionAndPopulation) {
-  // individual 1 heterozygous (1, 2), 2 homozygous (3, 3), 3 missing one allele (0, 1)
-  Scorer s(Table({{1, 2}, {3, 3}, {0, 1}}), Uniform(1, 3));
-  const frequency_list& t = s.T[1];
-  ASSERT_EQ(t.size(), 5u);  // rows 0..n+1
-  EXPECT_EQ(t[1], (RealArray{1.0, 0.5, 0.5, 0.0}));
-  EXPECT_EQ(t[2], (RealArray{1.0, 0.0, 0.0, 1.0}));
-  EXPECT_EQ(t[3], (RealArray{1.0, 1.0, 0.5, 0.5}));
-  EXPECT_EQ(t[4], (RealArray{1.0, 1.0 / 3, 1.0 / 3, 1.0 / 3}));
-}
-
-TEST(BuildFrequencyLists, RefusesAllelesBeyondTheFrequencies) {
+TEST(CheckAlleleFrequencies, RefusesAllelesBeyondTheFrequencies) {
   dna_type t = Table({{1, 4}, {1, 1}});
-  frequency_list_list T;
-  EXPECT_THROW(BuildFrequencyLists(Uniform(1, 3), T, t), EInvalidInt);
-  EXPECT_THROW(BuildFrequencyLists(Uniform(0, 3), T, t), EInvalidInt);  // fewer loci than the table
+  EXPECT_THROW(CheckAlleleFrequencies(Uniform(1, 3), t), EInvalidInt);
+  EXPECT_THROW(CheckAlleleFrequencies(Uniform(0, 3), t), EInvalidInt);  // fewer loci than the table
 }
 
 // The worked examples: offspring 1, parents 2 and 3; a second locus where all

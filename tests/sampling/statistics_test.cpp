@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <span>
 
 #include "core/errors.h"
@@ -92,6 +93,24 @@ FlatOffspring Flat(const PedigreeType& p) {
   return flat;
 }
 
+// The descendants of x (itself excluded) by a plain walk over the
+// per-individual lists, generation by generation: the reference the counts
+// are checked against.
+int GenerationWalk(const InversePedigreeType& o, int x) {
+  std::set<int32_t> reached{x};
+  std::vector<int32_t> generation{x};
+  while (!generation.empty()) {
+    std::vector<int32_t> next;
+    for (const int32_t parent : generation) {
+      const IntegerArray& children = o[static_cast<size_t>(parent)];
+      for (size_t c = 1; c < children.size(); ++c)
+        if (reached.insert(children[c]).second) next.push_back(children[c]);
+    }
+    generation.swap(next);
+  }
+  return static_cast<int>(reached.size()) - 1;
+}
+
 TEST(BuildInversePedigree, AscendingOnceEachAndSkipsUnknownParents) {
   const PedigreeType p = Pedigree({{0, 0}, {1, -1}, {1, 1}, {2, 1}});
   const InversePedigreeType o = Offspring(p);
@@ -108,20 +127,16 @@ TEST(BuildInversePedigree, AscendingOnceEachAndSkipsUnknownParents) {
 TEST(Descendants, InbreedingCountedOnceAndCyclesEnd) {
   // 1 -> 2, 3; 2 -> 4; 3 -> 4 (4 has parents 2 and 3); 4 -> 5
   const PedigreeType p = Pedigree({{0, 0}, {1, 0}, {1, 0}, {2, 3}, {4, 0}});
-  const InversePedigreeType o = Offspring(p);
-  IntegerArray result;
-  CollectDescendants(o, result, 1);
-  EXPECT_EQ(result, (IntegerArray{0, 2, 3, 4, 5}));
   IntegerArray counts(4, 0);
-  CountDescendants(o, IntegerArray{0, 1, 4, 5}, counts);
+  CountDescendants(Flat(p), IntegerArray{0, 1, 4, 5}, counts);
   EXPECT_EQ(counts, (IntegerArray{0, 4, 1, 0}));
+  EXPECT_EQ(GenerationWalk(Offspring(p), 1), 4);
   // A cycle: 1 parent of 2, 2 parent of 1, 2 parent of 3.
-  const InversePedigreeType cyc = Offspring(Pedigree({{2, 0}, {1, 0}, {2, 0}}));
-  CollectDescendants(cyc, result, 1);
-  EXPECT_EQ(result, (IntegerArray{0, 2, 3}));
-  IntegerArray c2(2, 0);
-  CountDescendants(cyc, IntegerArray{0, 2}, c2);
-  EXPECT_EQ(c2[1], 2);  // 1 and 3; itself excluded
+  const PedigreeType cyc = Pedigree({{2, 0}, {1, 0}, {2, 0}});
+  IntegerArray c2(3, 0);
+  CountDescendants(Flat(cyc), IntegerArray{0, 1, 2}, c2);
+  EXPECT_EQ(c2, (IntegerArray{0, 2, 2}));  // 2 and 3, 1 and 3; itself excluded
+  EXPECT_EQ(GenerationWalk(Offspring(cyc), 1), 2);
 }
 
 TEST(Descendants, AllListedMatchTheGenerationWalk) {
@@ -138,22 +153,17 @@ TEST(Descendants, AllListedMatchTheGenerationWalk) {
     ExpectSameLists(o, flat);
     IntegerArray listed = NewArray<IntegerArray>(c.n);
     for (int j = 1; j <= c.n; ++j) listed[j] = 1 + (j * 7919) % c.n;
-    IntegerArray counts(listed.size(), -1), flatCounts(listed.size(), -1);
-    CountDescendants(o, listed, counts);
-    CountDescendants(flat, listed, flatCounts, 3);  // the walks shared by three threads
-    ASSERT_EQ(counts, flatCounts) << "n " << c.n;
-    for (int j = 1; j <= c.n; j += 1 + c.n / 40) {
-      IntegerArray result;
-      CollectDescendants(o, result, listed[j]);
-      ASSERT_EQ(counts[j], Count(result)) << "n " << c.n << " individual " << listed[j];
-    }
+    IntegerArray counts(listed.size(), -1), threaded(listed.size(), -1);
+    CountDescendants(flat, listed, counts);
+    CountDescendants(flat, listed, threaded, 3);  // the walks shared by three threads
+    ASSERT_EQ(counts, threaded) << "n " << c.n;
+    for (int j = 1; j <= c.n; j += 1 + c.n / 40)
+      ASSERT_EQ(counts[j], GenerationWalk(o, listed[j])) << "n " << c.n << " individual " << listed[j];
     // One listed individual is walked: the same counts for every one.
     for (int j = 1; j <= c.n; ++j) {
-      IntegerArray one(2, 0), flatOne(2, 0);
-      CountDescendants(o, IntegerArray{0, listed[j]}, one);
-      CountDescendants(flat, IntegerArray{0, listed[j]}, flatOne);
+      IntegerArray one(2, 0);
+      CountDescendants(flat, IntegerArray{0, listed[j]}, one);
       ASSERT_EQ(counts[j], one[1]) << "n " << c.n << " individual " << listed[j];
-      ASSERT_EQ(one[1], flatOne[1]) << "n " << c.n << " individual " << listed[j];
     }
   }
 }
@@ -327,8 +337,8 @@ TEST_F(InFolder, CountsWrittenFromTheBufferedPedigrees) {
   IntegerArray listed{0};
   for (int j = 1; j <= n; ++j) listed.push_back(1 + static_cast<int>(g.Draw() * n));
   IntegerArray descendants(listed.size(), 0), children(listed.size(), 0);
-  CountDescendants(offspring, listed, descendants);
-  CountOffspring(offspring, listed, children);
+  CountDescendants(Flat(p), listed, descendants);
+  for (int j = 1; j <= n; ++j) children[j] = Count(offspring[static_cast<size_t>(listed[j])]);
   std::string des, fit;
   for (int j = 1; j <= n; ++j) {
     des += std::to_string(descendants[j]) + "\r\n";
