@@ -437,7 +437,7 @@ void TForm1::ShowProgress(const ProgressReport& report) {
   progressClock_.Step(report.stage, report.fraction);
   progressText_->setText(QString::fromStdString(progressClock_.Text()));
   progressBar_->setValue(progressClock_.Percent());
-  if (state_.jobRunning && report.stage == "Study replicates") study_->ShowProgress(report.fraction);
+  if (state_.jobRunning && report.stage == kStudyStage) study_->ShowProgress(report.fraction);
   form2_->ShowCompletion(state_.completion);
   form3_->Refresh();
   QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/app.h"
 
@@ -140,11 +141,15 @@ void PedigreeDiagramView::Draw(QPainter& painter, const QRectF& view) const {
     else if (!table_->bySex) other << line;
     else (slot == 1 ? dam : sire) << line;
   };
+  // An edge between two visible individuals is drawn once, as the child's.
+  std::vector<uint8_t> shown(rows.size(), 0);
+  for (const int32_t i : visible) shown[static_cast<size_t>(i)] = 1;
   for (const int32_t i : visible) {
     const ParentPair& p = rows[static_cast<size_t>(i)].assigned;
     if (p.parent1 > 0) edge(p.parent1, i, 1);
     if (p.parent2 > 0) edge(p.parent2, i, 2);
     for (const int32_t c : d.offspring[static_cast<size_t>(i)]) {
+      if (shown[static_cast<size_t>(c)]) continue;
       const ParentPair& q = rows[static_cast<size_t>(c)].assigned;
       edge(i, c, q.parent1 == i ? 1 : 2);
     }

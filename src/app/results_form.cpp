@@ -129,6 +129,10 @@ QChart* MismatchChart(const ResultTable& t) {
 
 QChart* ScoreChart(const ResultTable& t, const std::string& directory) {
   auto* chart = new QChart;
+  if (!t.scores) {  // a file of that name is an earlier job's
+    chart->setTitle("Score trace: the job recorded no scores (\"Score\" not ticked)");
+    return chart;
+  }
   const std::string path = (std::filesystem::path(directory) / (t.jobName + "_SCO.txt")).string();
   ScoreTrace trace;
   try {

@@ -101,7 +101,7 @@ StudyRequest ReadStudyArguments(const std::vector<std::string>& args) {
     if (args[k] == "--replicates" && k + 1 < args.size()) request.range = args[++k];
     else if (args[k].rfind("--replicates=", 0) == 0) request.range = args[k].substr(13);
     else if (request.folder.empty() && args[k].rfind("--", 0) != 0) request.folder = args[k];
-    else throw std::invalid_argument("usage: study K [PATH] [--replicates A..B]");
+    else throw ScriptRefusal("usage: study K [PATH] [--replicates A..B]");
   }
   return request;
 }
@@ -114,7 +114,7 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
   ImportOptions options;
   for (size_t i = 1; i < args.size(); i += 2) {
     const std::string& option = args[i];
-    if (i + 1 >= args.size()) throw std::invalid_argument("import-data: " + option + " needs a value");
+    if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {
       const std::map<std::string, ImportFormat> formats = {{"auto", ImportFormat::Auto},
@@ -122,24 +122,24 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
                                                            {"franz", ImportFormat::Franz},
                                                            {"genepop", ImportFormat::Genepop}};
       auto it = formats.find(value);
-      if (it == formats.end()) throw std::invalid_argument("import-data: unknown format '" + value + "'");
+      if (it == formats.end()) throw ScriptRefusal("import-data: unknown format '" + value + "'");
       options.format = it->second;
     } else if (option == "--delimiter") {
       const std::optional<char> d = ParseDelimiter(value);
-      if (!d) throw std::invalid_argument("import-data: unknown delimiter '" + value + "'");
+      if (!d) throw ScriptRefusal("import-data: unknown delimiter '" + value + "'");
       options.delimiter = *d;
     } else if (option == "--role") {
       const size_t eq = value.rfind('=');
-      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("import-data: --role takes COLUMN=ROLE");
+      if (eq == std::string::npos || eq == 0) throw ScriptRefusal("import-data: --role takes COLUMN=ROLE");
       options.roles.emplace_back(value.substr(0, eq), value.substr(eq + 1));
     } else if (option == "--reference-year") {
       int32_t year = 0;
-      if (!TryStrToInt(value, year)) throw std::invalid_argument("import-data: '" + value + "' is not a year");
+      if (!TryStrToInt(value, year)) throw ScriptRefusal("import-data: '" + value + "' is not a year");
       options.referenceYear = year;
     } else if (option == "--missing") {
       options.missingCodes.push_back(value);
     } else {
-      throw std::invalid_argument("import-data: unknown option '" + option + "'");
+      throw ScriptRefusal("import-data: unknown option '" + option + "'");
     }
   }
   return options;
@@ -256,7 +256,7 @@ const char* CommandMeaning(const std::string& name) {
       {"save-results", "copy the latest job's result tables into DIR (created when missing)"},
       {"cd", "change the current directory, where result files go"},
       {"import-data", "read delimited text with a header, FRANz input or Genepop into the data table"},
-      {"export-data", "write the data table in the format of PATH's extension"},
+      {"export-data", "write the data table as CSV (\".csv\" added to a name without extension)"},
       {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
       {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
       {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
@@ -389,11 +389,13 @@ std::string BatchHelp() {
        "  --progress    plain progress lines (stage, percentage, time left) on standard error, also when it\n"
        "                is not a terminal; without it a terminal shows a progress bar\n"
        "  --threads N   use N threads for the work that draws nothing (the setting \"threads\"; by default\n"
-       "                every CPU the program may run on); results are the same for every N\n"
+       "                every CPU the program may run on); results are the same for every N; also --threads=N\n"
        "  --warnings-as-errors  go checks the data first; a warning of check-data or go ends the script\n"
        "                with status 1 before the job (without it, check-data only warns and go runs as designed)\n"
        "  --version     print the version and exit\n"
-       "  --help        print this text and exit\n\n"
+       "  --help, -h    print this text and exit\n"
+       "  --            the next word is the script, even when it starts with \"-\"\n"
+       "flags may come before or after the script.\n\n"
        "exit status:\n"
        "  0  every command succeeded\n"
        "  1  a command failed (standard error says which line)\n"
@@ -415,7 +417,7 @@ std::string BatchHelp() {
   h << "\nsimulation studies:\n"
        "  suggest-tolerance        the three error-tolerance maxima from the number of loci and the two\n"
        "                           rates (95th and 99th percentiles of a Poisson count); says why on stderr\n"
-       "  study K [PATH] [--replicates A..B]\n"
+       "  study K [PATH] [--replicates A..B]  (also --replicates=A..B)\n"
        "                           K replicates (or A..B of them): genotypes simulated through the data\n"
        "                           table's reference pedigree with the frequency table (and the simulated\n"
        "                           errors when simulateErrors is true), the job run on each, the assigned\n"

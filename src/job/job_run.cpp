@@ -416,6 +416,7 @@ void ComputeResults(JobRun& r) {
   r.resultTable = std::make_shared<ResultTable>(ComputeResultTable(in));
   ResultTable& t = *r.resultTable;
   t.jobName = r.jobName;
+  t.scores = r.trace.statistics.score;
   t.chain = r.chain;
   t.totalBlocks = r.trace.totalBlocks;
   t.burnInBlocks = r.trace.burnInBlocks;

@@ -62,13 +62,12 @@ void DotRanks(const ResultTable& t, std::string& out) {
   if (byAge.size() > 1) out += chain + " [style=invis];\r\n";
 }
 
-void DotEdge(const ResultTable& t, int32_t parent, int child, const char* colour, double frequency, std::string& out) {
+void DotEdge(int32_t parent, int child, const char* colour, double frequency, std::string& out) {
   if (parent <= 0) return;
   const double width = 0.5 + 2.5 * frequency;
   out += "  " + NodeId(parent) + " -> " + NodeId(child) + " [color=" + colour +
          ", penwidth=" + FloatToStr(std::round(width * 100) / 100) +
          ", label=" + DotString(FloatToStr(std::round(frequency * 1000) / 1000)) + "];\r\n";
-  (void)t;
 }
 
 std::string ResultDiagram(const ResultTable& t) {
@@ -82,8 +81,8 @@ std::string ResultDiagram(const ResultTable& t) {
   DotRanks(t, out);
   for (int i = 1; i <= n; ++i) {
     const IndividualResult& r = t.rows[static_cast<size_t>(i)];
-    DotEdge(t, r.assigned.parent1, i, t.bySex ? "red" : "grey40", r.frequency1, out);
-    DotEdge(t, r.assigned.parent2, i, t.bySex ? "blue" : "grey40", r.frequency2, out);
+    DotEdge(r.assigned.parent1, i, t.bySex ? "red" : "grey40", r.frequency1, out);
+    DotEdge(r.assigned.parent2, i, t.bySex ? "blue" : "grey40", r.frequency2, out);
   }
   out += "}\r\n";
   return out;

@@ -75,9 +75,9 @@ struct IndividualResult {
 };
 
 struct ResultTable {
-  std::string jobName;
-  bool hasOptimal =
-      false;  // some row holds a chain's optimal pair                     // the trimmed job name: prefix of its files
+  std::string jobName;      // the trimmed job name: prefix of its files
+  bool hasOptimal = false;  // some row holds a chain's optimal pair
+  bool scores = false;      // the job wrote its scores (JOBNAME_SCO.txt)
   bool chain = false;       // the samples came from the Metropolis chain
   int32_t totalBlocks = 0;  // chain: total and burn-in transitions in thousands
   int32_t burnInBlocks = 0;

@@ -275,6 +275,9 @@ void ApplySeed(AppState& state);
 // not a number from 0 to 1.
 std::string SuggestErrorTolerance(AppState& state);
 
+// The progress stage of a study's replicates (the study window's bar follows it).
+inline constexpr const char* kStudyStage = "Study replicates";
+
 // A simulation study of the current job settings (see study/study.h).
 struct StudyRequest {
   std::string replicates;  // K, as typed

@@ -155,7 +155,7 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
     ~Restore() { field = value; }
   } restore{state.completion, completion};
   outcome.study.scores = RunStudyReplicates(in, [&state, &frontEnd](int done, int total) {
-    const ProgressReport report{"Study replicates", static_cast<double>(done) / total, true};
+    const ProgressReport report{kStudyStage, static_cast<double>(done) / total, true};
     state.completion = StageText(report);
     frontEnd.ShowProgress(report);
     StopAtRequest(state, report);  // no further replicate starts; nothing is written

@@ -159,6 +159,12 @@ TEST_F(Results, PlotsShowFrequenciesTheChainTraceAndMismatches) {
   QStringList names;
   for (QAbstractSeries* s : trace->series()) names << s->name();
   EXPECT_EQ(names.join("|"), "score|optimal estimate|end of burn-in");
+  // A job of the same name without scores: the file left by the chain is
+  // not drawn as its trace.
+  RunJob({{"score", "false"}, {"posteriorSampleSize", "20"}});
+  trace = Find<QChartView>(Form(), "ScorePlot")->chart();
+  EXPECT_TRUE(trace->series().isEmpty());
+  EXPECT_TRUE(trace->title().contains("recorded no scores")) << trace->title().toStdString();
 }
 
 }  // namespace
