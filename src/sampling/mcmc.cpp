@@ -90,7 +90,6 @@ struct Chain {
   CodeLengthState lengths;
   PendingMove move;
   std::vector<Individual> individuals;  // 1..n
-  IntegerArray entryCounts;             // m_i
   IntegerArray best;
   // Where cur may differ from best, and from the pedigree's entries: the
   // rest of both is cur already, so a new best state and a recorded sample
@@ -122,7 +121,6 @@ double Energy(const Chain& c, const CodeLengths& lengths) {
 void StartChain(Chain& c) {
   const size_t size = static_cast<size_t>(c.n) + 1;
   c.individuals.assign(size, Individual{});
-  c.entryCounts.assign(size, 0);
   c.best.assign(size, 0);
   c.sinceBest.Start(size);
   c.sinceSample.Start(size);
@@ -130,7 +128,6 @@ void StartChain(Chain& c) {
   double logLikSum = 0;
   for (int32_t i = 1; i <= c.n; ++i) {
     const LikList& list = c.lists[static_cast<size_t>(i)];
-    c.entryCounts[static_cast<size_t>(i)] = Count(list.pairs);
     c.individuals[static_cast<size_t>(i)] = {Count(list.pairs), 1, c.lengths.EntryIndex(i, 0), 0};
     c.best[static_cast<size_t>(i)] = 1;
     if (c.useMDL || c.useBlock) c.lengths.AddAssignment(i, 1);
@@ -236,8 +233,8 @@ void KeepIfBest(Chain& c) {
   }
 }
 
-bool AnyMovePossible(const IntegerArray& entryCounts) {
-  return std::any_of(entryCounts.begin() + 1, entryCounts.end(), [](int32_t m) { return m >= 2; });
+bool AnyMovePossible(const std::vector<Individual>& individuals) {
+  return std::any_of(individuals.begin() + 1, individuals.end(), [](const Individual& x) { return x.entries >= 2; });
 }
 
 void Report(const ProgressCallback& progress, const std::string& text) {
@@ -336,7 +333,7 @@ MCMCResult RunPedigreeMCMC(const LikListList& lists, const dna_type& genotypes, 
   StartChain(c);
 
   MCMCResult result;
-  result.movePossible = AnyMovePossible(c.entryCounts);
+  result.movePossible = AnyMovePossible(c.individuals);
   c.lookAhead = result.movePossible && (c.useMDL || c.useBlock) && c.lengths.WorthPrefetching();
   const double interval = (static_cast<double>(settings.totalBlocks) - settings.burnInBlocks) /
                           static_cast<double>(settings.sampleCount);
