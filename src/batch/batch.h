@@ -97,8 +97,6 @@ class BatchRunner {
 // boundary (the runner then ends the script with 128 + the signal's number);
 // a second signal ends the process at once. nullptr restores the defaults.
 void StopOnSignals(AppState* state);
-// "SIGINT", "SIGTERM" or "signal N".
-std::string SignalName(int signal);
 
 // The --help text: usage, flags, exit statuses, commands, and every key with
 // its caption, meaning, unit, range and designed default.

@@ -26,8 +26,4 @@ void StopOnSignals(AppState* state) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-std::string SignalName(int signal) {
-  return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "signal " + std::to_string(signal);
-}
-
 }  // namespace tav

@@ -197,6 +197,8 @@ void RequestStop(AppState& state, int signal = 0) noexcept;
 // Called from the progress hooks at each report: throws EJobStopped with the
 // reason once a stop was asked for and the report may be stopped.
 void StopAtRequest(AppState& state, const ProgressReport& report);
+// "SIGINT", "SIGTERM" or "signal N".
+std::string SignalName(int signal);
 // Forgets a stop request; a front end calls it before it starts a job, so a
 // request that came too late for the last job does not end the next. A
 // request stays set otherwise (the batch runner ends its script on it).

@@ -8,10 +8,11 @@ namespace tav {
 void StopAtRequest(AppState& state, const ProgressReport& report) {
   if (!report.stoppable || !state.stop.requested.load()) return;
   const int signal = state.stop.signal.load();
-  throw EJobStopped(signal == SIGINT    ? "interrupted by SIGINT"
-                    : signal == SIGTERM ? "interrupted by SIGTERM"
-                    : signal != 0       ? "interrupted by signal " + std::to_string(signal)
-                                        : "stopped");
+  throw EJobStopped(signal != 0 ? "interrupted by " + SignalName(signal) : "stopped");
+}
+
+std::string SignalName(int signal) {
+  return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "signal " + std::to_string(signal);
 }
 
 void ClearStopRequest(AppState& state) {
