@@ -2,6 +2,7 @@
 // Estimate Frequencies, and the result files a job would replace.
 #include <sys/stat.h>
 
+#include "core/threads.h"
 #include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
@@ -66,18 +67,20 @@ void EstimateFrequencies(AppState& state) {
 
 StringArray ExistingResultFiles(const AppState& state) {
   StringArray existing;
-  const std::string jobName = Trim(state.job.jobName);
-  const StringArray codes = StatisticCodes(state.job.statistics);
-  for (int c = 1; c <= Count(codes); ++c) {
-    const std::string name = jobName + "_" + codes[c] + ".txt";
+  const auto keepIfThere = [&existing](const std::string& name) {
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0) existing.push_back(name);
-  }
+  };
+  const std::string jobName = Trim(state.job.jobName);
+  const StringArray codes = StatisticCodes(state.job.statistics);
+  for (int c = 1; c <= Count(codes); ++c) keepIfThere(jobName + "_" + codes[c] + ".txt");
   if (state.job.resultTables)
-    for (const std::string& name : ResultTableNames(jobName)) {
-      struct stat info {};
-      if (::stat(name.c_str(), &info) == 0) existing.push_back(name);
-    }
+    for (const std::string& name : ResultTableNames(jobName)) keepIfThere(name);
+  // Several chains of the MCMC sampler write their diagnostics too.
+  int chains = 0;
+  const bool chain = state.job.inference != InferenceType::SingleEstimate && !UsesIndependentSampler(state.job);
+  if (chain && ParseThreadCount(Trim(state.job.chains), chains) && chains > 1)
+    keepIfThere(ChainDiagnosticsFileName(jobName));
   return existing;
 }
 

@@ -136,5 +136,22 @@ TEST(SaveMemoForm, TwoSavesToOneFileHoldBothLines) {
   EXPECT_EQ(s.memo.Lines().size(), 4u);  // the line comes before the write
 }
 
+// The files Go would replace: the statistics files, the result tables and,
+// for several MCMC chains, their diagnostics.
+TEST(ExistingResultFiles, ListsWhatTheNextJobWouldReplace) {
+  TempDir folder("replace");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.dir);
+  for (const char* name : {"JOBNAME_COM.txt", "JOBNAME_pedigree.csv", "JOBNAME_diagnostics.csv", "OTHER_COM.txt"})
+    folder.Write(name, "x");
+  AppState state;
+  EXPECT_EQ(ExistingResultFiles(state), (StringArray{"JOBNAME_COM.txt", "JOBNAME_pedigree.csv"}));
+  SetSetting(state, *FindSetting("prior"), "BlockCode");
+  SetSetting(state, *FindSetting("chains"), "3");
+  EXPECT_EQ(ExistingResultFiles(state),
+            (StringArray{"JOBNAME_COM.txt", "JOBNAME_pedigree.csv", "JOBNAME_diagnostics.csv"}));
+  std::filesystem::current_path(before);
+}
+
 }  // namespace
 }  // namespace tav
