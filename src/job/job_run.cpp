@@ -276,8 +276,6 @@ void ReadReferencePedigree(JobRun& r) {
   if (!r.layout().usePedigree || r.keepInMemory) return;
   r.trace.referencePedigree = ReadPedigreeColumns(r.data(), r.layout());
   CheckReferencePedigree(r, r.trace.referencePedigree);
-  PrepareOffspringLists(r.trace.referenceOffspring, Count(r.trace.referencePedigree));
-  BuildInversePedigree(r.trace.referencePedigree, r.trace.referenceOffspring);
 }
 
 // ---- the computations -------------------------------------------------------------
