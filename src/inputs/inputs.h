@@ -26,6 +26,12 @@ IntegerArray ReadSexes(const TextGrid& grid, const DataLayout& layout);
 BooleanArray ReadOutputFlags(const TextGrid& grid, const DataLayout& layout);
 // Raw allele labels of columns first..last; L = (last - first + 1) div 2.
 dna_type ReadGenotypes(const TextGrid& grid, const DataLayout& layout);
+// The loci of the genotype columns first..last (pairs of columns), counted in
+// 64 bits so that column fields near the 32-bit limits cannot overflow; 0
+// when last < first.
+inline long long GenotypeLoci(int first, int last) {
+  return last >= first ? (static_cast<long long>(last) - first + 1) / 2 : 0;
+}
 // Allele indices into labels (last index when listed twice), 0 for an unlisted
 // label or the missing code. Loci beyond the label list stay 0 (missing).
 dna_type RecodeAlleles(const IntegerArrayList& labels, const dna_type& raw, int32_t missingAlleleCode);

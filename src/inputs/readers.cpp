@@ -70,8 +70,7 @@ dna_type ReadGenotypes(const TextGrid& grid, const DataLayout& layout) {
   const int n = RecordCount(layout);
   const int first = StrToInt(layout.firstGenotypeColumn);
   const int last = StrToInt(layout.lastGenotypeColumn);
-  // In 64 bits: a range between column fields near the 32-bit limits must not overflow.
-  const long long loci = last >= first ? (static_cast<long long>(last) - first + 1) / 2 : 0;
+  const long long loci = GenotypeLoci(first, last);
   // Cells beyond the table read as empty and do not convert, so a range that
   // leaves the table fails at record 1; it fails there before a table as wide
   // as the typed range is allocated.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "core/threads.h"
 #include "data/frequencies.h"
@@ -95,9 +96,9 @@ void NoteWritten(AppState& state, const std::vector<std::string>& written) {
 // The data table's genotype columns, else the allele frequency table's loci.
 int LociForSuggestion(const AppState& state) {
   const DataLayout& layout = state.layout;
-  int loci = 0;
+  long long loci = 0;
   if (layout.useGenotypes) {
-    loci = (StrToInt(layout.lastGenotypeColumn) - StrToInt(layout.firstGenotypeColumn) + 1) / 2;
+    loci = GenotypeLoci(StrToInt(layout.firstGenotypeColumn), StrToInt(layout.lastGenotypeColumn));
   } else if (state.frequencyLayout.format != FrequencyTableFormat::None) {
     RealMatrix frequencies;
     IntegerMatrix labels;
@@ -107,7 +108,7 @@ int LociForSuggestion(const AppState& state) {
   if (loci < 1)
     throw EInvalidInt(
         "Suggest needs the number of loci: tick Genetic Data in the Data Table or open an Allele Frequency Table");
-  return loci;
+  return static_cast<int>(std::min<long long>(loci, std::numeric_limits<int>::max()));
 }
 
 void KeepCalibration(AppState& state, const StudyResult& study) {

@@ -205,6 +205,13 @@ TEST_F(StudyTest, SuggestCountsLociFromTheTableOrTheFrequencies) {
   Set("miscallRate", "0");
   EXPECT_NE(SuggestErrorTolerance(state).find("(4 loci"), std::string::npos);
   EXPECT_EQ(state.job.maxDropout + state.job.maxMiscall + state.job.maxCombined, "000");
+  // Column fields at the 32-bit limits count their loci without overflow.
+  const DataLayout simulated = state.layout;
+  Set("useGenotypes", "true");
+  Set("firstGenotypeColumn", "-2000000000");
+  Set("lastGenotypeColumn", "2000000000");
+  EXPECT_NE(SuggestErrorTolerance(state).find("(2000000000 loci"), std::string::npos);
+  state.layout = simulated;
   state.frequencyLayout.format = FrequencyTableFormat::None;
   Set("maxDropout", "5");
   EXPECT_THROW(SuggestErrorTolerance(state), EInvalidInt);
