@@ -37,7 +37,6 @@ class ProgressMeter {
   ProgressMeter() = default;
   explicit ProgressMeter(ProgressHook hook) : hook_(std::move(hook)) {}
 
-  bool Active() const { return static_cast<bool>(hook_); }
   // Starts a stage and reports it at once with fraction 0.
   void Begin(std::string stage) {
     report_.stage = std::move(stage);

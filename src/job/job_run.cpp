@@ -34,7 +34,7 @@ struct JobRun {
   int n = 0;
   std::string jobName;
   int32_t missingAlleleCode = -1;
-  int threads = 0;  // 0: every CPU the process may use
+  int threads = 0;  // from FirstPhase on >= 1: the setting or every usable CPU, as the address space allows
   int chains = 1;   // the "chains" setting; only the Markov chain runs more than one
   DemographicObj demographic;
   TraceObj trace;
@@ -276,8 +276,6 @@ void ReadReferencePedigree(JobRun& r) {
   if (!r.layout().usePedigree || r.keepInMemory) return;
   r.trace.referencePedigree = ReadPedigreeColumns(r.data(), r.layout());
   CheckReferencePedigree(r, r.trace.referencePedigree);
-  PrepareOffspringLists(r.trace.referenceOffspring, Count(r.trace.referencePedigree));
-  BuildInversePedigree(r.trace.referencePedigree, r.trace.referenceOffspring);
 }
 
 // ---- the computations -------------------------------------------------------------

@@ -151,19 +151,12 @@ struct CodeLengthState::EntryCode {
 
   // The slot a single-parent entry codes at locus l (from 0).
   int32_t Single(int32_t l) const { return pairs[2 * l + ((mask[l >> 5] >> (l & 31)) & 1u)]; }
-  // How many of the entry's slots at locus l are `slot`.
-  int32_t Matches(int32_t l, int32_t slot) const {
-    if (perLocus == 0) return 0;
-    if (perLocus == 1) return Single(l) == slot;
-    return (pairs[2 * l] == slot) + (pairs[2 * l + 1] == slot);
-  }
 };
 
 namespace {
 
 using EntryCode = CodeLengthState::EntryCode;
 
-// The slots an entry codes at locus l, unused ones -1 (no slot equals it).
 // The slots an entry coding P alleles a locus codes at locus l, unused ones
 // -1 (no slot equals it).
 template <int P>

@@ -4,7 +4,7 @@
 // Every pedigree a job produces (the single estimate, each sample of a
 // sampler, the optimal estimate of a chain) goes through
 //     RecordSampleStatistics(trace, pedigree, demographic, score);
-// which buffers it; its offspring lists (BuildInversePedigree) are built
+// which buffers it; its offspring lists (BuildFlatOffspring) are built
 // from the buffered pedigree when the files are written. The recording step flushes the buffer to the files itself when
 // it is full; the job writes what is left with WriteStatisticsFiles after the sampler.
 #pragma once
@@ -57,8 +57,7 @@ struct TraceObj {
   int32_t totalBlocks = 0;    // MCMC: total transitions in thousands
   int32_t burnInBlocks = 0;   // MCMC: burn-in transitions in thousands
   double spareValue = 0;
-  PedigreeType referencePedigree;          // the data table's pedigree columns, as given
-  InversePedigreeType referenceOffspring;  // its offspring lists
+  PedigreeType referencePedigree;  // the data table's pedigree columns, as given
   StatisticFlags statistics;
   StatisticsType buffer;
   bool outputAll = true;
