@@ -88,7 +88,9 @@ struct Dialogs {
   std::function<std::optional<std::string>(QWidget* parent)> chooseFolder;
   // The preview of an import, whose roles and options the user may change;
   // false when cancelled. Left empty, the import goes on as read.
-  std::function<bool(QWidget* parent, SourceTable& table, ImportOptions& options)> reviewImport;
+  std::function<bool(QWidget* parent, SourceTable& table, ImportOptions& options,
+                     std::optional<ImportedData>& converted)>
+      reviewImport;
   // A finding that is no failure (Check Data found nothing): an information
   // box. Left empty, showMessage says it.
   std::function<void(QWidget* parent, const std::string& title, const std::string& text)> inform;
@@ -97,7 +99,8 @@ Dialogs DefaultDialogs();
 // The preview dialog of an import: the first rows with a role picker per
 // column, the delimiter (which reads the file again), the reference year and
 // the extra missing allele codes.
-bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options);
+bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options,
+                       std::optional<ImportedData>& converted);
 // The box DefaultDialogs shows: TITLE, TEXT, DETAIL as detailed text, one OK button.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
                                             const std::string& detail);
@@ -115,7 +118,7 @@ class QtFrontEnd : public FrontEnd {
   void ShowStatus(const std::string& text) override;
   std::function<void(const std::string&)> onStatus;  // the frame's status bar
   void ShowProgress(const ProgressReport& report) override;
-  bool ReviewImport(SourceTable& table, ImportOptions& options) override;
+  bool ReviewImport(SourceTable& table, ImportOptions& options, std::optional<ImportedData>& converted) override;
 
  private:
   QWidget* parent_;

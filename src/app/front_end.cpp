@@ -105,8 +105,8 @@ void QtFrontEnd::ShowCompletion(const std::string& completion) {
   if (onCompletion_) onCompletion_(completion);
 }
 
-bool QtFrontEnd::ReviewImport(SourceTable& table, ImportOptions& options) {
-  return !dialogs_.reviewImport || dialogs_.reviewImport(parent_, table, options);
+bool QtFrontEnd::ReviewImport(SourceTable& table, ImportOptions& options, std::optional<ImportedData>& converted) {
+  return !dialogs_.reviewImport || dialogs_.reviewImport(parent_, table, options, converted);
 }
 
 void QtFrontEnd::ShowStatus(const std::string& text) {

@@ -33,8 +33,8 @@ const DelimiterItem kDelimiters[] = {
 
 class ImportPreview : public QDialog {
  public:
-  ImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options)
-      : QDialog(parent), table_(table), options_(options) {
+  ImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options, std::optional<ImportedData>& converted)
+      : QDialog(parent), table_(table), options_(options), converted_(converted) {
     setObjectName("ImportDialog");
     setWindowTitle("Import Data");
     auto* layout = new QVBoxLayout(this);
@@ -150,7 +150,7 @@ class ImportPreview : public QDialog {
     // Roles that do not convert (an allele column without its partner, a value
     // that is no allele) are said here, with the choices still open to change.
     try {
-      ConvertSourceTable(table_, options_);
+      converted_ = ConvertSourceTable(table_, options_);
     } catch (const std::exception& e) {
       error_->setText(QString::fromStdString(e.what()));
       return;
@@ -160,6 +160,7 @@ class ImportPreview : public QDialog {
 
   SourceTable& table_;
   ImportOptions& options_;
+  std::optional<ImportedData>& converted_;  // the conversion that passed, kept for the command
   QLabel* summary_;
   QComboBox* delimiter_;
   QLineEdit* year_;
@@ -170,8 +171,9 @@ class ImportPreview : public QDialog {
 
 }  // namespace
 
-bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options) {
-  ImportPreview dialog(parent, table, options);
+bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options,
+                       std::optional<ImportedData>& converted) {
+  ImportPreview dialog(parent, table, options, converted);
   return dialog.exec() == QDialog::Accepted;
 }
 

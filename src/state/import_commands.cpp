@@ -18,8 +18,9 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
   WithDirectoryRefresh(state, [&](bool& opened) {
     opened = true;
     SourceTable table = ReadSourceTable(*path, chosen);
-    if (!frontEnd.ReviewImport(table, chosen)) return;
-    ImportedData imported = ConvertSourceTable(std::move(table), chosen);
+    std::optional<ImportedData> converted;
+    if (!frontEnd.ReviewImport(table, chosen, converted)) return;
+    ImportedData imported = converted ? std::move(*converted) : ConvertSourceTable(std::move(table), chosen);
     state.data = std::move(imported.grid);
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);

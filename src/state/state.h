@@ -110,8 +110,13 @@ class FrontEnd {
   // May throw to end the job.
   virtual void ShowProgress(const ProgressReport& /*report*/) {}
   // The preview of an import: the table as read, whose roles (and, by reading
-  // the file again, options) the user may change; false when cancelled.
-  virtual bool ReviewImport(SourceTable& /*table*/, ImportOptions& /*options*/) { return true; }
+  // the file again, options) the user may change; false when cancelled. A
+  // preview that converted the table to check its roles leaves the result in
+  // converted, and the command keeps it instead of converting again.
+  virtual bool ReviewImport(SourceTable& /*table*/, ImportOptions& /*options*/,
+                            std::optional<ImportedData>& /*converted*/) {
+    return true;
+  }
 };
 
 // ---- settings registry ------------------------------------------------------

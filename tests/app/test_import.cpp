@@ -29,7 +29,7 @@ class ImportWindows : public AppTest {
       questions.push_back(title + " / " + accept + " / " + detail);
       return answer;
     };
-    d.reviewImport = [this](QWidget*, SourceTable& table, ImportOptions&) {
+    d.reviewImport = [this](QWidget*, SourceTable& table, ImportOptions&, std::optional<ImportedData>&) {
       previewed = table.header;
       SetColumnRole(table, 5, ColumnRole::Ignore);  // weight
       return true;
@@ -106,7 +106,7 @@ TEST_F(ImportWindows, CheckDataWithoutProblemsInforms) {
   d.inform = [&](QWidget*, const std::string& title, const std::string& text) {
     informed.push_back(title + ": " + text);
   };
-  d.reviewImport = [](QWidget*, SourceTable& table, ImportOptions&) {
+  d.reviewImport = [](QWidget*, SourceTable& table, ImportOptions&, std::optional<ImportedData>&) {
     SetColumnRole(table, 5, ColumnRole::Ignore);  // weight
     return true;
   };
@@ -130,7 +130,8 @@ TEST_F(ImportWindows, PreviewDialogPicksRolesAndReadsAgainByDelimiter) {
     dialog->findChild<QLineEdit*>("MissingCodesEdit")->setText("x, -1");
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
-  const bool accepted = ShowImportPreview(nullptr, table, options);
+  std::optional<ImportedData> converted;
+  const bool accepted = ShowImportPreview(nullptr, table, options, converted);
   EXPECT_TRUE(accepted);
   EXPECT_EQ(table.roles[1], ColumnRole::Ignore);
   EXPECT_EQ(table.roles[2], ColumnRole::Genotype);
@@ -158,10 +159,14 @@ TEST_F(ImportWindows, PreviewStaysOpenWhileTheRolesDoNotConvert) {
     dialog->findChild<QComboBox*>("Role6")->setCurrentText("ignore");
     import->click();
   });
-  EXPECT_TRUE(ShowImportPreview(nullptr, table, options));
+  std::optional<ImportedData> converted;
+  EXPECT_TRUE(ShowImportPreview(nullptr, table, options, converted));
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(shown.contains("without its partner")) << shown.toStdString();
   EXPECT_EQ(table.roles[5], ColumnRole::Ignore);
+  // The conversion that passed comes back for the command, which keeps it.
+  ASSERT_TRUE(converted.has_value());
+  EXPECT_EQ(converted->layout.recordCount, ConvertSourceTable(table, options).layout.recordCount);
 }
 
 }  // namespace
@@ -182,7 +187,7 @@ TEST_F(ImportWindows, EachFormatImportsAndRunsTheJobThroughTheWindows) {
     form1_.reset();  // the frame refers to the state it was made with
     state_ = std::make_unique<AppState>();
     Dialogs d = dialogs_.Make();
-    d.reviewImport = [](QWidget*, SourceTable& table, ImportOptions&) {
+    d.reviewImport = [](QWidget*, SourceTable& table, ImportOptions&, std::optional<ImportedData>&) {
       for (size_t col = 0; col < table.header.size(); ++col)
         if (table.header[col] == "weight") SetColumnRole(table, static_cast<int>(col), ColumnRole::Ignore);
       return true;
