@@ -9,6 +9,7 @@
 #include "core/generator.h"    // UniformGenerator
 #include "core/memo.h"         // Memo, ProgressCallback
 #include "core/memory.h"       // UsableMemoryBytes: the room for large buffers
+#include "core/packed_genotypes.h"  // PackedGenotypes: two-allele loci, 2 bits a genotype
 #include "core/options.h"      // ModelType, PriorType, StatisticFlags
 #include "core/progress.h"     // ProgressReport, ProgressMeter: a job's stage and progress
 #include "core/records.h"      // pedigrees, genotypes, DemographicObj, frequencies, LikList

@@ -37,4 +37,18 @@ int LikList::AddEntry(ParentPair pair, double logLikValue, double logChoicesValu
   return Count(pairs);
 }
 
+dna_table UnpackedRows(const dna_type& genotypes) {
+  if (!genotypes.IsPacked()) return genotypes.genotypes;
+  const PackedGenotypes& packed = *genotypes.packed;
+  dna_table rows(static_cast<size_t>(packed.Individuals()) + 1, NewArray<IntegerArray>(2 * packed.Loci()));
+  for (int32_t i = 1; i <= packed.Individuals(); ++i) {
+    for (int32_t l = 1; l <= packed.Loci(); ++l) {
+      const IntPair alleles = AllelesOfCode(packed.Get(i, l));
+      rows[i][2 * l - 1] = alleles.first;
+      rows[i][2 * l] = alleles.second;
+    }
+  }
+  return rows;
+}
+
 }  // namespace tav

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <tuple>
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/packed_genotypes.h"
 
 namespace tav {
 
@@ -20,11 +22,18 @@ using PedigreeTypeList = std::vector<PedigreeType>;
 using InversePedigreeType = std::vector<IntegerArray>;  // offspring of each individual
 
 using dna_table = std::vector<IntegerArray>;  // n + 1 rows of 2L + 1 integers
+// The genotypes of a job: allele rows, or for a panel of two-allele loci the
+// packed matrix (allele indices 1 and 2), with no rows. Code that needs rows
+// of a packed panel asks UnpackedRows.
 struct dna_type {
   int32_t individuals = 0;
   int32_t loci = 0;
   dna_table genotypes;
+  std::shared_ptr<const PackedGenotypes> packed;
+  bool IsPacked() const { return packed != nullptr; }
 };
+// The allele rows of genotypes: the rows themselves, or those of the packed matrix.
+dna_table UnpackedRows(const dna_type& genotypes);
 
 struct DemographicObj {
   bool hasAges = false;

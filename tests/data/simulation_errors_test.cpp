@@ -12,7 +12,7 @@ namespace {
 const RealMatrix kFreqs = {{0}, {0, 0.25, 0.25, 0.25, 0.25}};
 const IntegerMatrix kLabels = {{0}, {0, 152, 154, 156, 158}};
 
-dna_type OneGenotype(int32_t a, int32_t b) { return {1, 1, {{0, 0, 0}, {0, a, b}}}; }
+dna_type OneGenotype(int32_t a, int32_t b) { return {1, 1, {{0, 0, 0}, {0, a, b}}, nullptr}; }
 
 SimulationSettings Rates(const char* dropout, const char* miscall, const char* missing) {
   SimulationSettings s;
@@ -103,7 +103,7 @@ TEST(SimulateGenotypingErrors, DrawOrderOfTheThreeEvents) {
 }
 
 TEST(SimulateGenotypingErrors, EventsListedByIndividualThenLocus) {
-  dna_type dna{30, 4, dna_table(31, IntegerArray{0, 152, 154, 156, 158, 152, 156, 154, 158})};
+  dna_type dna{30, 4, dna_table(31, IntegerArray{0, 152, 154, 156, 158, 152, 156, 154, 158}), nullptr};
   const RealMatrix f(5, kFreqs[1]);
   const IntegerMatrix l(5, kLabels[1]);
   SimulatedErrorList errors;
@@ -170,7 +170,7 @@ TEST(WriteSimulatedGenotypes, PlacementAfterTheTickedColumns) {
     TextGrid grid(40, 3);
     grid.SetCell(39, 1, "beyond");
     grid.SetCell(0, 0, "header");
-    dna_type dna{2, 10, dna_table(3, IntegerArray(21, 150))};
+    dna_type dna{2, 10, dna_table(3, IntegerArray(21, 150)), nullptr};
     dna.genotypes[2][20] = 7;
     WriteSimulatedGenotypes(grid, layout, dna);
     const int last = c.first + 19;
@@ -191,7 +191,7 @@ TEST(WriteSimulatedGenotypes, UnconvertibleTickedColumn) {
   layout.useAge = true;
   layout.ageColumn = "four";
   TextGrid grid(5, 2);
-  dna_type dna{1, 1, dna_table(2, IntegerArray(3, 1))};
+  dna_type dna{1, 1, dna_table(2, IntegerArray(3, 1)), nullptr};
   EXPECT_THROW(WriteSimulatedGenotypes(grid, layout, dna), EConvertError);
   EXPECT_EQ(layout.useGenotypes, false);
   EXPECT_EQ(grid.ColCount(), 5);
