@@ -21,7 +21,7 @@
 #include "job/job_settings.h"
 #include "results/results.h"
 #include "sampling/mcmc.h"
-#include "siblings/sibling_settings.h"
+#include "siblings/siblings.h"
 #include "study/study.h"
 
 namespace tav {
