@@ -1,7 +1,7 @@
 // Turning the data table into a job's arrays: column readers, allele
-// recoding and allele frequencies estimated from the raw genotypes (the text tests live in core/text.h). Readers read the grid and
-// layout as they stand and never change them; a cell that does not convert
-// throws EConvertError.
+// recoding and allele frequencies estimated from the raw genotypes (the text
+// tests live in core/text.h). Readers read the grid and layout as they stand
+// and never change them; a cell that does not convert throws EConvertError.
 #pragma once
 
 #include <cstdint>
