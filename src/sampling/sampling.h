@@ -39,8 +39,8 @@ struct StatisticsType {
 // The offspring lists of individuals 0..n laid out flat: the offspring of x
 // are children[start[x] .. start[x + 1]), ascending, each once.
 struct FlatOffspring {
-  std::vector<int32_t> start;     // n + 2 offsets
-  std::vector<int32_t> children;  // every offspring link
+  std::vector<int32_t> start;                                           // n + 2 offsets
+  std::vector<int32_t> children;                                        // every offspring link
   size_t Rows() const { return start.empty() ? 0 : start.size() - 1; }  // n + 1
   std::span<const int32_t> Of(size_t x) const {
     return {children.data() + start[x], static_cast<size_t>(start[x + 1] - start[x])};

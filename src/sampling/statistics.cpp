@@ -180,7 +180,9 @@ void BuildFlatOffspring(const ParentPair* pedigree, int n, FlatOffspring& offspr
   each([&](int32_t parent, int32_t) { ++start[static_cast<size_t>(parent) + 1]; });
   for (size_t x = 1; x < start.size(); ++x) start[x] += start[x - 1];
   offspring.children.resize(static_cast<size_t>(start.back()));
-  each([&](int32_t parent, int32_t i) { offspring.children[static_cast<size_t>(start[static_cast<size_t>(parent)]++)] = i; });
+  each([&](int32_t parent, int32_t i) {
+    offspring.children[static_cast<size_t>(start[static_cast<size_t>(parent)]++)] = i;
+  });
   for (size_t x = start.size() - 1; x > 0; --x) start[x] = start[x - 1];
   start[0] = 0;
 }
