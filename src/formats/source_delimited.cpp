@@ -33,7 +33,7 @@ bool PlainField(RecordText& r, char delimiter, StringArray& out, FieldEnd& end) 
   const size_t stop = std::min(r.text.find(delimiter, r.k), r.text.size());
   const std::string_view plain = r.text.substr(r.k, stop - r.k);
   if (plain.find('"') != std::string_view::npos) return false;
-  out.push_back(TrimBlanks(plain));
+  out.emplace_back(BlankTrimmed(plain));
   r.k = stop;
   end = FieldEnd::Record;
   if (stop < r.text.size()) ++r.k, end = FieldEnd::Separator;
