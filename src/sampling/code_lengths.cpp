@@ -82,7 +82,9 @@ inline double Lookup(const RealArray& table, int32_t x, Direct direct) {
 // The change of a count's x log2 x term when it moves by Sign (+1 or -1).
 template <int Sign>
 inline double Gain(const CodeLengthLookups& t, int32_t a) {
-  return Sign > 0 ? Lookup(t.addGain, a, AddGainDirect) : Lookup(t.removeGain, a, RemoveGainDirect);
+  const RealArray& table = Sign > 0 ? t.addGain : t.removeGain;
+  assert(a >= -1 && static_cast<size_t>(a) + 1 < table.size());
+  return table[static_cast<size_t>(a + 1)];
 }
 
 inline double Grow(const CodeLengthLookups& t, bool single, double n, int32_t v) {
@@ -104,8 +106,8 @@ RealArray Tabulate(int32_t last, const std::function<double(int32_t)>& term) {
 CodeLengthLookups NewLookups(int32_t n) {
   CodeLengthLookups t;
   const double nd = n;
-  t.addGain = Tabulate(2 * n + 1, AddGainDirect);
-  t.removeGain = Tabulate(2 * n + 1, RemoveGainDirect);
+  t.addGain = Tabulate(2 * n + 3, [](int32_t i) { return AddGainDirect(i - 1); });
+  t.removeGain = Tabulate(2 * n + 3, [](int32_t i) { return RemoveGainDirect(i - 1); });
   t.log2Count = Tabulate(n, Log2Count);
   t.singleGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(true, nd), v); });
   t.pairGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(false, nd), v); });
@@ -596,6 +598,13 @@ void CodeLengthState::PrefetchMove(int32_t i, int32_t from, int32_t to) const {
 bool CodeLengthState::WorthPrefetching() const {
   constexpr size_t kNearCache = size_t{1} << 20;
   return entries_.size() * sizeof(EntryFacts) + singleMasks_.size() * sizeof(uint32_t) > kNearCache;
+}
+
+void CodeLengthState::DropLookups() {
+  CodeLengthLookups kept;
+  kept.addGain = std::move(lookups_.addGain);
+  kept.removeGain = std::move(lookups_.removeGain);
+  lookups_ = std::move(kept);
 }
 
 CodeLengths CodeLengthState::Current() const {

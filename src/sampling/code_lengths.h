@@ -123,11 +123,14 @@ struct PendingMove {
 
 // Terms of the updates tabulated for one n, each entry computed by the same
 // expression as the direct evaluation, so a lookup gives the same bits. An
-// argument past a table's end is evaluated directly; empty tables are valid.
-// Link and block counts never exceed n (each link has an offspring).
+// argument past the end of a block table is evaluated directly; empty block
+// tables are valid. Link and block counts never exceed n (each link has an
+// offspring). The gain tables are read without a check: an allele count and
+// a coded-allele total are at most 2n (two alleles a locus per individual),
+// and a move reads them and the totals one below and one above.
 struct CodeLengthLookups {
-  RealArray addGain;       // AddCodeLengthGain(a), a = 0..2n
-  RealArray removeGain;    // RemoveCodeLengthGain(a), a = 0..2n
+  RealArray addGain;       // AddCodeLengthGain(a) at a + 1, a = -1..2n+2
+  RealArray removeGain;    // RemoveCodeLengthGain(a) at a + 1, a = -1..2n+2
   RealArray log2Count;     // log2 K, K = 0..n
   RealArray singleGrow;    // log2((n - v) / (v + 1)), v = 0..n
   RealArray pairGrow;      // log2((n(n-1)/2 - v) / (v + 1)), v = 0..n
@@ -218,9 +221,10 @@ class CodeLengthState {
   int32_t LinkOffspring(int32_t x, int32_t y) const;
   // The flat index of entry c of individual i.
   int32_t EntryIndex(int32_t i, int32_t c) const { return entryStart_[static_cast<size_t>(i)] + c; }
-  // Replaces the tables by direct evaluation of every term (for tests: the
-  // same bits either way).
-  void DropLookups() { lookups_ = {}; }
+  // Replaces the block tables by direct evaluation of every term (for tests:
+  // the same bits either way). The gain tables stay: they are filled by the
+  // direct evaluation itself.
+  void DropLookups();
 
   struct EntryCode;  // the alleles one entry codes (code_lengths.cpp)
 
