@@ -118,7 +118,8 @@ struct PendingMove {
   int32_t to = 0;         // entry index of the entry put in, -1 none
   CodeLengths after;      // the lengths once `from` is removed and `to` added
   BlockScratch block;     // the block-code integers after the move
-  RealArray alleleTerms;  // the allele-code terms of the move and of its undo (sized once)
+  RealArray alleleTerms;  // the allele-code terms of the move and of its undo (sized once; a dropped
+                          // move leaves its buffer with the state and takes the state's spare one)
 };
 
 // Terms of the updates tabulated for one n, each entry computed by the same
@@ -210,7 +211,10 @@ class CodeLengthState {
   // Whether the records are too large to stay in the nearer caches.
   bool WorthPrefetching() const;
 
-  const EntropyStateObj& Lengths() const { return state_; }
+  const EntropyStateObj& Lengths() const {
+    Settle();
+    return state_;
+  }
   CodeLengths Current() const;
   // How often allele index a occurs among the coded alleles at locus l.
   int32_t AlleleCount(int32_t l, int32_t a) const;
@@ -230,6 +234,8 @@ class CodeLengthState {
 
  private:
   void ListCodedAlleles();
+  // Adds the terms of a dropped move's undo to the allele length if they wait.
+  void Settle() const;
   EntryCode CodeOf(int32_t i, int32_t entry) const;
   void Score(int32_t i, int32_t from, int32_t to, PendingMove& move) const;
   void AddLink(BlockScratch& v, int32_t entry, double& block) const;
@@ -240,7 +246,14 @@ class CodeLengthState {
   int32_t n_ = 0;
   bool useMDL_ = false;
   bool useBlock_ = false;
-  EntropyStateObj state_;
+  // After a dropped move the allele length lags behind until the undo's
+  // terms (undoCount_ of them at 4 * loci in undoTerms_) are added, one by one
+  // as the plain updates add them: the next scoring does that beside its own
+  // terms, and every read of the lengths settles them first.
+  mutable EntropyStateObj state_;
+  mutable bool undoPending_ = false;
+  RealArray undoTerms_;
+  int32_t undoCount_ = 0;
   ParentTableObj links_;
   IntegerArray entryStart_;          // per individual: flat index of its entry 0
   std::vector<EntryFacts> entries_;  // by entry index
