@@ -114,6 +114,11 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
   ImportOptions options;
   for (size_t i = 1; i < args.size(); i += 2) {
     const std::string& option = args[i];
+    if (option == "--exclude-duplicates") {
+      options.snp.excludeDuplicates = true;
+      --i;  // a flag without a value
+      continue;
+    }
     if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {
@@ -138,6 +143,11 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
       options.referenceYear = year;
     } else if (option == "--missing") {
       options.missingCodes.push_back(value);
+    } else if (option == "--min-call-rate" || option == "--min-maf") {
+      double share = 0;
+      if (!TryStrToFloat(value, share) || !(share >= 0 && share <= 1))
+        throw ScriptRefusal("import-data: " + option + " takes a number from 0 to 1, not '" + value + "'");
+      (option == "--min-call-rate" ? options.snp.minCallRate : options.snp.minMaf) = share;
     } else {
       throw ScriptRefusal("import-data: unknown option '" + option + "'");
     }
@@ -189,9 +199,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"add-synthetic",
        {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
       {"cd",
-       {1, 1, "cd DIR",
-        [](AppState& s, Args a, FrontEnd&, std::ostream&) { ChangeCurrentDirectory(s, a[0]); },
-        false}},
+       {1, 1, "cd DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { ChangeCurrentDirectory(s, a[0]); }, false}},
       {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
       {"estimate-frequencies",
        {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); },
@@ -201,8 +209,15 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
       {"import-data",
        {1, 99,
-        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]..."
+        " [--min-call-rate R] [--min-maf F] [--exclude-duplicates]",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
+      {"marker-statistics",
+       {0, 1, "marker-statistics [PATH]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          MarkerStatisticsFile(s, f, a.empty() ? std::nullopt : std::optional<std::string>(a[0]));
+        },
+        false}},
       {"merge-study",
        {2, 1 << 20, "merge-study OUT PATH...",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
@@ -262,6 +277,9 @@ const char* CommandMeaning(const std::string& name) {
       {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"merge-study", "join replicate ranges of one study into OUT"},
+      {"marker-statistics",
+       "per-locus marker statistics (and, after a job, mismatches of confident assignments) as CSV at PATH "
+       "(default JOBNAME_markers.csv); a summary on stderr"},
   };
   auto it = meanings.find(name);
   return it == meanings.end() ? nullptr : it->second;
@@ -436,6 +454,10 @@ std::string BatchHelp() {
        "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
        "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
        "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
+       "  --min-call-rate R                       exclude SNPs, then samples, typed in less than the share R\n"
+       "  --min-maf F                             exclude two-allele loci of a minor allele frequency below F\n"
+       "  --exclude-duplicates                    exclude the later sample of each duplicate pair (near-identical\n"
+       "                                          genotypes); each filter one memo line with its counts\n"
        "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
   for (const auto& [role, names] : ColumnRoleTable()) {
     h << "  " << ColumnRoleName(role) << ":";

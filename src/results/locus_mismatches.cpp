@@ -1,0 +1,123 @@
+// Per locus, the mismatches of a job's confident assignments: an individual
+// against its assigned parent (no shared allele) or parent pair (no way to
+// draw its two alleles, one from each), and the loci whose rate stands out.
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "results/results.h"
+
+namespace tav {
+
+namespace {
+
+using Genotype = std::optional<IntPair>;
+
+Genotype GenotypeAt(const dna_type& g, int32_t i, int locus, int32_t missingAlleleCode) {
+  if (g.IsPacked()) {
+    const uint8_t code = g.packed->Get(i, locus);
+    if (code == kMissingGenotype) return std::nullopt;
+    return AllelesOfCode(code);
+  }
+  const IntegerArray& row = g.genotypes[static_cast<size_t>(i)];
+  const int32_t a = row[static_cast<size_t>(2 * locus - 1)], b = row[static_cast<size_t>(2 * locus)];
+  if (a == missingAlleleCode || b == missingAlleleCode) return std::nullopt;
+  return IntPair{a, b};
+}
+
+bool Holds(const IntPair& g, int32_t x) { return g.first == x || g.second == x; }
+
+bool ParentMismatch(const IntPair& o, const IntPair& p) { return !Holds(p, o.first) && !Holds(p, o.second); }
+
+bool TrioMismatch(const IntPair& o, const IntPair& p, const IntPair& q) {
+  return !(Holds(p, o.first) && Holds(q, o.second)) && !(Holds(p, o.second) && Holds(q, o.first));
+}
+
+// P(X >= x) for X binomial(n, p), summed in logarithms.
+double BinomialUpperTail(int64_t x, int64_t n, double p) {
+  if (x <= 0) return 1;
+  if (p <= 0) return 0;
+  if (p >= 1) return 1;
+  double tail = 0;
+  const double lp = std::log(p), lq = std::log1p(-p);
+  for (int64_t k = x; k <= n; ++k) {
+    const double term = std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) + k * lp + (n - k) * lq;
+    tail += std::exp(term);
+    if (k > x && term < -50) break;  // the terms only fall past the mode
+  }
+  return std::min(1.0, tail);
+}
+
+}  // namespace
+
+LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type& genotypes, int32_t missingAlleleCode,
+                                       double minProbability) {
+  const int loci = genotypes.loci;
+  LocusMismatches m;
+  m.tests = NewArray<IntegerArray>(loci);
+  m.mismatches = NewArray<IntegerArray>(loci);
+  m.pValues = NewArray<RealArray>(loci);
+  m.flagged = NewArray<BooleanArray>(loci);
+  const int n = std::min<int>(genotypes.individuals, static_cast<int>(table.rows.size()) - 1);
+  for (int i = 1; i <= n; ++i) {
+    const IndividualResult& row = table.rows[static_cast<size_t>(i)];
+    const int32_t p1 = row.assigned.parent1, p2 = row.assigned.parent2;
+    if ((p1 <= 0 && p2 <= 0) || row.pairFrequency < minProbability) continue;
+    ++m.assignments;
+    for (int l = 1; l <= loci; ++l) {
+      const Genotype o = GenotypeAt(genotypes, i, l, missingAlleleCode);
+      if (!o) continue;
+      const Genotype a = p1 > 0 ? GenotypeAt(genotypes, p1, l, missingAlleleCode) : std::nullopt;
+      const Genotype b = p2 > 0 ? GenotypeAt(genotypes, p2, l, missingAlleleCode) : std::nullopt;
+      bool wrong = false;
+      if (a && b) wrong = TrioMismatch(*o, *a, *b);
+      else if (a || b) wrong = ParentMismatch(*o, a ? *a : *b);
+      else continue;
+      m.tests[l] += 1;
+      if (wrong) m.mismatches[l] += 1;
+    }
+  }
+  for (int l = 1; l <= loci; ++l) {
+    m.totalTests += m.tests[l];
+    m.totalMismatches += m.mismatches[l];
+  }
+  // Each locus against the pooled rate of the others (with one mismatch in
+  // two tests added, so that clean other loci do not make one mismatch
+  // significant), one-sided, Bonferroni over the loci tested.
+  int tested = 0;
+  for (int l = 1; l <= loci; ++l) tested += m.tests[l] > 0;
+  m.threshold = tested ? kLocusFlagLevel / tested : 0;
+  for (int l = 1; l <= loci; ++l) {
+    m.pValues[l] = std::numeric_limits<double>::quiet_NaN();
+    if (!m.tests[l]) continue;
+    const double others = (m.totalMismatches - m.mismatches[l] + 1.0) / (m.totalTests - m.tests[l] + 2.0);
+    m.pValues[l] = BinomialUpperTail(m.mismatches[l], m.tests[l], others);
+    m.flagged[l] = m.pValues[l] < m.threshold;
+  }
+  return m;
+}
+
+StringArray LocusMismatchWarnings(const LocusMismatches& m, const StringArray& locusNames) {
+  StringArray out;
+  if (!m.totalTests) return out;
+  const auto name = [&locusNames](int l) {
+    const size_t k = static_cast<size_t>(l);
+    return k < locusNames.size() && !locusNames[k].empty() ? locusNames[k] : IntToStr(l);
+  };
+  std::string flagged;
+  int count = 0;
+  for (int l = 1; l < static_cast<int>(m.tests.size()); ++l) {
+    if (!m.flagged[l]) continue;
+    if (++count <= 5)
+      flagged += std::string(count > 1 ? "; " : "") + "locus " + name(l) + " (" + IntToStr(m.mismatches[l]) + " of " +
+                 IntToStr(m.tests[l]) + ")";
+  }
+  if (count > 5) flagged += "; and " + IntToStr(count - 5) + " more";
+  if (count)
+    out.push_back("Loci with a Mendelian error rate far above the others among the latest job's " +
+                  IntToStr(m.assignments) + " assignments of probability at least 0.95 (binomial test against the " +
+                  "other loci's pooled rate, Bonferroni bound): " + flagged);
+  return out;
+}
+
+}  // namespace tav
