@@ -446,7 +446,10 @@ std::string BatchHelp() {
        "  merge-study OUT PATH...  joins replicate ranges of one study into OUT, refusing different\n"
        "                           settings, a replicate in two folders or a missing one; OUT's files equal\n"
        "                           those of the study run in one process\n";
-  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error.\n"
+  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error; two-allele data of\n"
+       "20 loci or more are also checked as SNPs (call rates per sample and SNP, minor allele frequency,\n"
+       "Hardy-Weinberg outliers, duplicate samples) and, after a job, loci whose mismatch rate among\n"
+       "assignments of probability 0.95 or more stands out (binomial test, Bonferroni).\n"
        "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
        "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
        "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
