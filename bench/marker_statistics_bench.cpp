@@ -65,6 +65,22 @@ void BM_SnpChecks(benchmark::State& state) {
 }
 BENCHMARK(BM_SnpChecks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Every individual after the first 100 assigned to the parents 1 and 2.
+void BM_LocusMismatches(benchmark::State& state) {
+  const tav::dna_type d = Panel();
+  tav::ResultTable table;
+  table.rows.resize(kIndividuals + 1);
+  for (int i = 101; i <= kIndividuals; ++i) {
+    table.rows[static_cast<size_t>(i)].assigned = {1, 2};
+    table.rows[static_cast<size_t>(i)].pairFrequency = 1.0;
+  }
+  for (auto _ : state) {
+    tav::LocusMismatches m = tav::ComputeLocusMismatches(table, d, -1, tav::kConfidentAssignment, 0);
+    benchmark::DoNotOptimize(m);
+  }
+}
+BENCHMARK(BM_LocusMismatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

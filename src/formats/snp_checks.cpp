@@ -191,13 +191,18 @@ StringArray CheckSnpData(const dna_type& genotypes, int32_t missingAlleleCode, c
   const std::string rate = Figure(kSnpMinCallRate);
   StringArray lowSnps, lowSamples, rare, outliers, duplicates;
   const double bound = kLocusFlagLevelSnp / loci;
+  std::vector<double> hardyWeinberg(static_cast<size_t>(loci) + 1);
+  ParallelChunks(loci, threads, [&](int64_t begin, int64_t end) {
+    for (int64_t l = begin + 1; l <= end; ++l)
+      hardyWeinberg[static_cast<size_t>(l)] = HardyWeinbergP(counts[static_cast<size_t>(l)], static_cast<int>(l));
+  });
   for (int l = 1; l <= loci; ++l) {
     const LocusGenotypeCounts& c = counts[static_cast<size_t>(l)];
     const double call = static_cast<double>(c.typed) / n;
     if (call < kSnpMinCallRate) lowSnps.push_back(LocusName(locusNames, l) + " (" + Figure(call) + ")");
     const double maf = MinorAlleleFrequency(c);
     if (maf > 0 && maf < kSnpMinMaf) rare.push_back(LocusName(locusNames, l) + " (" + Figure(maf) + ")");
-    const double p = HardyWeinbergP(c, l);
+    const double p = hardyWeinberg[static_cast<size_t>(l)];
     if (p < bound) outliers.push_back(LocusName(locusNames, l) + " (p " + Figure(p) + ")");
   }
   const IntegerArray typed = TypedLociOfIndividuals(genotypes, missingAlleleCode);

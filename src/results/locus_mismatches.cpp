@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "results/results.h"
 
@@ -51,7 +52,7 @@ double BinomialUpperTail(int64_t x, int64_t n, double p) {
 }  // namespace
 
 LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type& genotypes, int32_t missingAlleleCode,
-                                       double minProbability) {
+                                       double minProbability, int threads) {
   const int loci = genotypes.loci;
   LocusMismatches m;
   m.tests = NewArray<IntegerArray>(loci);
@@ -59,24 +60,31 @@ LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type&
   m.pValues = NewArray<RealArray>(loci);
   m.flagged = NewArray<BooleanArray>(loci);
   const int n = std::min<int>(genotypes.individuals, static_cast<int>(table.rows.size()) - 1);
+  std::vector<int32_t> confident;
   for (int i = 1; i <= n; ++i) {
     const IndividualResult& row = table.rows[static_cast<size_t>(i)];
-    const int32_t p1 = row.assigned.parent1, p2 = row.assigned.parent2;
-    if ((p1 <= 0 && p2 <= 0) || row.pairFrequency < minProbability) continue;
-    ++m.assignments;
-    for (int l = 1; l <= loci; ++l) {
-      const Genotype o = GenotypeAt(genotypes, i, l, missingAlleleCode);
-      if (!o) continue;
-      const Genotype a = p1 > 0 ? GenotypeAt(genotypes, p1, l, missingAlleleCode) : std::nullopt;
-      const Genotype b = p2 > 0 ? GenotypeAt(genotypes, p2, l, missingAlleleCode) : std::nullopt;
-      bool wrong = false;
-      if (a && b) wrong = TrioMismatch(*o, *a, *b);
-      else if (a || b) wrong = ParentMismatch(*o, a ? *a : *b);
-      else continue;
-      m.tests[l] += 1;
-      if (wrong) m.mismatches[l] += 1;
-    }
+    if ((row.assigned.parent1 > 0 || row.assigned.parent2 > 0) && row.pairFrequency >= minProbability)
+      confident.push_back(i);
   }
+  m.assignments = static_cast<int32_t>(confident.size());
+  // Loci are independent: each writes only its own counts.
+  ParallelChunks(loci, threads, [&](int64_t begin, int64_t end) {
+    for (int l = static_cast<int>(begin) + 1; l <= end; ++l)
+      for (const int32_t i : confident) {
+        const Genotype o = GenotypeAt(genotypes, i, l, missingAlleleCode);
+        if (!o) continue;
+        const int32_t p1 = table.rows[static_cast<size_t>(i)].assigned.parent1;
+        const int32_t p2 = table.rows[static_cast<size_t>(i)].assigned.parent2;
+        const Genotype a = p1 > 0 ? GenotypeAt(genotypes, p1, l, missingAlleleCode) : std::nullopt;
+        const Genotype b = p2 > 0 ? GenotypeAt(genotypes, p2, l, missingAlleleCode) : std::nullopt;
+        bool wrong = false;
+        if (a && b) wrong = TrioMismatch(*o, *a, *b);
+        else if (a || b) wrong = ParentMismatch(*o, a ? *a : *b);
+        else continue;
+        m.tests[l] += 1;
+        if (wrong) m.mismatches[l] += 1;
+      }
+  });
   for (int l = 1; l <= loci; ++l) {
     m.totalTests += m.tests[l];
     m.totalMismatches += m.mismatches[l];

@@ -266,9 +266,10 @@ struct LocusMismatches {
   int64_t totalTests = 0, totalMismatches = 0;
   double threshold = 0;  // the Bonferroni bound
 };
-// The table's rows are records 1..n of genotypes (raw labels or packed).
+// The table's rows are records 1..n of genotypes (raw labels or packed);
+// loci spread over `threads` (0: every CPU) with the same result for any count.
 LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type& genotypes, int32_t missingAlleleCode,
-                                       double minProbability = kConfidentAssignment);
+                                       double minProbability = kConfidentAssignment, int threads = 1);
 // One text naming the flagged loci (the first five), none when no locus is flagged.
 StringArray LocusMismatchWarnings(const LocusMismatches& mismatches, const StringArray& locusNames);
 

@@ -56,7 +56,8 @@ std::optional<LocusMismatches> LatestJobMismatches(const AppState& state, const 
   // The latest job's table describes these records only while the table
   // holds as many records as the job read.
   if (!state.results || Count(state.results->rows) != d.genotypes.individuals) return std::nullopt;
-  return ComputeLocusMismatches(*state.results, d.genotypes, d.missingAlleleCode);
+  return ComputeLocusMismatches(*state.results, d.genotypes, d.missingAlleleCode, kConfidentAssignment,
+                                ThreadsOf(state));
 }
 
 void MarkerStatisticsFile(AppState& state, FrontEnd& frontEnd, const std::optional<std::string>& path) {

@@ -97,7 +97,7 @@ TEST(LocusMismatches, CountsConfidentAssignmentsOnly) {
   t.rows[3].pairFrequency = 0.96;
   t.rows[4].assigned = {1, 0};
   t.rows[4].pairFrequency = 1.0;
-  LocusMismatches m = ComputeLocusMismatches(t, g, 0);
+  LocusMismatches m = ComputeLocusMismatches(t, g, 0, kConfidentAssignment, 2);
   EXPECT_EQ(m.assignments, 2);
   EXPECT_EQ(m.tests, (IntegerArray{0, 2, 1}));  // locus 2 of record 4 is missing
   EXPECT_EQ(m.mismatches, (IntegerArray{0, 0, 1}));
