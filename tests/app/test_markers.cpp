@@ -1,7 +1,13 @@
 // The data window's Marker Statistics tab and the SNP checks of Check Data.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
@@ -48,6 +54,31 @@ TEST_F(MarkerWindows, CheckDataNamesDuplicateSamples) {
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_NE(dialogs_.messages[0].text.find("S03 and S11 (24 of 24 SNPs typed in both alike)"), std::string::npos)
       << dialogs_.messages[0].text;
+}
+
+// The preview takes the import filters; a share outside 0..1 keeps it open.
+TEST_F(MarkerWindows, PreviewTakesTheSnpFilters) {
+  ImportOptions options;
+  SourceTable table =
+      ReadSourceTable(std::string(TAVOLIN_SOURCE_DIR) + "/tests/batch/cases/snp_checks_filters/snp.csv", options);
+  QString refused;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("MinCallRateEdit")->setText("1.5");
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    refused = dialog->findChild<QLabel*>("ImportError")->text();
+    dialog->findChild<QLineEdit*>("MinCallRateEdit")->setText("0.8");
+    dialog->findChild<QLineEdit*>("MinMafEdit")->setText("0.05");
+    dialog->findChild<QCheckBox*>("ExcludeDuplicatesBox")->setChecked(true);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  std::optional<ImportedData> converted;
+  ASSERT_TRUE(ShowImportPreview(nullptr, table, options, converted));
+  EXPECT_EQ(refused, "The minimum call rate '1.5' is not a number from 0 to 1.");
+  EXPECT_EQ(options.snp.minCallRate, 0.8);
+  EXPECT_EQ(options.snp.minMaf, 0.05);
+  EXPECT_TRUE(options.snp.excludeDuplicates);
 }
 
 }  // namespace
