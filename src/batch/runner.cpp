@@ -274,8 +274,7 @@ const char* CommandMeaning(const std::string& name) {
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"merge-study", "join replicate ranges of one study into OUT"},
       {"marker-statistics",
-       "per-locus marker statistics (and, after a job, mismatches of confident assignments) as CSV at PATH "
-       "(default JOBNAME_markers.csv); a summary on stderr"},
+       "marker statistics per locus as CSV (default JOBNAME_markers.csv), after a job with the mismatches per locus"},
   };
   auto it = meanings.find(name);
   return it == meanings.end() ? nullptr : it->second;
