@@ -1,6 +1,7 @@
 // Per locus, the mismatches of a job's confident assignments: an individual
 // against its assigned parent (no shared allele) or parent pair (no way to
 // draw its two alleles, one from each), and the loci whose rate stands out.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -49,6 +50,28 @@ double BinomialUpperTail(int64_t x, int64_t n, double p) {
   return std::min(1.0, tail);
 }
 
+// One wrong genotype of a parent mismatches many of its offspring: the
+// mismatches of a parent in kWrongParentMismatches of them or more count as
+// one event, every other mismatch as one.
+int32_t MismatchEvents(const std::vector<ParentPair>& mismatches) {
+  std::vector<int32_t> parents;
+  for (const ParentPair& p : mismatches)
+    for (const int32_t r : {p.parent1, p.parent2})
+      if (r > 0) parents.push_back(r);
+  std::sort(parents.begin(), parents.end());
+  std::vector<int32_t> wrong;
+  for (size_t k = 0; k < parents.size();) {
+    size_t next = k;
+    while (next < parents.size() && parents[next] == parents[k]) ++next;
+    if (next - k >= static_cast<size_t>(kWrongParentMismatches)) wrong.push_back(parents[k]);
+    k = next;
+  }
+  const auto isWrong = [&wrong](int32_t r) { return r > 0 && std::binary_search(wrong.begin(), wrong.end(), r); };
+  int32_t events = static_cast<int32_t>(wrong.size());
+  for (const ParentPair& p : mismatches) events += !isWrong(p.parent1) && !isWrong(p.parent2);
+  return events;
+}
+
 }  // namespace
 
 LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type& genotypes, int32_t missingAlleleCode,
@@ -68,8 +91,11 @@ LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type&
   }
   m.assignments = static_cast<int32_t>(confident.size());
   // Loci are independent: each writes only its own counts.
+  m.events = NewArray<IntegerArray>(loci);
   ParallelChunks(loci, threads, [&](int64_t begin, int64_t end) {
-    for (int l = static_cast<int>(begin) + 1; l <= end; ++l)
+    std::vector<ParentPair> wrongParents;  // the parents of each mismatch at this locus
+    for (int l = static_cast<int>(begin) + 1; l <= end; ++l) {
+      wrongParents.clear();
       for (const int32_t i : confident) {
         const Genotype o = GenotypeAt(genotypes, i, l, missingAlleleCode);
         if (!o) continue;
@@ -82,24 +108,30 @@ LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type&
         else if (a || b) wrong = ParentMismatch(*o, a ? *a : *b);
         else continue;
         m.tests[l] += 1;
-        if (wrong) m.mismatches[l] += 1;
+        if (!wrong) continue;
+        m.mismatches[l] += 1;
+        wrongParents.push_back({a ? p1 : 0, b ? p2 : 0});
       }
+      m.events[l] = MismatchEvents(wrongParents);
+    }
   });
+  int64_t& totalEvents = m.totalEvents;
   for (int l = 1; l <= loci; ++l) {
     m.totalTests += m.tests[l];
     m.totalMismatches += m.mismatches[l];
+    totalEvents += m.events[l];
   }
-  // Each locus against the pooled rate of the others (with one mismatch in
-  // two tests added, so that clean other loci do not make one mismatch
-  // significant), one-sided, Bonferroni over the loci tested.
+  // Each locus's events against the pooled event rate of the others (with
+  // one event in two tests added, so that clean other loci do not make one
+  // event significant), one-sided, Bonferroni over the loci tested.
   int tested = 0;
   for (int l = 1; l <= loci; ++l) tested += m.tests[l] > 0;
   m.threshold = tested ? kLocusFlagLevel / tested : 0;
   for (int l = 1; l <= loci; ++l) {
     m.pValues[l] = std::numeric_limits<double>::quiet_NaN();
     if (!m.tests[l]) continue;
-    const double others = (m.totalMismatches - m.mismatches[l] + 1.0) / (m.totalTests - m.tests[l] + 2.0);
-    m.pValues[l] = BinomialUpperTail(m.mismatches[l], m.tests[l], others);
+    const double others = (totalEvents - m.events[l] + 1.0) / (m.totalTests - m.tests[l] + 2.0);
+    m.pValues[l] = BinomialUpperTail(m.events[l], m.tests[l], others);
     m.flagged[l] = m.pValues[l] < m.threshold;
   }
   return m;

@@ -130,6 +130,7 @@ StringArray MarkerStatisticsHeader() {
           "confident tests",
           "mismatches",
           "mismatch rate",
+          "mismatch events",
           "mismatch p",
           "flagged"};
 }
@@ -158,6 +159,7 @@ std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const Lo
       row.push_back(IntToStr(tests));
       row.push_back(IntToStr(mismatches->mismatches[l]));
       row.push_back(tests ? Figure(static_cast<double>(mismatches->mismatches[l]) / tests) : "");
+      row.push_back(IntToStr(mismatches->events[l]));
       row.push_back(Figure(mismatches->pValues[l]));
       row.push_back(mismatches->flagged[l] ? "yes" : "no");
     } else {
@@ -184,6 +186,7 @@ std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const Lo
       row[16] = mismatches->totalTests
                     ? Figure(static_cast<double>(mismatches->totalMismatches) / mismatches->totalTests)
                     : "";
+      row[17] = IntToStr(mismatches->totalEvents);
     }
     return row;
   };

@@ -250,20 +250,23 @@ MarkerTable ComputeMarkerStatistics(const dna_type& genotypes, int32_t missingAl
 
 // ---- mismatches of confident assignments per locus ---------------------------
 // Over the individuals whose assigned pair has a frequency of at least
-// minProbability: at each locus where the individual and at least one
-// assigned parent are typed, one test, a mismatch when the two parents cannot
-// give its two alleles (or the one parent shares none). A locus is flagged
-// when the one-sided binomial test of its mismatches against the pooled rate
-// of the other loci ((mismatches + 1) / (tests + 2)) gives p below
-// kLocusFlagLevel divided by the loci tested (Bonferroni).
+// minProbability, in record order: at each locus where the individual and at
+// least one assigned parent are typed, one test, a mismatch when the two
+// parents cannot give its two alleles (or the one parent shares none). One
+// wrong genotype of a parent mismatches many of its offspring, so the events
+// count the mismatches of a parent in kWrongParentMismatches offspring or more
+// as one (the others one each): what stays independent. A locus is flagged when the one-sided binomial test of its
+// events against the pooled event rate of the other loci ((events + 1) / (tests + 2)) gives p below kLocusFlagLevel
+// divided by the loci tested (Bonferroni).
 inline constexpr double kConfidentAssignment = 0.95;
 inline constexpr double kLocusFlagLevel = 0.05;
+inline constexpr int kWrongParentMismatches = 3;
 struct LocusMismatches {
-  int32_t assignments = 0;         // the confident assignments
-  IntegerArray tests, mismatches;  // 1..L
-  RealArray pValues;               // 1..L, NaN where nothing was tested
-  BooleanArray flagged;            // 1..L
-  int64_t totalTests = 0, totalMismatches = 0;
+  int32_t assignments = 0;                 // the confident assignments
+  IntegerArray tests, mismatches, events;  // 1..L
+  RealArray pValues;                       // 1..L, NaN where nothing was tested
+  BooleanArray flagged;                    // 1..L
+  int64_t totalTests = 0, totalMismatches = 0, totalEvents = 0;
   double threshold = 0;  // the Bonferroni bound
 };
 // The table's rows are records 1..n of genotypes (raw labels or packed);
