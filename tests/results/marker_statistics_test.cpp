@@ -107,5 +107,23 @@ TEST(LocusMismatches, CountsConfidentAssignmentsOnly) {
   EXPECT_EQ(m.mismatches, (IntegerArray{0, 0, 0}));
 }
 
+// A parent whose genotype mismatches three of its offspring is one event; two
+// offspring of another parent mismatching it stay two.
+TEST(LocusMismatches, OneWrongParentIsOneEvent) {
+  dna_type g;
+  g.individuals = 7;
+  g.loci = 1;
+  g.genotypes = {IntegerArray(3, 0), {0, 1, 1}, {0, 3, 3}, {0, 2, 2}, {0, 2, 2}, {0, 2, 2}, {0, 1, 1}, {0, 1, 1}};
+  ResultTable t;
+  t.rows.resize(8);
+  for (int i = 3; i <= 5; ++i) t.rows[static_cast<size_t>(i)].assigned = {1, 0};  // 1 is 1/1, they are 2/2
+  for (int i = 6; i <= 7; ++i) t.rows[static_cast<size_t>(i)].assigned = {2, 0};  // 2 is 3/3, they are 1/1
+  for (int i = 3; i <= 7; ++i) t.rows[static_cast<size_t>(i)].pairFrequency = 1;
+  const LocusMismatches m = ComputeLocusMismatches(t, g, 0);
+  EXPECT_EQ(m.mismatches[1], 5);
+  EXPECT_EQ(m.events[1], 3);
+  EXPECT_EQ(m.totalEvents, 3);
+}
+
 }  // namespace
 }  // namespace tav
