@@ -144,8 +144,8 @@ inline constexpr double kSnpMinCallRate = 0.9;
 inline constexpr double kSnpMinMaf = 0.01;
 inline constexpr double kLocusFlagLevelSnp = 0.05;     // Hardy-Weinberg outliers: p below this / SNPs
 inline constexpr double kDuplicateDiscordance = 0.05;  // duplicates: at most this share of typed SNPs differ
-inline constexpr int kDuplicateMinSnps = 20;  // duplicates: typed in both at this many SNPs at least
-inline constexpr int kSnpPanelLoci = 20;      // Check Data checks as SNPs two-allele data of this many loci or more
+inline constexpr int kDuplicateMinSnps = 20;           // duplicates: typed in both at this many SNPs at least
+inline constexpr int kSnpPanelLoci = 20;  // Check Data checks as SNPs two-allele data of this many loci or more
 
 // True when there is a locus and none has more than two alleles (counts 1..L).
 bool IsTwoAlleleData(const std::vector<LocusGenotypeCounts>& counts);

@@ -32,9 +32,9 @@ TEST(SnpChecks, DuplicatesFoundThroughErrorsAndMissingOnly) {
   UniformGenerator g{8};
   for (int l = 1; l <= 600; ++l) {
     const uint8_t a = p->Get(10, l);
-    p->Set(250, l, g.Draw() < 0.02 ? static_cast<uint8_t>((a + 1) % 3) : a);  // 250 is 10, 2 % miscalled
-    p->Set(77, l, g.Draw() < 0.3 ? uint8_t{kMissingGenotype} : p->Get(5, l));          // 77 is 5, 30 % missing
-    p->Set(150, l, g.Draw() < 0.5 ? p->Get(20, l) : p->Get(150, l));          // half alike: not a duplicate
+    p->Set(250, l, g.Draw() < 0.02 ? static_cast<uint8_t>((a + 1) % 3) : a);   // 250 is 10, 2 % miscalled
+    p->Set(77, l, g.Draw() < 0.3 ? uint8_t{kMissingGenotype} : p->Get(5, l));  // 77 is 5, 30 % missing
+    p->Set(150, l, g.Draw() < 0.5 ? p->Get(20, l) : p->Get(150, l));           // half alike: not a duplicate
   }
   const dna_type d = Data(p);
   const auto counts = CountLocusGenotypes(d, -1, 2);
@@ -53,8 +53,8 @@ TEST(SnpChecks, EachKindOfProblemNamed) {
   EXPECT_TRUE(CheckSnpData(Data(p), -1, {}, {}, 1).empty()) << "a clean panel gives no warning";
   for (int i = 1; i <= 200; ++i) {
     p->Set(i, 3, i <= 30 ? uint8_t{kMissingGenotype} : p->Get(i, 3));  // with 40 and 41 below: typed in 84 %
-    p->Set(i, 7, kHeterozygous);                              // SNP 7 only heterozygotes
-    p->Set(i, 9, i == 1 ? kHeterozygous : kHomozygous1);      // SNP 9 one copy of the minor allele
+    p->Set(i, 7, kHeterozygous);                                       // SNP 7 only heterozygotes
+    p->Set(i, 9, i == 1 ? kHeterozygous : kHomozygous1);               // SNP 9 one copy of the minor allele
   }
   for (int l = 1; l <= 50; ++l) p->Set(40, l, l <= 10 ? uint8_t{kMissingGenotype} : p->Get(40, l));
   for (int l = 1; l <= 50; ++l) p->Set(41, l, p->Get(12, l));
