@@ -92,6 +92,8 @@ LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type&
   m.assignments = static_cast<int32_t>(confident.size());
   // Loci are independent: each writes only its own counts.
   m.events = NewArray<IntegerArray>(loci);
+  m.parentOffspringMismatches = NewArray<IntegerArray>(loci);
+  m.trioMismatches = NewArray<IntegerArray>(loci);
   ParallelChunks(loci, threads, [&](int64_t begin, int64_t end) {
     std::vector<ParentPair> wrongParents;  // the parents of each mismatch at this locus
     for (int l = static_cast<int>(begin) + 1; l <= end; ++l) {
@@ -103,10 +105,15 @@ LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type&
         const int32_t p2 = table.rows[static_cast<size_t>(i)].assigned.parent2;
         const Genotype a = p1 > 0 ? GenotypeAt(genotypes, p1, l, missingAlleleCode) : std::nullopt;
         const Genotype b = p2 > 0 ? GenotypeAt(genotypes, p2, l, missingAlleleCode) : std::nullopt;
+        if (a) m.parentOffspringMismatches[l] += ParentMismatch(*o, *a);
+        if (b) m.parentOffspringMismatches[l] += ParentMismatch(*o, *b);
         bool wrong = false;
-        if (a && b) wrong = TrioMismatch(*o, *a, *b);
-        else if (a || b) wrong = ParentMismatch(*o, a ? *a : *b);
-        else continue;
+        if (a && b) {
+          wrong = TrioMismatch(*o, *a, *b);
+          m.trioMismatches[l] += wrong;
+        } else if (a || b) {
+          wrong = ParentMismatch(*o, a ? *a : *b);
+        } else continue;
         m.tests[l] += 1;
         if (!wrong) continue;
         m.mismatches[l] += 1;

@@ -129,6 +129,8 @@ StringArray MarkerStatisticsHeader() {
           "null allele frequency",
           "confident tests",
           "mismatches",
+          "parent-offspring mismatches",
+          "trio mismatches",
           "mismatch rate",
           "mismatch events",
           "mismatch p",
@@ -158,6 +160,8 @@ std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const Lo
       const int32_t tests = mismatches->tests[l];
       row.push_back(IntToStr(tests));
       row.push_back(IntToStr(mismatches->mismatches[l]));
+      row.push_back(IntToStr(mismatches->parentOffspringMismatches[l]));
+      row.push_back(IntToStr(mismatches->trioMismatches[l]));
       row.push_back(tests ? Figure(static_cast<double>(mismatches->mismatches[l]) / tests) : "");
       row.push_back(IntToStr(mismatches->events[l]));
       row.push_back(Figure(mismatches->pValues[l]));
@@ -181,12 +185,19 @@ std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const Lo
     row[9] = FigureFromLog10(table.log10IdentityUnrelated);
     row[10] = FigureFromLog10(table.log10IdentitySibs);
     if (mismatches) {
+      int64_t parentOffspring = 0, trio = 0;
+      for (size_t l = 1; l < mismatches->tests.size(); ++l) {
+        parentOffspring += mismatches->parentOffspringMismatches[l];
+        trio += mismatches->trioMismatches[l];
+      }
       row[14] = IntToStr(mismatches->totalTests);
       row[15] = IntToStr(mismatches->totalMismatches);
-      row[16] = mismatches->totalTests
+      row[16] = IntToStr(parentOffspring);
+      row[17] = IntToStr(trio);
+      row[18] = mismatches->totalTests
                     ? Figure(static_cast<double>(mismatches->totalMismatches) / mismatches->totalTests)
                     : "";
-      row[17] = IntToStr(mismatches->totalEvents);
+      row[19] = IntToStr(mismatches->totalEvents);
     }
     return row;
   };

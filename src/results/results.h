@@ -264,8 +264,11 @@ inline constexpr int kWrongParentMismatches = 3;
 struct LocusMismatches {
   int32_t assignments = 0;                 // the confident assignments
   IntegerArray tests, mismatches, events;  // 1..L
-  RealArray pValues;                       // 1..L, NaN where nothing was tested
-  BooleanArray flagged;                    // 1..L
+  // 1..L: the assigned parents (each typed one) sharing no allele with the
+  // individual, and the two typed parents unable to give its two alleles.
+  IntegerArray parentOffspringMismatches, trioMismatches;
+  RealArray pValues;     // 1..L, NaN where nothing was tested
+  BooleanArray flagged;  // 1..L
   int64_t totalTests = 0, totalMismatches = 0, totalEvents = 0;
   double threshold = 0;  // the Bonferroni bound
 };
@@ -277,8 +280,8 @@ LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type&
 StringArray LocusMismatchWarnings(const LocusMismatches& mismatches, const StringArray& locusNames);
 
 // The CSV of the marker statistics: header, one row per locus, then the rows
-// "combined exclusion" and "combined non-exclusion"; the five mismatch
-// columns are filled when MISMATCHES is given, else empty.
+// "combined exclusion" and "combined non-exclusion"; the mismatch columns
+// are filled when MISMATCHES is given, else empty.
 StringArray MarkerStatisticsHeader();
 std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const LocusMismatches* mismatches);
 // Writes the CSV atomically (CR LF lines). Throws EInOutError naming the file.

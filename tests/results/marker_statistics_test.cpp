@@ -101,6 +101,9 @@ TEST(LocusMismatches, CountsConfidentAssignmentsOnly) {
   EXPECT_EQ(m.assignments, 2);
   EXPECT_EQ(m.tests, (IntegerArray{0, 2, 1}));  // locus 2 of record 4 is missing
   EXPECT_EQ(m.mismatches, (IntegerArray{0, 0, 1}));
+  // At locus 2 neither parent (both 1/1) shares an allele with 3 (2/2).
+  EXPECT_EQ(m.parentOffspringMismatches, (IntegerArray{0, 0, 2}));
+  EXPECT_EQ(m.trioMismatches, (IntegerArray{0, 0, 1}));
   t.rows[3].pairFrequency = 0.94;  // below the confidence bound: not counted
   m = ComputeLocusMismatches(t, g, 0);
   EXPECT_EQ(m.assignments, 1);
