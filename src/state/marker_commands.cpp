@@ -54,8 +54,9 @@ MarkerReport ComputeMarkerReport(const AppState& state) {
 
 std::optional<LocusMismatches> LatestJobMismatches(const AppState& state, const DataGenotypes& d) {
   // The latest job's table describes these records only while the table
-  // holds as many records as the job read.
-  if (!state.results || Count(state.results->rows) != d.genotypes.individuals) return std::nullopt;
+  // holds the records the job read, by the same names.
+  if (!state.results || Count(state.results->rows) != d.genotypes.individuals || state.results->names != d.names)
+    return std::nullopt;
   return ComputeLocusMismatches(*state.results, d.genotypes, d.missingAlleleCode, kConfidentAssignment,
                                 ThreadsOf(state));
 }

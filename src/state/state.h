@@ -349,7 +349,7 @@ struct DataGenotypes {
 };
 DataGenotypes ReadDataGenotypes(const AppState& state);
 // The latest job's mismatches per locus among its confident assignments, when
-// its table has as many records as the data table; nullopt otherwise.
+// its table holds the data table's records by the same names; nullopt otherwise.
 std::optional<LocusMismatches> LatestJobMismatches(const AppState& state, const DataGenotypes& data);
 // The marker statistics of the data table (loci named by locusNames), with
 // the latest job's mismatches when there are some, and a one-line summary.
