@@ -106,6 +106,22 @@ StudyRequest ReadStudyArguments(const std::vector<std::string>& args) {
   return request;
 }
 
+// go [--lists PATH]
+void GoCommand(AppState& state, const std::vector<std::string>& args, FrontEnd& frontEnd) {
+  if (args.empty()) return Button1Click(state, frontEnd);
+  if (args.size() != 2 || args[0] != "--lists") throw ScriptRefusal("usage: go [--lists PATH]");
+  Button1Click(state, frontEnd, args[1]);
+}
+
+// build-lists PATH [--offspring A..B]
+void BuildListsCommand(AppState& state, const std::vector<std::string>& args, FrontEnd& frontEnd) {
+  std::string range;
+  if (args.size() == 3 && args[1] == "--offspring") range = args[2];
+  else if (args.size() == 2 && args[1].rfind("--offspring=", 0) == 0) range = args[1].substr(12);
+  else if (args.size() != 1) throw ScriptRefusal("usage: build-lists PATH [--offspring A..B]");
+  BuildListsFile(state, frontEnd, args[0], range);
+}
+
 void ReportStudy(const StudyOutcome& outcome, FrontEnd& frontEnd) { frontEnd.ShowStatus(outcome.summary); }
 
 // The options of import-data after its PATH: --format F, --delimiter D,
@@ -202,7 +218,18 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
         false}},
       {"export-data",
        {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
-      {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
+      {"go",
+       {0, 2, "go [--lists PATH]", [](AppState& s, Args a, FrontEnd& f, std::ostream&) { GoCommand(s, a, f); }, false}},
+      // ---- split candidate screen: lists of offspring ranges, merged, then go --lists ----
+      {"build-lists",
+       {1, 3, "build-lists PATH [--offspring A..B]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) { BuildListsCommand(s, a, f); }, false}},
+      {"merge-lists",
+       {2, 1 << 20, "merge-lists OUT PATH...",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          MergeListsFiles(s, f, a[0], {a.begin() + 1, a.end()});
+        },
+        false}},
       {"import-data",
        {1, 99,
         "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]..."
@@ -272,6 +299,8 @@ const char* CommandMeaning(const std::string& name) {
       {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
       {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
+      {"build-lists", "the candidate lists of the current job for offspring A..B into a list file (a split screen)"},
+      {"merge-lists", "join the list files of offspring ranges into OUT; go --lists OUT runs the job on them"},
       {"merge-study", "join replicate ranges of one study into OUT"},
       {"marker-statistics",
        "marker statistics per locus as CSV (default JOBNAME_markers.csv), after a job with the mismatches per locus"},

@@ -97,13 +97,19 @@ class ListBuilder {
         fixedLimit_(entryLimit),
         screen_(in, demographic, useSex) {}
 
+  // Only offspring first..last get lists.
+  void SetRange(int first, int last) {
+    first_ = first;
+    last_ = last;
+  }
+
   // Scores every founder entry before any list is built, so that a founder
   // of probability 0 is reported for the lowest such individual whatever the
   // thread count and wherever the entry limit would be reached.
   void ScoreFounders() {
     const int n = in_.recoded.individuals;
     founders_.assign(static_cast<size_t>(n) + 1, CandidateScore());
-    for (int i = 1; i <= n; ++i) {
+    for (int i = first_; i <= last_; ++i) {
       founders_[static_cast<size_t>(i)] = ScoreCandidate(in_, i, 0, 0);
       const int locus = founders_[static_cast<size_t>(i)].zeroLocus;
       if (locus > 0)
@@ -139,7 +145,7 @@ class ListBuilder {
     const int n = in_.recoded.individuals;
     FirstFailure failure;
     failure.stopAt.store(n + 1);
-    next_.store(1);
+    next_.store(first_);
     std::vector<std::thread> pool;
     StartThreads(pool, threads, [&] { Work(pass, failure, nullptr); });
     Work(pass, failure, meter);
@@ -153,10 +159,10 @@ class ListBuilder {
   // thread and is the failure reported.
   void Work(Pass pass, FirstFailure& failure, ProgressMeter* meter) {
     Scratch scratch;
-    const int n = in_.recoded.individuals;
+    const int count = last_ - first_ + 1;
     for (;;) {
       const int i = next_.fetch_add(1);
-      if (i > n || i >= failure.stopAt.load()) return;
+      if (i > last_ || i >= failure.stopAt.load()) return;
       try {
         if (pass == Pass::Singles) FindSingles(i, scratch);
         else BuildOne(i, scratch, meter);
@@ -166,7 +172,7 @@ class ListBuilder {
       done_.fetch_add(1, std::memory_order_relaxed);
       if (!meter) continue;
       try {
-        meter->Update(static_cast<double>(done_.load(std::memory_order_relaxed)) / (2.0 * n));
+        meter->Update(static_cast<double>(done_.load(std::memory_order_relaxed)) / (2.0 * count));
       } catch (...) {
         failure.Record(0, std::current_exception());
         return;
@@ -221,12 +227,12 @@ class ListBuilder {
   // individuals spread over the records: their founders and singles and the
   // pairs the screen lets through (an upper bound of the pairs accepted).
   int64_t EstimateEntries() const {
-    const int n = in_.recoded.individuals;
+    const int n = last_ - first_ + 1;
     const int sampled = std::min(n, 64);
     CandidateScreen::PairScreen screen;
     int64_t entries = 0;
     for (int k = 0; k < sampled; ++k) {
-      const int i = 1 + static_cast<int>(static_cast<int64_t>(k) * n / sampled);
+      const int i = first_ + static_cast<int>(static_cast<int64_t>(k) * n / sampled);
       const std::vector<int32_t>& singles = accepted_[static_cast<size_t>(i)];
       screen_.PreparePairs(i, screen);
       for (const int u : singles) screen_.AddPairCandidate(i, u, screen);
@@ -298,6 +304,8 @@ class ListBuilder {
   int64_t entryLimit_ = 0;
   std::atomic<int64_t> lowerEntries_{0};
   std::atomic<int64_t> largestList_{1};
+  int first_ = 1;
+  int last_ = 0;
   std::atomic<int> next_{1};
   std::atomic<int> done_{0};
   std::atomic<int64_t> entries_{0};
@@ -320,7 +328,12 @@ void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const Demo
   lists.clear();
   CheckAlleleFrequencies(freq, recoded);
   const ScoringInputs in{recoded, freq, options.errors, options.useMissingAlleleCode};
+  const int last = options.last > 0 ? options.last : n;
+  if (options.first < 1 || last > n || options.first > last)
+    throw ECandidateError("The offspring range " + IntToStr(options.first) + ".." + IntToStr(last) +
+                          " is not A..B with 1 <= A <= B <= " + IntToStr(n));
   ListBuilder builder(lists, in, demographic, useSex, options.entryLimit);
+  builder.SetRange(options.first, last);
   builder.ScoreFounders();
   try {
     builder.Run(ThreadCount(options.threads, n), options.meter);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/progress.h"
@@ -87,6 +88,8 @@ struct CandidateOptions {
   int threads = 0;                 // 0: every CPU the process may use
   int64_t entryLimit = 0;          // 0: from the memory the process may still use
   ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
+  int first = 1;                   // the offspring whose lists are built: first..last
+  int last = 0;                    // 0: the last individual
 };
 
 // The largest number of candidate entries that fit in the memory the process
@@ -105,7 +108,48 @@ int64_t CandidateEntryLimit();
 // before the lists are built against the accepted singles, the largest lists
 // in flight and an estimate of the pairs, and again for every entry added.
 // Throws as CheckAlleleFrequencies first.
+// With a range first..last of offspring, only their lists are built (the
+// others stay empty) and only their founders checked; each list is exactly
+// what the whole build gives it.
 void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const DemographicObj& demographic, bool useSex,
                          const frequency_list& freq, const CandidateOptions& options);
+
+// ---- list files: the lists of a range of offspring, built by one process and
+// merged by another (layout in docs/scaling.md) ----
+
+// What the lists depend on: the data (genotypes, frequencies, ages, sexes)
+// and the settings (age window, sex use, error tolerance and rates, missing
+// code, unsampled prior, sort order), each as a 64-bit digest.
+struct ListFingerprint {
+  uint64_t data = 0;
+  uint64_t settings = 0;
+  friend bool operator==(const ListFingerprint&, const ListFingerprint&) = default;
+};
+// byAdjusted and unsampled as the job sorts and weighs the lists.
+ListFingerprint FingerprintListInputs(const dna_type& recoded, const DemographicObj& demographic, bool useSex,
+                                      const frequency_list& freq, const CandidateOptions& options, double unsampled,
+                                      bool byAdjusted);
+
+// The lists of offspring first..last of n (lists holds n + 1 entries; the
+// others are empty).
+struct ListPart {
+  ListFingerprint fingerprint;
+  int32_t n = 0;
+  int32_t first = 0;
+  int32_t last = 0;
+  LikListList lists;
+};
+
+// Writes the part's lists to path (through a temporary file renamed into
+// place). Throws EInOutError naming the file.
+void WriteListFile(const std::string& path, const ListPart& part);
+// Reads one list file; throws EInOutError naming the file for one that is
+// not a list file, of another version, truncated or damaged (a checksum).
+ListPart ReadListFile(const std::string& path);
+// The parts of one set of lists joined: every file must hold the same
+// fingerprint and n, and the ranges together cover 1..n once each. Throws
+// EInOutError naming the file at fault (or the first offspring missing)
+// before anything is joined.
+ListPart MergeListFiles(const std::vector<std::string>& paths);
 
 }  // namespace tav

@@ -51,6 +51,11 @@ struct JobContext {
   std::function<JobClock::time_point()> now;      // empty: the system clock
   int threads = 0;                                // > 0: overrides the "threads" setting
   int64_t entryLimit = 0;                         // candidate entries: 0 = from the machine's memory
+  // Set: the job takes these candidate lists (of offspring 1..n, checked
+  // against its data and settings; listsFile names them in messages) in
+  // place of building its own. Emptied by the job.
+  std::shared_ptr<ListPart> lists;
+  std::string listsFile;
 
   // Result tables by ID (the pedigree and assignment CSV, the DOT diagram),
   // written after the report when job.resultTables is set, the job completed
@@ -87,6 +92,13 @@ void RunJob(JobContext& context);
 // the checks append; no listing, summary or completion lines. Throws JobError
 // as RunJob.
 std::shared_ptr<const ResultTable> CountJobResults(JobContext& context);
+
+// The candidate lists of offspring first..last as RunJob builds them (the
+// same checks, inputs, unsampled prior and order), with the fingerprint of
+// what they depend on; creates, writes and reads no file and appends nothing
+// to the memo. Throws JobError as RunJob; the range message for a range
+// outside 1..n.
+ListPart BuildJobLists(JobContext& context, int first, int last);
 
 // The error tolerance suggested for a number of loci and per-locus rates:
 // with lambda = loci x (dropout + 2 x miscall), the maxima of dropouts and of

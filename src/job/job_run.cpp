@@ -43,6 +43,10 @@ struct JobRun {
   IntegerArrayList labels;
   dna_type recoded;
   LikListList lists;
+  bool listsOnly = false;  // builds the lists of first..last and stops there
+  int first = 1;
+  int last = 0;  // 0: n
+  ListFingerprint fingerprint;
   bool tables = false;  // result tables by ID wanted (read at "Go")
   PairTally tally;
   PedigreeType optimal;  // the chain's optimal estimate, when it recorded one
@@ -240,6 +244,25 @@ double ReadUnsampledParents(JobRun& r) {
   return u;
 }
 
+// Lists built by other processes (merged list files): the job goes on with
+// them when they hold every offspring of this data under these settings.
+void TakeGivenLists(JobRun& r) {
+  ListPart& given = *r.context.lists;
+  const std::string& file = r.context.listsFile;
+  if (given.n != r.n)
+    r.Check("List file " + file + " holds lists of " + IntToStr(given.n) + " individuals; the data table has " +
+            IntToStr(r.n));
+  if (given.first != 1 || given.last != r.n)
+    r.Check("List file " + file + " holds the lists of offspring " + IntToStr(given.first) + ".." +
+            IntToStr(given.last) + " only, not 1.." + IntToStr(r.n) + ": merge the ranges first (merge-lists)");
+  if (given.fingerprint.data != r.fingerprint.data) r.Check("List file " + file + " was built from other data");
+  if (given.fingerprint.settings != r.fingerprint.settings)
+    r.Check("List file " + file + " was built with other settings (age range, sex use, error tolerance, prior)");
+  r.message = kCouldNotComplete;
+  r.lists = std::move(given.lists);
+  r.context.lists.reset();
+}
+
 void BuildCandidates(JobRun& r) {
   r.meter.Begin("Candidate lists");
   CheckAlleleFrequencies(r.freq, r.recoded);
@@ -250,11 +273,17 @@ void BuildCandidates(JobRun& r) {
   options.threads = r.threads;
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;
+  options.first = r.first;
+  options.last = r.last;
   const double unsampled = ReadUnsampledParents(r);
+  const bool byAdjusted = r.job().prior != PriorType::Uniform;
+  if (r.context.lists || r.listsOnly)
+    r.fingerprint = FingerprintListInputs(r.recoded, r.demographic, useSex, r.freq, options, unsampled, byAdjusted);
+  if (r.context.lists) return TakeGivenLists(r);
   BuildCandidateLists(r.lists, r.recoded, r.demographic, useSex, r.freq, options);
   ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled);
-  const bool byAdjusted = r.job().prior != PriorType::Uniform;
-  for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
+  const int last = r.last > 0 ? r.last : r.n;
+  for (int i = r.first; i <= last; ++i) SortCandidateList(r.lists[i], byAdjusted);
 }
 
 // A parent value of the reference pedigree that is neither unknown (0, -1)
@@ -545,6 +574,35 @@ std::shared_ptr<const ResultTable> CountJobResults(JobContext& context) {
     RethrowAsJobError(run);
   }
   return run.resultTable;
+}
+
+ListPart BuildJobLists(JobContext& context, int first, int last) {
+  JobRun run(context);
+  run.listsOnly = true;
+  run.keepInMemory = true;
+  ListPart part;
+  try {
+    run.jobName = Trim(run.job().jobName);
+    CheckDataLayout(run);
+    FillDemographicRecord(run);
+    ReadThreadCount(run);
+    run.threads = ThreadsForAddressSpace(run.threads > 0 ? run.threads : UsableCpuCount());
+    if (first < 1 || last > run.n || first > last)
+      run.Check("The offspring range " + IntToStr(first) + ".." + IntToStr(last) +
+                " is not A..B with 1 <= A <= B <= " + IntToStr(run.n));
+    run.first = first;
+    run.last = last;
+    ReadJobInputs(run);
+    BuildCandidates(run);
+  } catch (...) {
+    RethrowAsJobError(run);
+  }
+  part.fingerprint = run.fingerprint;
+  part.n = run.n;
+  part.first = first;
+  part.last = last;
+  part.lists = std::move(run.lists);
+  return part;
 }
 
 }  // namespace tav

@@ -280,6 +280,19 @@ void SimulateGeneticData(AppState& state);
 // Job control window "Go": throws JobError when the job ends through its
 // catch-all; refused while a job runs.
 void Button1Click(AppState& state, FrontEnd& frontEnd);
+// "go --lists PATH": the job on the candidate lists of a list file that holds
+// every offspring (merge-lists), refused unless they were built from this
+// data with these settings.
+void Button1Click(AppState& state, FrontEnd& frontEnd, const std::string& listsFile);
+// "build-lists PATH [--offspring A..B]": the candidate lists of offspring
+// A..B (empty: all) of the current job into the list file PATH (in
+// wroteFiles); the summary on the status line. Nothing else is written.
+void BuildListsFile(AppState& state, FrontEnd& frontEnd, const std::string& path, const std::string& range);
+// "merge-lists OUT PATH...": the list files joined into OUT (in wroteFiles),
+// refused by name (other data or settings, a range missing or in two files,
+// a damaged file) before OUT is written.
+void MergeListsFiles(AppState& state, FrontEnd& frontEnd, const std::string& out,
+                     const std::vector<std::string>& paths);
 // "Single Cohort Sibling Groups" page "Go"; the file comes from the save dialog
 // (title "Save Output Text", extension "txt"). With resultTables set the groups
 // also go, by ID, to jobName + "_siblings.csv" (trimmed job name).
