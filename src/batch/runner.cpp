@@ -117,13 +117,12 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {
-      const std::map<std::string, ImportFormat> formats = {{"auto", ImportFormat::Auto},
-                                                           {"delimited", ImportFormat::Delimited},
-                                                           {"franz", ImportFormat::Franz},
-                                                           {"genepop", ImportFormat::Genepop}};
-      auto it = formats.find(value);
+      const auto& formats = ImportFormatNames();
+      auto it = std::find_if(formats.begin(), formats.end(), [&](const auto& f) { return f.first == value; });
       if (it == formats.end()) throw ScriptRefusal("import-data: unknown format '" + value + "'");
       options.format = it->second;
+    } else if (option == "--samples") {
+      options.samples = value;
     } else if (option == "--delimiter") {
       const std::optional<char> d = ParseDelimiter(value);
       if (!d) throw ScriptRefusal("import-data: unknown delimiter '" + value + "'");
@@ -189,9 +188,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"add-synthetic",
        {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
       {"cd",
-       {1, 1, "cd DIR",
-        [](AppState& s, Args a, FrontEnd&, std::ostream&) { ChangeCurrentDirectory(s, a[0]); },
-        false}},
+       {1, 1, "cd DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { ChangeCurrentDirectory(s, a[0]); }, false}},
       {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
       {"estimate-frequencies",
        {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); },
@@ -201,7 +198,8 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
       {"import-data",
        {1, 99,
-        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]... "
+        "[--samples SHEET]",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
       {"merge-study",
        {2, 1 << 20, "merge-study OUT PATH...",
@@ -255,7 +253,8 @@ const char* CommandMeaning(const std::string& name) {
       {"save-memo", "save the memo (\".txt\" added to a name without extension)"},
       {"save-results", "copy the latest job's result tables into DIR (created when missing)"},
       {"cd", "change the current directory, where result files go"},
-      {"import-data", "read delimited text with a header, FRANz input or Genepop into the data table"},
+      {"import-data",
+       "read delimited text with a header, FRANz input, Genepop, VCF/BCF or PLINK files into the data table"},
       {"export-data", "write the data table as CSV (\".csv\" added to a name without extension)"},
       {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
       {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
@@ -431,11 +430,19 @@ std::string BatchHelp() {
   h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error.\n"
        "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
        "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
-       "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
+       "  --format auto|delimited|franz|genepop|vcf|plink|raw\n"
+       "                                          the file's format (default: detected; .vcf, .vcf.gz and .bcf\n"
+       "                                          are vcf, .bed and .ped plink, .raw raw)\n"
        "  --delimiter comma|semicolon|tab|blanks  the delimiter of delimited text (default: detected)\n"
        "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
        "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
        "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
+       "  --samples SHEET                         a SNP panel's sample sheet (delimited text with a header:\n"
+       "                                          id and any of sex, birth year or age, dam, sire, group,\n"
+       "                                          flag), joined to the genotypes by ID in any order\n"
+       "SNP panels (vcf: the GT field of VCF, VCF.gz or BCF, read through htslib; plink: .bed with its .bim\n"
+       "and .fam, or .ped with its .map; raw: PLINK .raw or a 0/1/2 matrix with an ID column, counting\n"
+       "copies of the second allele) are held packed, 2 bits a genotype, not as table cells.\n"
        "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
   for (const auto& [role, names] : ColumnRoleTable()) {
     h << "  " << ColumnRoleName(role) << ":";

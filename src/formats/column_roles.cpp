@@ -111,6 +111,9 @@ std::string SourceTable::FormatName() const {
   switch (format) {
     case ImportFormat::Franz: return "FRANz input";
     case ImportFormat::Genepop: return "Genepop";
+    case ImportFormat::Vcf: return "VCF";
+    case ImportFormat::Plink: return "PLINK";
+    case ImportFormat::Raw: return "0/1/2 matrix";
     default: return "delimited text (" + DelimiterName(delimiter) + ")";
   }
 }

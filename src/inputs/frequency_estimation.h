@@ -5,6 +5,7 @@
 
 #include "core/arrays.h"
 #include "core/records.h"
+#include "data/data.h"
 
 namespace tav {
 
@@ -22,6 +23,13 @@ struct FrequencyAgeRange {
 // individuals in range; a label seen only outside the range counts once.
 void EstimateAlleleFrequencies(frequency_list& freq, IntegerArrayList& labels, const dna_type& raw,
                                const DemographicObj& demographic, const FrequencyAgeRange& range);
+
+// EstimateAlleleFrequencies over ReadPanelGenotypes of a panel of two-allele
+// loci, counted on the packed matrix: the same labels and frequencies but for
+// the label 0 of missing alleles, which, where it occurs, is listed last so
+// that the alleles keep indices 1 and 2 (the scores do not depend on its place).
+void EstimatePanelFrequencies(frequency_list& freq, IntegerArrayList& labels, const GenotypeStore& panel,
+                              const DemographicObj& demographic, const FrequencyAgeRange& range, int threads);
 
 // Scales every locus' entries 1..K to sum 1; element 0 and empty loci untouched.
 void NormaliseFrequencies(frequency_list& freq);

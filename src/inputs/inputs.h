@@ -36,4 +36,16 @@ inline long long GenotypeLoci(int first, int last) {
 // label or the missing code. Loci beyond the label list stay 0 (missing).
 dna_type RecodeAlleles(const IntegerArrayList& labels, const dna_type& raw, int32_t missingAlleleCode);
 
+// ---- SNP panels ----------------------------------------------------------------
+// The raw genotype table of a panel as ReadGenotypes reads its saved data
+// table file: allele codes 1..K, the smaller first, 0 for a missing allele.
+// Throws EInvalidInt when the rows do not fit in memory.
+dna_type ReadPanelGenotypes(const GenotypeStore& panel);
+// RecodeAlleles of ReadPanelGenotypes, packed: true when every locus' alleles
+// recode to indices 1 and 2 (either order) and missing ones to 0, filling
+// RECODED with the packed matrix (no rows); false, RECODED untouched, when the
+// allele rows are needed (loci of more alleles, labels that do not fit).
+bool RecodePackedPanel(const GenotypeStore& panel, const IntegerArrayList& labels, int32_t missingAlleleCode,
+                       dna_type& recoded, int threads);
+
 }  // namespace tav

@@ -11,12 +11,34 @@
 
 namespace tav {
 
+namespace {
+
+// A panel in place of the data table: its sample columns in the grid, its
+// genotypes in the store.
+void ImportPanelFile(AppState& state, const std::string& path, ImportOptions options) {
+  if (options.threads <= 1) options.threads = UsableCpuCount();
+  ImportedData imported = ImportPanel(path, options);
+  state.data = std::move(imported.grid);
+  state.layout = std::move(imported.layout);
+  state.originalIds = std::move(imported.originalIds);
+  state.locusNames = std::move(imported.locusNames);
+  state.panel = std::move(imported.panel);
+  for (std::string& line : imported.memoLines) state.memo.Append(std::move(line));
+  RelabelDataColumns(state);
+}
+
+}  // namespace
+
 void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& options) {
   std::optional<std::string> path = frontEnd.ChooseOpenFile();
   if (!path) return;
   ImportOptions chosen = options;
   WithDirectoryRefresh(state, [&](bool& opened) {
     opened = true;
+    if (IsPanelFormat(PanelFormatOf(*path, chosen))) {
+      ImportPanelFile(state, *path, chosen);
+      return;
+    }
     SourceTable table = ReadSourceTable(*path, chosen);
     std::optional<ImportedData> converted;
     if (!frontEnd.ReviewImport(table, chosen, converted)) return;
@@ -25,6 +47,7 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);
     state.locusNames = std::move(imported.locusNames);
+    state.panel.reset();
     for (std::string& line : imported.memoLines) state.memo.Append(std::move(line));
     RelabelDataColumns(state);
   });
@@ -34,10 +57,12 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
   std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Export Data", "csv");
   if (!chosen) return;
   const std::string path = WithDefaultExtension(*chosen, "csv");
-  const StringArray lines = ExportDataLines(state.data, state.layout, state.originalIds, state.locusNames);
+  const StringArray lines =
+      state.panel ? StringArray{} : ExportDataLines(state.data, state.layout, state.originalIds, state.locusNames);
   WithDirectoryRefresh(state, [&](bool& opened) {
     TextFileWriter out(path, TextFileWriter::Mode::Replace);
     opened = true;
+    if (state.panel) WritePanelExport(out, state.data, state.layout, state.originalIds, *state.panel);
     for (const std::string& line : lines) out.WriteLine(line);
     out.Close();
     state.wroteFiles.push_back(FullPath(path));
