@@ -24,7 +24,7 @@ formats::PanelSource ReadPanel(const std::string& path, ImportFormat format, con
 std::string CountWithNames(const StringArray& names) {
   std::string text = IntToStr(static_cast<long long>(names.size()));
   if (names.empty()) return text;
-  text += " (";
+  text += " (such as ";
   for (size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
   return text + (names.size() > 3 ? ", ...)" : ")");
 }

@@ -48,6 +48,30 @@ void SetFamHeader(PanelSource& source) {
   source.roles = {ColumnRole::Parent1, ColumnRole::Parent2, ColumnRole::Sex};
 }
 
+// The .fam columns that say nothing (every parent 0, every sex 0) are left
+// out: the parents together, the sex alone.
+void DropEmptyFamColumns(PanelSource& source) {
+  auto known = [&](size_t c) {
+    for (const StringArray& row : source.rows)
+      if (!row[c].empty() && row[c] != "0") return true;
+    return false;
+  };
+  const bool parents = known(0) || known(1), sex = known(2);
+  std::vector<size_t> keep;
+  if (parents) keep = {0, 1};
+  if (sex) keep.push_back(2);
+  StringArray header;
+  std::vector<ColumnRole> roles;
+  for (const size_t c : keep) header.push_back(source.header[c]), roles.push_back(source.roles[c]);
+  for (StringArray& row : source.rows) {
+    StringArray kept;
+    for (const size_t c : keep) kept.push_back(std::move(row[c]));
+    row = std::move(kept);
+  }
+  source.header = std::move(header);
+  source.roles = std::move(roles);
+}
+
 PanelLocus BimLocus(const StringArray& w) {
   PanelLocus locus;
   locus.chromosome = w[0];
@@ -103,6 +127,7 @@ PanelSource ReadBedPanel(const std::string& path) {
   for (const auto& [line, words] : ReadWordLines(fam, 6, "a .fam line")) AddFamColumns(source, words);
   if (source.ids.empty()) throw EInvalidInt("File " + fam + ": holds no samples");
   CheckUniqueIds(fam, source.ids, "the .fam file");
+  DropEmptyFamColumns(source);
   std::vector<PanelLocus> loci;
   for (const auto& [line, words] : ReadWordLines(bim, 6, "a .bim line")) loci.push_back(BimLocus(words));
   if (loci.empty()) throw EInvalidInt("File " + bim + ": holds no loci");
@@ -192,6 +217,7 @@ PanelSource ReadPedPanel(const std::string& path) {
   }
   if (source.ids.empty()) throw EInvalidInt("File " + path + ": holds no samples");
   CheckUniqueIds(path, source.ids, "the .ped file");
+  DropEmptyFamColumns(source);
   const int32_t n = static_cast<int32_t>(source.ids.size());
   source.store = std::make_unique<GenotypeStore>(n, std::move(loci));
   GenotypeStore& store = *source.store;
@@ -268,6 +294,7 @@ PanelSource ReadRawPanel(const std::string& path) {
   }
   if (header.empty() || cells.empty()) throw EInvalidInt("File " + path + ": holds no samples");
   CheckUniqueIds(path, source.ids, "the .raw file");
+  DropEmptyFamColumns(source);
   std::vector<PanelLocus> loci;
   for (size_t c = 6; c < header.size(); ++c) {
     // NAME_A: the counted allele A after the last underscore.

@@ -71,6 +71,12 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
 
 StringArray CheckDataTable(const AppState& state) {
   const bool fromTable = state.job.frequencySource == FrequencySource::FrequencyTable;
+  if (state.panel) {
+    // The grid holds a panel's sample columns only; its genotypes are checked where they are.
+    DataLayout samples = state.layout;
+    samples.useGenotypes = false;
+    return CheckData(state.data, samples, nullptr, nullptr, state.originalIds);
+  }
   return CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
                    fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
 }
@@ -78,7 +84,7 @@ StringArray CheckDataTable(const AppState& state) {
 void EstimateFrequencies(AppState& state) {
   const DataLayout& layout = state.layout;
   if (!layout.useGenotypes) throw EInvalidInt("No Genetic Data indicated");
-  const dna_type raw = ReadGenotypes(state.data, layout);
+  const dna_type raw = state.panel ? ReadPanelGenotypes(*state.panel) : ReadGenotypes(state.data, layout);
   DemographicObj demographic;
   demographic.ages = layout.useAge ? ReadAges(state.data, layout)
                                    : IntegerArray(static_cast<size_t>(raw.individuals) + 1, -1);
