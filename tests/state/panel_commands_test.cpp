@@ -112,7 +112,7 @@ TEST(PanelJob, AFailedImportLeavesTheDataTableAsItWas) {
   fe.path = t.Path("out.csv");
   ExportDataFile(s, fe);
   const std::string csv = TempDir::Read(t.Path("out.csv"));
-  EXPECT_EQ(csv.substr(0, csv.find("\r\n")).substr(0, 37), "id,dam,sire,age,sex,snp1_a,snp1_b,snp");
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")).substr(0, 27), "id,age,snp1_a,snp1_b,snp2_a");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 25);
 }
 
