@@ -36,6 +36,7 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
   WithDirectoryRefresh(state, [&](bool& opened) {
     opened = true;
     if (IsPanelFormat(PanelFormatOf(*path, chosen))) {
+      if (!frontEnd.ReviewPanelImport(*path, chosen)) return;
       ImportPanelFile(state, *path, chosen);
       return;
     }

@@ -121,6 +121,9 @@ class FrontEnd {
                             std::optional<ImportedData>& /*converted*/) {
     return true;
   }
+  // The preview of a SNP panel's import: the sample sheet and reference year
+  // chosen into OPTIONS; false when cancelled.
+  virtual bool ReviewPanelImport(const std::string& /*path*/, ImportOptions& /*options*/) { return true; }
 };
 
 // ---- settings registry ------------------------------------------------------
