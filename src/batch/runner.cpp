@@ -117,10 +117,9 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {
-      const auto& formats = ImportFormatNames();
-      auto it = std::find_if(formats.begin(), formats.end(), [&](const auto& f) { return f.first == value; });
-      if (it == formats.end()) throw ScriptRefusal("import-data: unknown format '" + value + "'");
-      options.format = it->second;
+      const std::optional<ImportFormat> format = ParseImportFormat(value);
+      if (!format) throw ScriptRefusal("import-data: unknown format '" + value + "'");
+      options.format = *format;
     } else if (option == "--samples") {
       options.samples = value;
     } else if (option == "--delimiter") {

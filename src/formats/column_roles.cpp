@@ -107,15 +107,30 @@ std::optional<char> ParseDelimiter(const std::string& name) {
   return std::nullopt;
 }
 
+const std::vector<ImportFormatName>& ImportFormatNames() {
+  static const std::vector<ImportFormatName> names = {{ImportFormat::Auto, "auto", ""},
+                                                      {ImportFormat::Delimited, "delimited", "delimited text"},
+                                                      {ImportFormat::Franz, "franz", "FRANz input"},
+                                                      {ImportFormat::Genepop, "genepop", "Genepop"},
+                                                      {ImportFormat::Vcf, "vcf", "VCF"},
+                                                      {ImportFormat::Plink, "plink", "PLINK"},
+                                                      {ImportFormat::Raw, "raw", "0/1/2 matrix"}};
+  return names;
+}
+
+std::optional<ImportFormat> ParseImportFormat(std::string_view key) {
+  for (const ImportFormatName& name : ImportFormatNames())
+    if (key == name.key) return name.format;
+  return std::nullopt;
+}
+
 std::string SourceTable::FormatName() const {
-  switch (format) {
-    case ImportFormat::Franz: return "FRANz input";
-    case ImportFormat::Genepop: return "Genepop";
-    case ImportFormat::Vcf: return "VCF";
-    case ImportFormat::Plink: return "PLINK";
-    case ImportFormat::Raw: return "0/1/2 matrix";
-    default: return "delimited text (" + DelimiterName(delimiter) + ")";
-  }
+  const ImportFormat shown = format == ImportFormat::Auto ? ImportFormat::Delimited : format;
+  for (const ImportFormatName& name : ImportFormatNames())
+    if (name.format == shown)
+      return shown == ImportFormat::Delimited ? std::string(name.shown) + " (" + DelimiterName(delimiter) + ")"
+                                              : name.shown;
+  return "";
 }
 
 void SetColumnRole(SourceTable& table, int column, ColumnRole role) {

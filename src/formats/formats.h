@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,18 @@ std::vector<std::pair<ColumnRole, std::vector<std::string>>> ColumnRoleTable();
 // Vcf: VCF or BCF (read through htslib); Plink: PLINK 1 .bed/.bim/.fam or
 // .ped/.map; Raw: PLINK .raw, or a 0/1/2 matrix with an ID column.
 enum class ImportFormat { Auto, Delimited, Franz, Genepop, Vcf, Plink, Raw };
+
+// The one table of format names: each format's name in scripts (--format)
+// and the name a table read in it shows (a delimited table adds its
+// delimiter). Auto is only chosen, never read.
+struct ImportFormatName {
+  ImportFormat format;
+  const char* key;    // "delimited"
+  const char* shown;  // "delimited text"
+};
+const std::vector<ImportFormatName>& ImportFormatNames();
+// The format of a script name; nullopt for another name.
+std::optional<ImportFormat> ParseImportFormat(std::string_view key);
 
 struct ImportOptions {
   ImportFormat format = ImportFormat::Auto;
@@ -111,9 +124,6 @@ ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options)
 // Vcf; .bed, .ped: Plink; .raw: Raw), else Auto.
 ImportFormat PanelFormatOf(const std::string& path, const ImportOptions& options);
 bool IsPanelFormat(ImportFormat format);
-// The format's name for --format ("vcf", "plink", "raw", "delimited", ...).
-// Every format by its name, in the order of the enumeration.
-const std::vector<std::pair<std::string, ImportFormat>>& ImportFormatNames();
 
 // Reads a panel (VCF/BCF, PLINK .bed/.bim/.fam, .ped/.map, .raw, or the 0/1/2
 // matrix) into a store, joins the sample sheet of OPTIONS by ID, and converts

@@ -133,15 +133,6 @@ ImportFormat PanelFormatOf(const std::string& path, const ImportOptions& options
   return ImportFormat::Auto;
 }
 
-const std::vector<std::pair<std::string, ImportFormat>>& ImportFormatNames() {
-  static const std::vector<std::pair<std::string, ImportFormat>> names = {
-      {"auto", ImportFormat::Auto},   {"delimited", ImportFormat::Delimited},
-      {"franz", ImportFormat::Franz}, {"genepop", ImportFormat::Genepop},
-      {"vcf", ImportFormat::Vcf},     {"plink", ImportFormat::Plink},
-      {"raw", ImportFormat::Raw}};
-  return names;
-}
-
 ImportedData ImportPanel(const std::string& path, const ImportOptions& options) {
   const ImportFormat format = PanelFormatOf(path, options);
   if (!IsPanelFormat(format)) throw EInvalidInt("File " + path + ": not a VCF, BCF or PLINK file");

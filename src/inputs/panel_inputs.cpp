@@ -7,7 +7,6 @@
 
 #include "core/errors.h"
 #include "core/threads.h"
-#include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 
 namespace tav {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "formats/formats.h"
-#include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 
 namespace tav {
