@@ -239,8 +239,9 @@ void ReadPanelInputs(JobRun& r) {
 }
 
 // The readers of the recoded genotypes that still take allele rows (the
-// candidate lists and their checks, the Markov chain's code lengths) get the
-// rows of a packed matrix beside it, as far as memory allows.
+// Markov chain's code lengths; the candidate lists and their checks until
+// they read the packed matrix) get its rows beside it, as far as memory
+// allows. Once given, the rows stay.
 void GiveRowsToRowReaders(JobRun& r) {
   if (!r.recoded.IsPacked() || !r.recoded.genotypes.empty()) return;
   CheckPanelMemory(
@@ -256,7 +257,7 @@ void ReadJobInputs(JobRun& r) {
   if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
   if (r.context.panel) {
     ReadPanelInputs(r);
-    GiveRowsToRowReaders(r);
+    GiveRowsToRowReaders(r);  // the candidate lists, until they read packed genotypes
     return;
   }
   if (r.job().frequencySource == FrequencySource::EstimateFromData)
@@ -357,6 +358,7 @@ void IndependentPosterior(JobRun& r) {
 void RunMarkovChain(JobRun& r);
 
 void MarkovChainPosterior(JobRun& r) {
+  GiveRowsToRowReaders(r);
   const JobSettings& job = r.job();
   if (!IsPositiveIntegerText(job.totalTransitions) || !IsIntegerText(job.burnInTransitions) ||
       !IsPositiveIntegerText(job.totalInSample))
