@@ -55,11 +55,12 @@ void EstimateAlleleFrequencies(frequency_list& freq, IntegerArrayList& labels, c
                                const DemographicObj& demographic, const FrequencyAgeRange& range);
 
 // EstimateAlleleFrequencies over ReadPanelGenotypes of a panel of two-allele
-// loci, counted on the packed matrix: the same labels and frequencies but for
-// the label 0 of missing alleles, which, where it occurs, is listed last so
-// that the alleles keep indices 1 and 2 (the scores do not depend on its place).
+// loci, counted on the packed matrix: the same labels and frequencies; with
+// MISSINGLAST the label 0 of missing alleles, where it occurs, is listed last
+// so that the alleles keep indices 1 and 2 (the scores do not depend on its place).
 void EstimatePanelFrequencies(frequency_list& freq, IntegerArrayList& labels, const GenotypeStore& panel,
-                              const DemographicObj& demographic, const FrequencyAgeRange& range, int threads);
+                              const DemographicObj& demographic, const FrequencyAgeRange& range, int threads,
+                              bool missingLast = true);
 
 // Scales every locus' entries 1..K to sum 1; element 0 and empty loci untouched.
 void NormaliseFrequencies(frequency_list& freq);

@@ -92,7 +92,8 @@ dna_type ReadPanelGenotypes(const GenotypeStore& panel) {
 }
 
 void EstimatePanelFrequencies(frequency_list& freq, IntegerArrayList& labels, const GenotypeStore& panel,
-                              const DemographicObj& demographic, const FrequencyAgeRange& range, int threads) {
+                              const DemographicObj& demographic, const FrequencyAgeRange& range, int threads,
+                              bool missingLast) {
   const int32_t n = panel.Individuals(), L = panel.Loci();
   const PackedGenotypes& packed = panel.Packed();
   const size_t words = static_cast<size_t>(packed.WordsPerLocus());
@@ -123,7 +124,7 @@ void EstimatePanelFrequencies(frequency_list& freq, IntegerArrayList& labels, co
       // keep indices 1 and 2; the counts are whole numbers, whose sum and
       // quotients do not depend on the order.
       const int missing = LastIndexOf(list, 0);
-      if (missing > 0 && missing < Count(list)) {
+      if (missingLast && missing > 0 && missing < Count(list)) {
         list.erase(list.begin() + missing);
         list.push_back(0);
         const double m = f[static_cast<size_t>(missing)];

@@ -84,13 +84,19 @@ StringArray CheckDataTable(const AppState& state) {
 void EstimateFrequencies(AppState& state) {
   const DataLayout& layout = state.layout;
   if (!layout.useGenotypes) throw EInvalidInt("No Genetic Data indicated");
-  const dna_type raw = state.panel ? ReadPanelGenotypes(*state.panel) : ReadGenotypes(state.data, layout);
+  // A panel of two-allele loci is counted packed, in the labels' order of the text path.
+  const bool packed = state.panel && !state.panel->HasMultiAllelic();
+  const dna_type raw = packed        ? dna_type{}
+                       : state.panel ? ReadPanelGenotypes(*state.panel)
+                                     : ReadGenotypes(state.data, layout);
+  const int32_t n = packed ? state.panel->Individuals() : raw.individuals;
   DemographicObj demographic;
-  demographic.ages = layout.useAge ? ReadAges(state.data, layout)
-                                   : IntegerArray(static_cast<size_t>(raw.individuals) + 1, -1);
+  demographic.ages = layout.useAge ? ReadAges(state.data, layout) : IntegerArray(static_cast<size_t>(n) + 1, -1);
   frequency_list freq;
   IntegerArrayList labels;
-  EstimateAlleleFrequencies(freq, labels, raw, demographic, ReadFrequencyAgeRange(state.job));
+  if (packed)
+    EstimatePanelFrequencies(freq, labels, *state.panel, demographic, ReadFrequencyAgeRange(state.job), 0, false);
+  else EstimateAlleleFrequencies(freq, labels, raw, demographic, ReadFrequencyAgeRange(state.job));
   WriteEstimatedFrequencies(state.frequencies, state.frequencyLayout, freq, labels);
   const bool below = state.frequencyLayout.format == FrequencyTableFormat::LabelsBelow;
   state.memo.Append("Allele Frequency Table estimated from the Data Table: " + IntToStr(Count(labels)) + " loci, " +

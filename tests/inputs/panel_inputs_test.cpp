@@ -53,6 +53,11 @@ TEST(PanelInputs, PackedEstimateAndRecodingMatchTheRows) {
         EXPECT_EQ(packedFreq[static_cast<size_t>(l)], freq) << l;
       }
       EXPECT_TRUE(missingMoved);
+      frequency_list inOrderFreq;
+      IntegerArrayList inOrderLabels;
+      EstimatePanelFrequencies(inOrderFreq, inOrderLabels, panel, demographic, range, threads, false);
+      EXPECT_EQ(inOrderLabels, rowLabels);
+      EXPECT_EQ(inOrderFreq, rowFreq);
       dna_type packed;
       ASSERT_TRUE(RecodePackedPanel(panel, packedLabels, 0, packed, threads));
       ASSERT_TRUE(packed.IsPacked());
