@@ -173,7 +173,8 @@ TEST(Panel, BadInputIsRefusedNamingTheFileAndPlace) {
        "triploid.vcf: record 1 (1:5): the sample 'a' has a genotype of ploidy 3 ('0/1/1')"},
       {t.Write("cut.vcf.gz", gz.substr(0, gz.size() / 2)), "", "cut.vcf.gz: is truncated"},
       {t.Write("plain.vcf.gz", vcf), "", "plain.vcf.gz: is named .gz but is not compressed; compress it with bgzip"},
-      {t.Write("cut.vcf", vcf.substr(0, vcf.size() - 9)), "", "cut.vcf: record 12 (1:12000) has 22 sample columns where the #CHROM line names 24 (a truncated"},
+      {t.Write("cut.vcf", vcf.substr(0, vcf.size() - 9)), "",
+       "cut.vcf: record 12 (1:12000) has 22 sample columns where the #CHROM line names 24 (a truncated"},
       {copyPlink("short", bed.substr(0, bed.size() - 1)), "",
        "short.bed: holds 74 bytes where 12 loci of " + t.Path("short.bim") + " and 24 samples of " +
            t.Path("short.fam") + " need 75 bytes"},
