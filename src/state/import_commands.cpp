@@ -15,7 +15,10 @@ namespace {
 // A panel in place of the data table: its sample columns in the grid, its
 // genotypes in the store.
 void ImportPanelFile(AppState& state, const std::string& path, ImportOptions options) {
-  if (options.threads <= 1) options.threads = UsableCpuCount();
+  // The threads setting (empty: every CPU) decompresses and parses.
+  int threads = 0;
+  if (!ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
+  options.threads = threads > 0 ? threads : UsableCpuCount();
   ImportedData imported = ImportPanel(path, options);
   state.data = std::move(imported.grid);
   state.layout = std::move(imported.layout);
