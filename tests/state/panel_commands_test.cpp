@@ -35,7 +35,20 @@ struct JobCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> settings;
   bool frequencyTable = false;
+  bool multiAllelic = false;  // snp3 made a locus of three alleles: the rows' path
 };
+
+// The fixture panel with snp3 a site of three alleles (some G alleles become T).
+std::string MultiAllelicPanel(const TempDir& t) {
+  std::string vcf = TempDir::Read(kSnp + "panel.vcf");
+  const std::string site = "\tsnp3\tA\tG\t";
+  const size_t at = vcf.find(site);
+  vcf.replace(at, site.size(), "\tsnp3\tA\tG,T\t");
+  const size_t end = vcf.find('\n', at);
+  for (size_t k = vcf.find("1/0", at), seen = 0; k < end; k = vcf.find("1/0", k + 1))
+    if (seen++ % 2 == 0) vcf[k] = '2';
+  return t.Write("multi.vcf", vcf);
+}
 
 // The panel's job and the job of its saved data table file (the text path)
 // write the same statistics files: the same candidate lists, scores and draws.
@@ -48,15 +61,17 @@ TEST(PanelJob, StoreAndItsSavedTextGiveTheSameResults) {
       {"chain",
        {{"model", "MDL"}, {"totalTransitions", "300"}, {"burnInTransitions", "50"}, {"totalInSample", "20"}},
        true},
+      {"multi", {{"inference", "SingleEstimate"}}, false, true},
   };
   for (const JobCase& c : cases) {
     AppState s;
     TestFrontEnd fe;
-    fe.path = kSnp + "panel.vcf.gz";
+    fe.path = c.multiAllelic ? MultiAllelicPanel(t) : kSnp + "panel.vcf.gz";
     ImportOptions options;
     options.samples = kSnp + "sheet.csv";
     ImportDataFile(s, fe, options);
     ASSERT_TRUE(s.panel);
+    EXPECT_EQ(s.panel->HasMultiAllelic(), c.multiAllelic);
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"ageDifferenceMin", "1"},
                                                                                      {"ageDifferenceMax", "12"},
                                                                                      {"maxMiscall", "1"},
