@@ -195,7 +195,7 @@ PanelSource ReadPedPanel(const std::string& path) {
   SetFamHeader(source);
   // Alleles as read: per locus its labels in order of first appearance, per
   // sample two codes a locus (0 missing).
-  std::vector<std::vector<int32_t>> codes;
+  std::vector<std::vector<uint8_t>> codes;  // a byte an allele: files of this kind are read whole
   std::vector<std::unordered_map<std::string, int32_t>> labelCode(L);
   for (const auto& [line, w] : ReadWordLines(path, 6, "a .ped line")) {
     if (w.size() != 6 + 2 * L)
@@ -204,14 +204,16 @@ PanelSource ReadPedPanel(const std::string& path) {
                      " fields where 6 and two alleles for each of the " + IntToStr(static_cast<long long>(L)) +
                      " loci of " + map + " make " + IntToStr(static_cast<long long>(6 + 2 * L)));
     AddFamColumns(source, w);
-    std::vector<int32_t> row(2 * L, 0);
+    std::vector<uint8_t> row(2 * L, 0);
     for (size_t l = 0; l < L; ++l)
       for (size_t k = 0; k < 2; ++k) {
         const std::string& a = w[6 + 2 * l + k];
         if (a == "0" || a == "-9" || a == "N" || a == ".") continue;
         auto [it, added] = labelCode[l].emplace(a, static_cast<int32_t>(labelCode[l].size()) + 1);
+        if (added && it->second > 255)
+          FailAtLine(path, line, "locus " + loci[l].name + " has more than 255 alleles");
         if (added) loci[l].alleles.push_back(a);
-        row[2 * l + k] = it->second;
+        row[2 * l + k] = static_cast<uint8_t>(it->second);
       }
     codes.push_back(std::move(row));
   }
