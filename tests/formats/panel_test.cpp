@@ -119,7 +119,8 @@ TEST(Panel, LociOfMoreAllelesKeepTheirAllelesAndHalfMissingGenotypes) {
               "##fileformat=VCFv4.2\n##contig=<ID=2>\n##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
               "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc\n"
               "2\t10\t.\tA\tC,T\t.\t.\t.\tGT\t0/2\t2|1\t./1\n"
-              "2\t20\trs2\tG\tA\t.\t.\t.\tGT\t1|0\t./.\t0/.\n");
+              "2\t20\trs2\tG\tA\t.\t.\t.\tGT\t1|0\t./.\t0/.\n"
+              "2\t30\trs3\tC\tT\t.\t.\t.\tDP:GT\t5:0|1\t7\t.:1/1\n");
   const ImportedData d = Panel(path);
   const GenotypeStore& s = *d.panel;
   EXPECT_TRUE(s.IsMultiAllelic(1));
@@ -130,7 +131,10 @@ TEST(Panel, LociOfMoreAllelesKeepTheirAllelesAndHalfMissingGenotypes) {
   EXPECT_EQ(s.Alleles(3, 1).first, 0);
   EXPECT_EQ(s.Alleles(3, 1).second, 2);
   EXPECT_EQ(s.GenotypeText(1, 2), "G/A");
-  EXPECT_EQ(s.GenotypeText(3, 2), "");  // half missing at two alleles: missing
+  EXPECT_EQ(s.GenotypeText(3, 2), "");     // half missing at two alleles: missing
+  EXPECT_EQ(s.GenotypeText(1, 3), "C/T");  // GT second among the FORMAT keys
+  EXPECT_EQ(s.GenotypeText(2, 3), "");     // GT left off the sample's field
+  EXPECT_EQ(s.GenotypeText(3, 3), "T/T");
 }
 
 // Each bad file fails with a message naming the file and the place.
