@@ -187,6 +187,9 @@ class GenotypeStore {
   std::vector<std::vector<int32_t>> multiRows_;  // 2n codes a locus, individual i at 2(i-1), 2(i-1)+1
 };
 
+// The samples and loci of PANEL whose flags (1..n, 1..L) are set, in order.
+GenotypeStore SelectPanel(const GenotypeStore& panel, const BooleanArray& keepIndividual,
+                          const BooleanArray& keepLocus);
 // Throws EInvalidInt when BYTES more would exceed the memory this process may
 // still take; WHAT names the data ("the genotypes of 5000 samples at 30000 loci").
 void CheckPanelMemory(int64_t bytes, const std::string& what);

@@ -73,4 +73,29 @@ int64_t GenotypeStore::Bytes() const {
 
 std::string PanelCellText(int32_t code) { return IntToStr(code); }
 
+GenotypeStore SelectPanel(const GenotypeStore& panel, const BooleanArray& keepIndividual,
+                          const BooleanArray& keepLocus) {
+  std::vector<int32_t> individuals, loci;
+  for (int32_t i = 1; i <= panel.Individuals(); ++i)
+    if (i > Count(keepIndividual) || keepIndividual[static_cast<size_t>(i)]) individuals.push_back(i);
+  std::vector<PanelLocus> kept;
+  for (int32_t l = 1; l <= panel.Loci(); ++l)
+    if (l > Count(keepLocus) || keepLocus[static_cast<size_t>(l)]) loci.push_back(l), kept.push_back(panel.Locus(l));
+  GenotypeStore out(static_cast<int32_t>(individuals.size()), std::move(kept));
+  for (size_t to = 0; to < loci.size(); ++to) {
+    const int32_t l = loci[to], locus = static_cast<int32_t>(to) + 1;
+    if (panel.IsMultiAllelic(l)) out.MakeMultiAllelic(locus);
+    for (size_t k = 0; k < individuals.size(); ++k) {
+      const int32_t i = individuals[k], row = static_cast<int32_t>(k) + 1;
+      if (!panel.IsMultiAllelic(l)) {
+        out.SetCode(row, locus, panel.Packed().Get(i, l));
+      } else {
+        const IntPair p = panel.Alleles(i, l);
+        out.SetAlleles(row, locus, p.first, p.second);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace tav

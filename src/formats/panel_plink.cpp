@@ -210,8 +210,7 @@ PanelSource ReadPedPanel(const std::string& path) {
         const std::string& a = w[6 + 2 * l + k];
         if (a == "0" || a == "-9" || a == "N" || a == ".") continue;
         auto [it, added] = labelCode[l].emplace(a, static_cast<int32_t>(labelCode[l].size()) + 1);
-        if (added && it->second > 255)
-          FailAtLine(path, line, "locus " + loci[l].name + " has more than 255 alleles");
+        if (added && it->second > 255) FailAtLine(path, line, "locus " + loci[l].name + " has more than 255 alleles");
         if (added) loci[l].alleles.push_back(a);
         row[2 * l + k] = static_cast<uint8_t>(it->second);
       }

@@ -12,6 +12,36 @@ namespace tav {
 
 namespace {
 
+// The import filters over a panel: the selection made on its packed
+// genotypes (allele rows where a locus has more alleles), applied to the
+// sample columns as to any imported table and to the store.
+void FilterImportedPanel(ImportedData& imported, const ImportOptions::SnpFilter& filter, int threads) {
+  if (!filter.Any()) return;
+  const GenotypeStore& panel = *imported.panel;
+  dna_type genotypes;
+  if (panel.HasMultiAllelic()) {
+    genotypes = ReadPanelGenotypes(panel);
+  } else {
+    genotypes.individuals = panel.Individuals();
+    genotypes.loci = panel.Loci();
+    genotypes.packed = std::make_shared<PackedGenotypes>(panel.Packed());
+  }
+  const SnpSelection selection = SelectSnps(genotypes, imported.layout.useMissingAlleleCode ? 0 : -1, filter, threads);
+  genotypes = dna_type{};
+  // The grid has no genotype columns: its rows are selected with no locus.
+  SnpSelection samples = selection;
+  samples.keepLocus = NewArray<BooleanArray>(0);
+  ApplySnpSelection(imported, samples);
+  auto kept = std::make_shared<GenotypeStore>(SelectPanel(panel, selection.keepIndividual, selection.keepLocus));
+  const int columns = StrToInt(imported.layout.columnCount);
+  imported.layout.firstGenotypeColumn = IntToStr(columns + 1);
+  imported.layout.lastGenotypeColumn = IntToStr(columns + 2 * static_cast<long long>(kept->Loci()));
+  imported.layout.columnCount = imported.layout.lastGenotypeColumn;
+  imported.locusNames.assign(1, std::string());
+  for (int32_t l = 1; l <= kept->Loci(); ++l) imported.locusNames.push_back(kept->Locus(l).name);
+  imported.panel = std::move(kept);
+}
+
 // A panel in place of the data table: its sample columns in the grid, its
 // genotypes in the store.
 void ImportPanelFile(AppState& state, const std::string& path, ImportOptions options) {
@@ -20,6 +50,7 @@ void ImportPanelFile(AppState& state, const std::string& path, ImportOptions opt
   if (!ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
   options.threads = threads > 0 ? threads : UsableCpuCount();
   ImportedData imported = ImportPanel(path, options);
+  FilterImportedPanel(imported, options.snp, threads);
   state.data = std::move(imported.grid);
   state.layout = std::move(imported.layout);
   state.originalIds = std::move(imported.originalIds);
@@ -46,6 +77,9 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
     std::optional<ImportedData> converted;
     if (!frontEnd.ReviewImport(table, chosen, converted)) return;
     ImportedData imported = converted ? std::move(*converted) : ConvertSourceTable(std::move(table), chosen);
+    int threads = 0;
+    if (chosen.snp.Any() && !ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
+    FilterImportedSnps(imported, chosen.snp, threads);
     state.data = std::move(imported.grid);
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);
@@ -75,13 +109,17 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
 StringArray CheckDataTable(const AppState& state) {
   const bool fromTable = state.job.frequencySource == FrequencySource::FrequencyTable;
   if (state.panel) {
-    // The grid holds a panel's sample columns only; its genotypes are checked where they are.
+    // The grid holds a panel's sample columns only; the SNP checks read the store.
     DataLayout samples = state.layout;
     samples.useGenotypes = false;
-    return CheckData(state.data, samples, nullptr, nullptr, state.originalIds);
+    StringArray problems = CheckData(state.data, samples, nullptr, nullptr, state.originalIds);
+    for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
+    return problems;
   }
-  return CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
-                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
+                                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
+  return problems;
 }
 
 void EstimateFrequencies(AppState& state) {

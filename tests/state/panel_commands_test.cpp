@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/files.h"
@@ -104,6 +105,36 @@ TEST(PanelJob, StoreAndItsSavedTextGiveTheSameResults) {
     }
   }
   ChangeCurrentDirectory(*std::make_unique<AppState>(), cwd);
+}
+
+// The import filters select a panel's samples and SNPs in the store and in
+// the sample columns alike: every kept genotype is the one read.
+TEST(PanelJob, ImportFiltersSelectTheStoreAndTheSampleColumnsAlike) {
+  AppState whole, filtered;
+  TestFrontEnd fe;
+  fe.path = kSnp + "panel.vcf";
+  ImportDataFile(whole, fe, {});
+  ImportOptions options;
+  options.snp.minCallRate = 0.97;
+  options.snp.minMaf = 0.15;
+  ImportDataFile(filtered, fe, options);
+  const GenotypeStore& all = *whole.panel;
+  const GenotypeStore& kept = *filtered.panel;
+  ASSERT_LT(kept.Loci(), all.Loci());
+  EXPECT_EQ(filtered.layout.recordCount, IntToStr(kept.Individuals()));
+  EXPECT_EQ(filtered.layout.lastGenotypeColumn,
+            IntToStr(StrToInt(filtered.layout.firstGenotypeColumn) + 2 * kept.Loci() - 1));
+  EXPECT_EQ(Count(filtered.locusNames), kept.Loci());
+  for (int32_t i = 1; i <= kept.Individuals(); ++i) {
+    const std::string& name = filtered.originalIds[static_cast<size_t>(i)];
+    const int32_t from = static_cast<int32_t>(std::find(whole.originalIds.begin(), whole.originalIds.end(), name) -
+                                              whole.originalIds.begin());
+    ASSERT_LE(from, all.Individuals()) << name;
+    for (int32_t l = 1, at = 1; l <= kept.Loci(); ++l) {
+      while (all.Locus(at).name != kept.Locus(l).name) ++at;
+      EXPECT_EQ(kept.GenotypeText(i, l), all.GenotypeText(from, at)) << name << " " << kept.Locus(l).name;
+    }
+  }
 }
 
 TEST(PanelJob, AFailedImportLeavesTheDataTableAsItWas) {
