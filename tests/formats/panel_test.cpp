@@ -155,6 +155,7 @@ TEST(Panel, BadInputIsRefusedNamingTheFileAndPlace) {
   std::string oldLayout = bed;
   oldLayout[2] = 0;
   const std::string gz = TempDir::Read(kSnp + "panel.vcf.gz");
+  const std::string bcf = TempDir::Read(kSnp + "panel.bcf");
   struct Case {
     std::string path, sheet, want;
   };
@@ -176,6 +177,7 @@ TEST(Panel, BadInputIsRefusedNamingTheFileAndPlace) {
       {t.Write("triploid.vcf", head + gt + columns + "1\t5\t.\tA\tG\t.\t.\t.\tGT\t0/1/1\t0/0/0\n"), "",
        "triploid.vcf: record 1 (1:5): the sample 'a' has a genotype of ploidy 3 ('0/1/1')"},
       {t.Write("cut.vcf.gz", gz.substr(0, gz.size() / 2)), "", "cut.vcf.gz: is truncated"},
+      {t.Write("cut.bcf", bcf.substr(0, bcf.size() / 2)), "", "cut.bcf: is truncated"},
       {t.Write("plain.vcf.gz", vcf), "", "plain.vcf.gz: is named .gz but is not compressed; compress it with bgzip"},
       {t.Write("cut.vcf", vcf.substr(0, vcf.size() - 9)), "",
        "cut.vcf: record 12 (1:12000) has 22 sample columns where the #CHROM line names 24 (a truncated"},
