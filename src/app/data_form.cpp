@@ -118,6 +118,7 @@ TForm4::TForm4(AppState& state, QWidget* parent) : QWidget(parent), state_(state
   setObjectName("Form4");
   setWindowTitle("DataForm");
   dataModel_ = new TextGridModel(state_.data, this);
+  dataModel_->ShowPanel(&state_.panel, &state_.originalIds);
   frequencyModel_ = new TextGridModel(state_.frequencies, this);
   auto* pages = new QTabWidget(this);
   pages->setObjectName("PageControl1");

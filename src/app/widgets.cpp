@@ -57,15 +57,36 @@ TextGridModel::TextGridModel(const TextGrid& grid, QObject* parent) : QAbstractT
 
 int TextGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.RowCount() - 1; }
 
-int TextGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.ColCount() - 1; }
+int TextGridModel::columnCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  const GenotypeStore* panel = Panel();
+  return grid_.ColCount() - 1 + (panel ? panel->Loci() : 0);
+}
+
+void TextGridModel::ShowPanel(const std::shared_ptr<const GenotypeStore>* panel,
+                              const std::vector<std::string>* names) {
+  panel_ = panel;
+  names_ = names;
+}
 
 QVariant TextGridModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return QString::fromStdString(grid_.Cell(index.column() + 1, index.row() + 1));
+  const int col = index.column() + 1, row = index.row() + 1;
+  const GenotypeStore* panel = Panel();
+  if (panel && col >= grid_.ColCount()) {
+    if (row > panel->Individuals()) return {};
+    return QString::fromStdString(panel->GenotypeText(row, col - grid_.ColCount() + 1));
+  }
+  if (panel && col == 1 && names_ && row < static_cast<int>(names_->size()))
+    return QString::fromStdString((*names_)[static_cast<size_t>(row)]);
+  return QString::fromStdString(grid_.Cell(col, row));
 }
 
 QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
+  const GenotypeStore* panel = Panel();
+  if (panel && orientation == Qt::Horizontal && section + 1 >= grid_.ColCount())
+    return QString::fromStdString(panel->Locus(section + 2 - grid_.ColCount()).name);
   const std::string& text = orientation == Qt::Horizontal ? grid_.Cell(section + 1, 0) : grid_.Cell(0, section + 1);
   return QString::fromStdString(text);
 }
