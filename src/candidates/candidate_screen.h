@@ -27,7 +27,10 @@ struct AgeBucket {
 
 class CandidateScreen {
  public:
-  CandidateScreen(const ScoringInputs& in, const DemographicObj& demographic, bool useSex);
+  // alleleSets off: only the age windows and the pair estimate (Count,
+  // Compatible, PreparePairs, AddPairCandidate) are used, as for a panel.
+  // Genotypes are read from rows or from in.recoded.packed.
+  CandidateScreen(const ScoringInputs& in, const DemographicObj& demographic, bool useSex, bool alleleSets = true);
 
   // The age-compatible individuals j != i in increasing record order
   // (every one when either age is unknown), and their counts of sex 1 and 2.
@@ -35,6 +38,8 @@ class CandidateScreen {
     int64_t compatible = 0, females = 0, males = 0;
   };
   Window Count(int i) const;
+  // The age-compatible individuals j != i, ascending.
+  void Compatible(int i, std::vector<int32_t>& out) const;
   // The age-compatible candidates of i that the single screen cannot reject,
   // ascending. scratch is reused between calls.
   void Singles(int i, std::vector<int32_t>& out, std::vector<uint64_t>& scratch) const;
@@ -57,6 +62,7 @@ class CandidateScreen {
 
  private:
   bool Wild(int individual, int locus) const;  // no exact claim possible at the locus
+  IntPair Alleles(int individual, int locus) const;
   void BucketsFor(int i, std::vector<const AgeBucket*>& out) const;
 
   const ScoringInputs& in_;
