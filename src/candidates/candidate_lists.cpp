@@ -101,14 +101,31 @@ class ListBuilder {
         panel_(panel),
         screen_(in, demographic, useSex, panel == nullptr) {}
 
-  // Scores every founder entry before any list is built, so that a founder
-  // of probability 0 is reported for the lowest such individual whatever the
-  // thread count and wherever the entry limit would be reached.
-  void ScoreFounders() {
+  // Scores every founder entry before any list is built (on several
+  // threads, each individual its own), so that a founder of probability 0 is
+  // reported for the lowest such individual whatever the thread count and
+  // wherever the entry limit would be reached.
+  void ScoreFounders(int threads) {
     const int n = in_.recoded.individuals;
     founders_.assign(static_cast<size_t>(n) + 1, CandidateScore());
+    FirstFailure failure;
+    failure.stopAt.store(n + 1);
+    std::atomic<int> next{1};
+    auto work = [&] {
+      for (int i = next.fetch_add(1); i <= n; i = next.fetch_add(1)) {
+        try {
+          founders_[static_cast<size_t>(i)] = panel_ ? panel_->Score(i, 0, 0) : ScoreCandidate(in_, i, 0, 0);
+        } catch (...) {
+          failure.Record(i, std::current_exception());
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    StartThreads(pool, threads, work);
+    work();
+    for (auto& th : pool) th.join();
+    if (failure.error) std::rethrow_exception(failure.error);
     for (int i = 1; i <= n; ++i) {
-      founders_[static_cast<size_t>(i)] = panel_ ? panel_->Score(i, 0, 0) : ScoreCandidate(in_, i, 0, 0);
       const int locus = founders_[static_cast<size_t>(i)].zeroLocus;
       if (locus > 0)
         throw ECandidateError("Individual " + IntToStr(i) + " (ID " + IntToStr(demo_.ids[i]) +
@@ -361,7 +378,7 @@ void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const Demo
   if (packed) panel.emplace(in, *packed, ThreadCount(options.threads, n));
   packed.reset();
   ListBuilder builder(lists, in, demographic, useSex, options.entryLimit, panel ? &*panel : nullptr);
-  builder.ScoreFounders();
+  builder.ScoreFounders(ThreadCount(options.threads, n));
   try {
     builder.Run(ThreadCount(options.threads, n), options.meter);
   } catch (...) {
