@@ -128,6 +128,9 @@ SnpPanel::SnpPanel(const ScoringInputs& in, const PackedGenotypes& packed, int t
     if (SingleRegular(l) && PairRegular(K)) regular_[static_cast<size_t>(l - 1) >> 6] |= uint64_t{1} << ((l - 1) & 63);
     else irregular_.push_back(l);
   }
+  pairOf_.resize(static_cast<size_t>(L));
+  for (int l = 1; l <= L; ++l)
+    pairOf_[static_cast<size_t>(l - 1)] = pair_[static_cast<size_t>(alleleCount_[static_cast<size_t>(l - 1)])].data();
 }
 
 // Individual i's codes at 64 loci a word, both planes of a block side by
@@ -272,12 +275,23 @@ bool SnpPanel::PairAccepted(const Offspring& o, int u, int v) const {
 // the sum of the fitting logarithms on the way; the log-likelihood in the
 // same pass unless a parent locus is missing, when the mean of the fitting
 // loci stands in for it and a second pass adds the loci in order.
-CandidateScore SnpPanel::Score(int i, int u, int v) const {
-  const EntryKind kind = locus::KindOf(u, v);
+template <EntryKind kind>
+CandidateScore SnpPanel::ScoreAs(int i, int u, int v) const {
   const int L = loci_;
+  const uint64_t* pi = Planes(i);
+  const uint64_t* pu = Planes(u);
+  const uint64_t* pv = Planes(v);
+  auto term = [&](int l) -> const Term& {
+    const size_t at = static_cast<size_t>(l - 1), w = 2 * (at >> 6), bit = at & 63;
+    auto code = [&](const uint64_t* p) {
+      return static_cast<size_t>(((p[w] >> bit) & 1) | (((p[w + 1] >> bit) & 1) << 1));
+    };
+    if constexpr (kind == EntryKind::Founder) return founder_[at * 4 + code(pi)];
+    else if constexpr (kind == EntryKind::Single) return single_[at * 16 + code(pi) * 4 + code(pu)];
+    else return pairOf_[at][code(pi) * 16 + code(pu) * 4 + code(pv)];
+  };
   CandidateScore s;
   double fitSum = 0, logLik = 0;
-  auto term = [&](int l) -> const Term& { return TermOf(kind, l, Code(i, l), u ? Code(u, l) : 0, v ? Code(v, l) : 0); };
   for (int l = 1; l <= L; ++l) {
     const Term& t = term(l);
     switch (t.outcome) {
@@ -291,7 +305,7 @@ CandidateScore SnpPanel::Score(int i, int u, int v) const {
         break;
     }
     for (uint8_t k = 0; k < t.codes; ++k) s.codeLength += t.code[k];
-    if (t.outcome == Outcome::Error && kind != EntryKind::Founder &&
+    if (kind != EntryKind::Founder && t.outcome == Outcome::Error &&
         (t.zero || !locus::WithinTolerance(kind, s, in_.errors)))
       return s;
     logLik += t.value;
@@ -309,6 +323,14 @@ CandidateScore SnpPanel::Score(int i, int u, int v) const {
   }
   s.logLik = logLik;
   return s;
+}
+
+CandidateScore SnpPanel::Score(int i, int u, int v) const {
+  switch (locus::KindOf(u, v)) {
+    case EntryKind::Founder: return ScoreAs<EntryKind::Founder>(i, u, v);
+    case EntryKind::Single: return ScoreAs<EntryKind::Single>(i, u, v);
+    default: return ScoreAs<EntryKind::Pair>(i, u, v);
+  }
 }
 
 int64_t SnpPanel::Bytes() const {

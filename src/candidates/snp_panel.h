@@ -60,6 +60,8 @@ class SnpPanel {
   bool SingleRegular(int l) const;
   bool PairRegular(int K) const;
   const Term& TermOf(locus::EntryKind kind, int l, int o, int a, int b) const;
+  template <locus::EntryKind kind>
+  CandidateScore ScoreAs(int i, int u, int v) const;
   uint8_t Code(int i, int l) const {
     const size_t w = static_cast<size_t>(l - 1) >> 6, bit = static_cast<size_t>(l - 1) & 63;
     const uint64_t* p = Planes(i) + 2 * w;
@@ -78,6 +80,7 @@ class SnpPanel {
   std::vector<Term> single_;             // [locus - 1][o][u]
   std::vector<std::vector<Term>> pair_;  // [K][o][a][b]: a pair's terms depend on K only
   std::vector<int32_t> alleleCount_;     // K per locus - 1
+  std::vector<const Term*> pairOf_;      // per locus - 1: its pair table
 };
 
 }  // namespace tav
