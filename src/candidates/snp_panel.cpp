@@ -170,7 +170,13 @@ void SnpPanel::Transpose(const PackedGenotypes& packed, int threads) {
   for (auto& th : pool) th.join();
 }
 
+// A combination with an allele beyond the locus' K never occurs (the alleles
+// passed CheckAlleleFrequencies) and keeps the default term.
 SnpPanel::Term SnpPanel::MakeTerm(EntryKind kind, int l, int o, int a, int b) const {
+  const int K = Count(in_.freq[l]);
+  if (!Possible(o, K) || (kind != EntryKind::Founder && !Possible(a, K)) ||
+      (kind == EntryKind::Pair && !Possible(b, K)))
+    return Term();
   const IntPair e = AllelesOfCode(static_cast<uint8_t>(o));
   const IntPair pa = kind == EntryKind::Founder ? IntPair{0, 0} : AllelesOfCode(static_cast<uint8_t>(a));
   const IntPair pb = kind == EntryKind::Pair ? AllelesOfCode(static_cast<uint8_t>(b)) : IntPair{0, 0};
