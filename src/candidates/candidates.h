@@ -30,9 +30,10 @@ struct ErrorSettings {
   double miscallRate = 0.01;
 };
 
-// Throws EInvalidInt when freq has fewer loci than recoded or an allele index
-// lies beyond its locus' frequencies (the first such allele in locus, then
-// record, then column order).
+// Throws EInvalidInt when packed genotypes do not have recoded's size, when
+// freq has fewer loci than recoded or an allele index lies beyond its locus'
+// frequencies (the first such allele in locus, then record, then column
+// order; a packed genotype's alleles in the order AllelesOfCode gives).
 void CheckAlleleFrequencies(const frequency_list& freq, const dna_type& recoded);
 
 // Everything that scores a candidate; all references must outlive it. The

@@ -9,6 +9,10 @@ namespace tav {
 
 void CheckAlleleFrequencies(const frequency_list& freq, const dna_type& recoded) {
   const int n = recoded.individuals, L = recoded.loci;
+  if (recoded.IsPacked() && (recoded.packed->Individuals() != n || recoded.packed->Loci() != L))
+    throw EInvalidInt("The packed genotypes hold " + IntToStr(recoded.packed->Individuals()) + " individuals at " +
+                      IntToStr(recoded.packed->Loci()) + " loci, the genetic data " + IntToStr(n) + " at " +
+                      IntToStr(L));
   if (Count(freq) < L)
     throw EInvalidInt("The allele frequencies describe " + IntToStr(Count(freq)) + " loci, the genetic data " +
                       IntToStr(L));

@@ -251,6 +251,8 @@ TEST(SnpPanel, PackedGenotypesAreCheckedAgainstTheFrequencies) {
   } catch (const EInvalidInt& e) {
     EXPECT_STREQ(e.what(), "Allele index 2 of individual 2 at locus 2 has no frequency");
   }
+  packed.individuals = 4;
+  EXPECT_THROW(CheckAlleleFrequencies(freq, packed), EInvalidInt);
 }
 
 }  // namespace
