@@ -1,5 +1,5 @@
 // SNP panels held packed (2 bits a genotype, as the store holds them):
-// 5,000 individuals x 30,000 SNPs and smaller, in 10 yearly cohorts, each
+// 2,000 x 500 up to 5,000 x 30,000, 20,000 x 1,000 and 50,000 x 500 SNPs, in 10 yearly cohorts, each
 // parent 1 to 4 years older and unknown with probability 0.2, genotypes
 // dropped from allele frequencies uniform in 0.05..0.5, then 0.5 % dropouts
 // at heterozygotes and 0.5 % miscalled alleles; frequencies estimated from
@@ -148,7 +148,7 @@ void BM_SnpIndependentSampler(benchmark::State& state) {
 
 // range: individuals, SNPs, threads (0: every CPU).
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (const auto& [n, loci] : {std::pair{2000, 500}, {2000, 5000}, {5000, 30000}})
+  for (const auto& [n, loci] : {std::pair{2000, 500}, {2000, 5000}, {5000, 30000}, {20000, 1000}, {50000, 500}})
     for (const int threads : {1, 0}) b->Args({n, loci, threads});
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }

@@ -201,10 +201,8 @@ class ListBuilder {
   void FindSingles(int i, Scratch& scratch) {
     std::vector<int32_t>& accepted = accepted_[static_cast<size_t>(i)];
     if (panel_) {
-      screen_.Compatible(i, scratch.candidates);
       panel_->Prepare(i, scratch.offspring);
-      for (const int u : scratch.candidates)
-        if (panel_->SingleAccepted(scratch.offspring, u)) accepted.push_back(u);
+      screen_.Compatible(i, accepted, [&](int u) { return panel_->SingleAccepted(scratch.offspring, u); });
     } else {
       screen_.Singles(i, scratch.candidates, scratch.counters);
       for (const int u : scratch.candidates)

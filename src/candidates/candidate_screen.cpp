@@ -126,16 +126,6 @@ CandidateScreen::Window CandidateScreen::Count(int i) const {
   return w;
 }
 
-void CandidateScreen::Compatible(int i, std::vector<int32_t>& out) const {
-  thread_local std::vector<const AgeBucket*> buckets;
-  BucketsFor(i, buckets);
-  out.clear();
-  for (const AgeBucket* b : buckets)
-    for (const int32_t r : b->members)
-      if (r != i) out.push_back(r);
-  std::sort(out.begin(), out.end());
-}
-
 // Per word of a bucket, counters[k] holds the members with more than k
 // loci that neither allele of the offspring can come from; a member with
 // more than the tolerated miscalls there is rejected as a single parent.

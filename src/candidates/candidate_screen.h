@@ -6,6 +6,7 @@
 // before, so the lists are the same.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,8 +39,17 @@ class CandidateScreen {
     int64_t compatible = 0, females = 0, males = 0;
   };
   Window Count(int i) const;
-  // The age-compatible individuals j != i, ascending.
-  void Compatible(int i, std::vector<int32_t>& out) const;
+  // The age-compatible individuals j != i for which keep(j) holds, ascending.
+  template <class Keep>
+  void Compatible(int i, std::vector<int32_t>& out, Keep&& keep) const {
+    thread_local std::vector<const AgeBucket*> buckets;
+    BucketsFor(i, buckets);
+    out.clear();
+    for (const AgeBucket* b : buckets)
+      for (const int32_t r : b->members)
+        if (r != i && keep(r)) out.push_back(r);
+    std::sort(out.begin(), out.end());
+  }
   // The age-compatible candidates of i that the single screen cannot reject,
   // ascending. scratch is reused between calls.
   void Singles(int i, std::vector<int32_t>& out, std::vector<uint64_t>& scratch) const;
