@@ -105,8 +105,10 @@ SnpPanel::SnpPanel(const ScoringInputs& in, const PackedGenotypes& packed, int t
   Transpose(packed, threads);
   const int L = loci_;
   alleleCount_.resize(static_cast<size_t>(L));
-  founder_.resize(static_cast<size_t>(L) * 4);
-  single_.resize(static_cast<size_t>(L) * 16);
+  founder_.width = 4;
+  single_.width = 16;
+  std::vector<std::vector<uint64_t>> founderKeys, singleKeys;
+  std::vector<Term> founder(4), single(16);
   regular_.assign(blocks_, 0);
   for (int l = 1; l <= L; ++l) {
     const int K = Count(in.freq[l]);
@@ -121,10 +123,11 @@ SnpPanel::SnpPanel(const ScoringInputs& in, const PackedGenotypes& packed, int t
             table[static_cast<size_t>(o * 16 + a * 4 + b)] = MakeTerm(EntryKind::Pair, l, o, a, b);
     }
     for (int o = 0; o < 4; ++o) {
-      founder_[static_cast<size_t>((l - 1) * 4 + o)] = MakeTerm(EntryKind::Founder, l, o, 0, 0);
-      for (int u = 0; u < 4; ++u)
-        single_[static_cast<size_t>((l - 1) * 16 + o * 4 + u)] = MakeTerm(EntryKind::Single, l, o, u, 0);
+      founder[static_cast<size_t>(o)] = MakeTerm(EntryKind::Founder, l, o, 0, 0);
+      for (int u = 0; u < 4; ++u) single[static_cast<size_t>(o * 4 + u)] = MakeTerm(EntryKind::Single, l, o, u, 0);
     }
+    founder_.Add(founder, founderKeys);
+    single_.Add(single, singleKeys);
     if (SingleRegular(l) && PairRegular(K)) regular_[static_cast<size_t>(l - 1) >> 6] |= uint64_t{1} << ((l - 1) & 63);
     else irregular_.push_back(l);
   }
@@ -203,7 +206,7 @@ bool SnpPanel::SingleRegular(int l) const {
   for (int o = 0; o < 4; ++o)
     for (int u = 0; u < 4; ++u) {
       if (!Possible(o, K) || !Possible(u, K)) continue;
-      const Term& t = single_[static_cast<size_t>((l - 1) * 16 + o * 4 + u)];
+      const Term t = TermOf(EntryKind::Single, l, o, u, 0);
       const bool opposing = (o == kHomozygous1 && u == kHomozygous2) || (o == kHomozygous2 && u == kHomozygous1);
       if ((t.outcome == Outcome::Error) != opposing) return false;
       if (opposing && (t.miscalls != 1 || t.zero)) return false;
@@ -227,10 +230,32 @@ bool SnpPanel::PairRegular(int K) const {
   return true;
 }
 
-const SnpPanel::Term& SnpPanel::TermOf(EntryKind kind, int l, int o, int a, int b) const {
+// Rows are told apart by every field but the value; there are few (one per
+// pattern of K, zero frequencies and outcomes), so a linear search will do.
+void SnpPanel::LocusTable::Add(const std::vector<Term>& terms, std::vector<std::vector<uint64_t>>& keys) {
+  std::vector<uint64_t> key;
+  for (const Term& t : terms) {
+    key.push_back(static_cast<uint64_t>(t.outcome) | uint64_t{t.miscalls} << 8 | uint64_t{t.dropouts} << 16 |
+                  uint64_t{t.zero} << 24 | uint64_t{t.codes} << 32);
+    for (const double c : t.code) key.push_back(std::bit_cast<uint64_t>(c));
+    value.push_back(t.value);
+  }
+  auto found = std::find(keys.begin(), keys.end(), key);
+  if (found == keys.end()) {
+    keys.push_back(key);
+    for (Term t : terms) {
+      t.value = 0;
+      rows.push_back(t);
+    }
+    found = keys.end() - 1;
+  }
+  rowOf.push_back(static_cast<uint32_t>(found - keys.begin()));
+}
+
+SnpPanel::Term SnpPanel::TermOf(EntryKind kind, int l, int o, int a, int b) const {
   const size_t at = static_cast<size_t>(l - 1);
-  if (kind == EntryKind::Founder) return founder_[at * 4 + static_cast<size_t>(o)];
-  if (kind == EntryKind::Single) return single_[at * 16 + static_cast<size_t>(o * 4 + a)];
+  if (kind == EntryKind::Founder) return founder_.Full(at, static_cast<size_t>(o));
+  if (kind == EntryKind::Single) return single_.Full(at, static_cast<size_t>(o * 4 + a));
   return pair_[static_cast<size_t>(alleleCount_[at])][static_cast<size_t>(o * 16 + a * 4 + b)];
 }
 
@@ -252,7 +277,7 @@ bool SnpPanel::SingleAccepted(const Offspring& o, int u) const {
   if (miscalls > 0 && miscalls > tolerance) return false;
   const int i = o.individual;
   for (const int32_t l : irregular_) {
-    const Term& t = TermOf(EntryKind::Single, l, Code(i, l), Code(u, l), 0);
+    const Term t = TermOf(EntryKind::Single, l, Code(i, l), Code(u, l), 0);
     if (t.outcome != Outcome::Error) continue;
     if (t.zero) return false;
     miscalls += t.miscalls;
@@ -268,7 +293,7 @@ bool SnpPanel::PairAccepted(const Offspring& o, int u, int v) const {
   if (miscalls + dropouts > 0 && !Within(miscalls, dropouts, e.maxMiscall, e.maxDropout, e.maxCombined)) return false;
   const int i = o.individual;
   for (const int32_t l : irregular_) {
-    const Term& t = TermOf(EntryKind::Pair, l, Code(i, l), Code(u, l), Code(v, l));
+    const Term t = TermOf(EntryKind::Pair, l, Code(i, l), Code(u, l), Code(v, l));
     if (t.outcome != Outcome::Error) continue;
     if (t.zero) return false;
     miscalls += t.miscalls;
@@ -287,23 +312,32 @@ CandidateScore SnpPanel::ScoreAs(int i, int u, int v) const {
   const uint64_t* pi = Planes(i);
   const uint64_t* pu = Planes(u);
   const uint64_t* pv = Planes(v);
-  auto term = [&](int l) -> const Term& {
+  // The shape of locus l's term (outcome, counts, code length) and its value.
+  auto term = [&](int l, double& value) -> const Term& {
     const size_t at = static_cast<size_t>(l - 1), w = 2 * (at >> 6), bit = at & 63;
     auto code = [&](const uint64_t* p) {
       return static_cast<size_t>(((p[w] >> bit) & 1) | (((p[w + 1] >> bit) & 1) << 1));
     };
-    if constexpr (kind == EntryKind::Founder) return founder_[at * 4 + code(pi)];
-    else if constexpr (kind == EntryKind::Single) return single_[at * 16 + code(pi) * 4 + code(pu)];
-    else return pairOf_[at][code(pi) * 16 + code(pu) * 4 + code(pv)];
+    if constexpr (kind == EntryKind::Pair) {
+      const Term& t = pairOf_[at][code(pi) * 16 + code(pu) * 4 + code(pv)];
+      value = t.value;
+      return t;
+    } else {
+      const LocusTable& table = kind == EntryKind::Founder ? founder_ : single_;
+      const size_t c = kind == EntryKind::Founder ? code(pi) : code(pi) * 4 + code(pu);
+      value = table.Value(at, c);
+      return table.Shape(at, c);
+    }
   };
   CandidateScore s;
   double fitSum = 0, logLik = 0;
   for (int l = 1; l <= L; ++l) {
-    const Term& t = term(l);
+    double value = 0;
+    const Term& t = term(l, value);
     switch (t.outcome) {
       case Outcome::OffspringMissing: s.missingOffspringLoci += 1; continue;
       case Outcome::ParentMissing: s.missingParentLoci += 1; continue;
-      case Outcome::Fit: fitSum += t.value; break;
+      case Outcome::Fit: fitSum += value; break;
       case Outcome::Error:
         s.miscalls += t.miscalls;
         s.dropouts += t.dropouts;
@@ -314,7 +348,7 @@ CandidateScore SnpPanel::ScoreAs(int i, int u, int v) const {
     if (kind != EntryKind::Founder && t.outcome == Outcome::Error &&
         (t.zero || !locus::WithinTolerance(kind, s, in_.errors)))
       return s;
-    logLik += t.value;
+    logLik += value;
   }
   s.accepted = true;
   if (s.missingParentLoci > 0) {
@@ -322,9 +356,10 @@ CandidateScore SnpPanel::ScoreAs(int i, int u, int v) const {
     const double mean = scored > 0 ? fitSum / scored : fitSum;
     logLik = 0;
     for (int l = 1; l <= L; ++l) {
-      const Term& t = term(l);
+      double value = 0;
+      const Term& t = term(l, value);
       if (t.outcome == Outcome::ParentMissing) logLik += mean;
-      else if (t.outcome != Outcome::OffspringMissing) logLik += t.value;
+      else if (t.outcome != Outcome::OffspringMissing) logLik += value;
     }
   }
   s.logLik = logLik;
@@ -341,7 +376,8 @@ CandidateScore SnpPanel::Score(int i, int u, int v) const {
 
 int64_t SnpPanel::Bytes() const {
   int64_t bytes = static_cast<int64_t>((planes_.size() + regular_.size()) * 8 + irregular_.size() * 4);
-  bytes += static_cast<int64_t>((founder_.size() + single_.size()) * sizeof(Term));
+  for (const LocusTable* t : {&founder_, &single_})
+    bytes += static_cast<int64_t>(t->value.size() * 8 + t->rowOf.size() * 4 + t->rows.size() * sizeof(Term));
   for (const auto& t : pair_) bytes += static_cast<int64_t>(t.size() * sizeof(Term));
   return bytes;
 }

@@ -56,10 +56,27 @@ class SnpPanel {
     double value = 0;   // log2 G of a fit, log2 R of an error
     double code[4] = {0, 0, 0, 0};
   };
+  // Founder and single terms of every locus: the probabilities per locus,
+  // the rest (outcome, counts, code length) from the few distinct rows, so
+  // that a locus costs 8 bytes a combination.
+  struct LocusTable {
+    size_t width = 0;             // combinations per locus
+    std::vector<double> value;    // [locus - 1][combination]
+    std::vector<uint32_t> rowOf;  // [locus - 1]
+    std::vector<Term> rows;       // [row][combination], value 0
+    void Add(const std::vector<Term>& terms, std::vector<std::vector<uint64_t>>& keys);
+    const Term& Shape(size_t at, size_t c) const { return rows[rowOf[at] * width + c]; }
+    double Value(size_t at, size_t c) const { return value[at * width + c]; }
+    Term Full(size_t at, size_t c) const {
+      Term t = Shape(at, c);
+      t.value = Value(at, c);
+      return t;
+    }
+  };
   Term MakeTerm(locus::EntryKind kind, int l, int o, int a, int b) const;
   bool SingleRegular(int l) const;
   bool PairRegular(int K) const;
-  const Term& TermOf(locus::EntryKind kind, int l, int o, int a, int b) const;
+  Term TermOf(locus::EntryKind kind, int l, int o, int a, int b) const;
   template <locus::EntryKind kind>
   CandidateScore ScoreAs(int i, int u, int v) const;
   uint8_t Code(int i, int l) const {
@@ -76,8 +93,8 @@ class SnpPanel {
   std::vector<uint64_t> planes_;   // [individual 0..n][block][low, high]
   std::vector<uint64_t> regular_;  // per block: the loci the planes count
   std::vector<int32_t> irregular_;
-  std::vector<Term> founder_;            // [locus - 1][o]
-  std::vector<Term> single_;             // [locus - 1][o][u]
+  LocusTable founder_;                   // combination o
+  LocusTable single_;                    // combination o * 4 + u
   std::vector<std::vector<Term>> pair_;  // [K][o][a][b]: a pair's terms depend on K only
   std::vector<int32_t> alleleCount_;     // K per locus - 1
   std::vector<const Term*> pairOf_;      // per locus - 1: its pair table
