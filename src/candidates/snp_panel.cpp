@@ -102,6 +102,11 @@ __attribute__((target_clones("popcnt", "default"))) void CountTrios(const uint64
 
 SnpPanel::SnpPanel(const ScoringInputs& in, const PackedGenotypes& packed, int threads)
     : in_(in), loci_(in.recoded.loci), blocks_((static_cast<size_t>(in.recoded.loci) + 63) / 64) {
+  // An error of rate 0 has probability 0 and rejects the entry: none of its
+  // kind is tolerated.
+  screenTolerance_ = in.errors;
+  if (in.errors.miscallRate == 0) screenTolerance_.maxMiscall = std::min(screenTolerance_.maxMiscall, 0);
+  if (in.errors.dropoutRate == 0) screenTolerance_.maxDropout = std::min(screenTolerance_.maxDropout, 0);
   Transpose(packed, threads);
   const int L = loci_;
   alleleCount_.resize(static_cast<size_t>(L));
@@ -209,7 +214,7 @@ bool SnpPanel::SingleRegular(int l) const {
       const Term t = TermOf(EntryKind::Single, l, o, u, 0);
       const bool opposing = (o == kHomozygous1 && u == kHomozygous2) || (o == kHomozygous2 && u == kHomozygous1);
       if ((t.outcome == Outcome::Error) != opposing) return false;
-      if (opposing && (t.miscalls != 1 || t.zero)) return false;
+      if (opposing && (t.miscalls != 1 || t.zero != (in_.errors.miscallRate == 0))) return false;
     }
   return true;
 }
@@ -225,7 +230,8 @@ bool SnpPanel::PairRegular(int K) const {
         const Term& t = table[static_cast<size_t>(o * 16 + a * 4 + b)];
         const bool error = miscalls + dropouts > 0;
         if ((t.outcome == Outcome::Error) != error) return false;
-        if (error && (t.miscalls != miscalls || t.dropouts != dropouts || t.zero)) return false;
+        const bool zero = dropouts > 0 ? in_.errors.dropoutRate == 0 : in_.errors.miscallRate == 0;
+        if (error && (t.miscalls != miscalls || t.dropouts != dropouts || t.zero != zero)) return false;
       }
   return true;
 }
@@ -272,7 +278,7 @@ void SnpPanel::Prepare(int i, Offspring& o) const {
 }
 
 bool SnpPanel::SingleAccepted(const Offspring& o, int u) const {
-  const int64_t tolerance = std::min(in_.errors.maxMiscall, in_.errors.maxCombined);
+  const int64_t tolerance = std::min(screenTolerance_.maxMiscall, screenTolerance_.maxCombined);
   int64_t miscalls = CountOpposing(o.planes.data(), Planes(u), blocks_, std::max<int64_t>(tolerance, 0));
   if (miscalls > 0 && miscalls > tolerance) return false;
   const int i = o.individual;
@@ -286,7 +292,7 @@ bool SnpPanel::SingleAccepted(const Offspring& o, int u) const {
 }
 
 bool SnpPanel::PairAccepted(const Offspring& o, int u, int v) const {
-  const ErrorSettings& e = in_.errors;
+  const ErrorSettings& e = screenTolerance_;
   int64_t miscalls = 0, dropouts = 0;
   CountTrios(o.planes.data(), Planes(u), Planes(v), blocks_, in_.useMissingAlleleCode ? 0 : ~uint64_t{0}, e, miscalls,
              dropouts);

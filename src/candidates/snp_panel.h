@@ -42,7 +42,8 @@ class SnpPanel {
   CandidateScore Score(int i, int u, int v) const;
 
   // Loci whose tables differ from the two-allele rule the planes count
-  // (a frequency of 0, a rate of 0): counted one by one from the tables.
+  // (a frequency of 0, a probability that underflows): counted one by one
+  // from the tables.
   int IrregularLoci() const { return static_cast<int>(irregular_.size()); }
   int64_t Bytes() const;
 
@@ -88,6 +89,7 @@ class SnpPanel {
   void Transpose(const PackedGenotypes& packed, int threads);
 
   const ScoringInputs& in_;
+  ErrorSettings screenTolerance_;  // the maxima, 0 for an error kind of rate 0
   int loci_ = 0;
   size_t blocks_ = 0;              // 64 loci each
   std::vector<uint64_t> planes_;   // [individual 0..n][block][low, high]

@@ -201,13 +201,15 @@ TEST(SnpPanel, ScreenAndScoreAgreeWithTheRowsForEveryCandidate) {
   }
 }
 
-// The planes count every ordinary locus; only a locus whose tables break the
-// two-allele rule (a frequency of 0, here locus 2) is counted from tables.
+// The planes count every ordinary locus (rates of 0 included); only a locus
+// whose tables break the two-allele rule (a frequency of 0, here locus 2) is
+// counted from tables.
 TEST(SnpPanel, OnlyLociOutsideTheTwoAlleleRuleAreCountedOneByOne) {
   for (const bool zeroFrequency : {false, true}) {
     PanelCase c = kCases[0];
     c.zeroFrequency = zeroFrequency;
     c.monomorphic = 3;
+    if (zeroFrequency) c.tolerance = kZeroRates;
     const Panel p = MakePanel(c, 5);
     for (const bool missingCode : {false, true}) {
       const ScoringInputs in{p.rows, p.freq, c.tolerance, missingCode};
