@@ -6,7 +6,7 @@
 // the data; the suggested tolerance. One benchmark per process (peak memory
 // is the process's): pick it with --benchmark_filter.
 //  - BM_SnpSingleEstimate/N/L/T: candidate lists, sorted, the best entry of
-//    each, the result tables by ID; on T threads (0: every CPU).
+//    each, the result tables by ID written; on T threads (0: every CPU).
 //  - BM_SnpSingleEstimateRows/N/L/T: the same from allele rows scored as
 //    before the panel screen (screenPanels off), for the figure beside it.
 //  - BM_SnpIndependentSampler/N/L/T: the lists, then 1,000 independent
@@ -111,6 +111,7 @@ void SingleEstimate(benchmark::State& state, bool rows) {
   }
   tav::CandidateOptions options = SuggestedOptions(p.genotypes.loci, static_cast<int>(state.range(2)));
   options.screenPanels = !rows;
+  if (::chdir(tav::bench::BenchDirectory().c_str()) != 0) state.SkipWithError("no directory");
   tav::LikListList lists;
   for (auto _ : state) {
     tav::BuildCandidateLists(lists, genotypes, p.demographic, true, p.freq, options);
@@ -126,7 +127,7 @@ void SingleEstimate(benchmark::State& state, bool rows) {
     for (int i = 1; i <= n; ++i) names[i] = std::to_string(p.demographic.ids[i]);
     const tav::ResultInputs in{tally, lists, genotypes, p.demographic, true, names, nullptr};
     const tav::ResultTable table = tav::ComputeResultTable(in);
-    benchmark::DoNotOptimize(table);
+    tav::WriteResultTables(table, "SNPSINGLE");
   }
   Count(state, p, lists);
 }
