@@ -82,6 +82,7 @@ void BuildListsFile(AppState& state, FrontEnd& frontEnd, const std::string& path
   const auto [first, last] = ReadOffspringRange(range, state.data.RowCount() - 1);
   JobContext context(state.job, state.layout, state.data, state.frequencies, state.frequencyLayout,
                      state.currentDirectory, state.memo, state.generator);
+  context.panel = state.panel.get();
   context.report = [&state, &frontEnd](const ProgressReport& report) {
     frontEnd.ShowProgress(report);
     StopAtRequest(state, report);
