@@ -109,6 +109,9 @@ QGroupBox* StatisticsGroup() {
   QCheckBox* tables = CheckBox("CheckBox28", "Result tables by ID");
   tables->setToolTip("Also write JOBNAME_pedigree.csv, JOBNAME_assignments.csv and JOBNAME_pedigree.dot");
   layout->addWidget(tables);
+  QCheckBox* relatives = CheckBox("RelativesCheckBox", "Relatives table");
+  relatives->setToolTip("Also write JOBNAME_relatives.csv, the relationship likelihoods of related-looking pairs");
+  layout->addWidget(relatives);
   layout->addWidget(new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,8 @@ struct IndividualResult {
   ParentPair optimal;
 };
 
+struct RelativeInputs;  // below, with the relationship likelihoods
+
 struct ResultTable {
   std::string jobName;      // the trimmed job name: prefix of its files
   bool hasOptimal = false;  // some row holds a chain's optimal pair
@@ -93,6 +96,8 @@ struct ResultTable {
   // and the cells of records 1..n each.
   StringArray extraHeaders;
   std::vector<StringArray> extraCells;
+  // The job's genetic inputs for the relationship likelihoods (null when not kept).
+  std::shared_ptr<const RelativeInputs> relativeInputs;
 };
 
 // What ComputeResultTable reads; every reference must outlive the call.
@@ -204,5 +209,81 @@ struct ScoreTrace {
 };
 // Reads jobName + "_SCO.txt" at path. Throws EInOutError or EConvertError.
 ScoreTrace ReadScoreTrace(const std::string& path, const ResultTable& table);
+
+// ---- pairwise relationships ---------------------------------------------------
+// The likelihood of seven relationships for pairs of individuals from the
+// probabilities of their genotypes given 0, 1 or 2 alleles identical by
+// descent, mixed by each relationship's coefficients (k0, k1, k2). Half
+// siblings, grandparent-grandchild and full avuncular share (1/2, 1/2, 0):
+// only ages tell them apart, and when the ages allow more than one they are
+// named together ("HS/GP/FA"). Half avuncular is (3/4, 1/4, 0). A miscall
+// replaces an allele by one drawn from the population (rate miscallRate per
+// allele); a dropout (rate dropoutRate per genotype) hides one allele of a
+// heterozygote. A locus where either genotype has a missing allele adds
+// nothing. Logarithms base 10.
+enum class Relationship {
+  ParentOffspring,
+  FullSibling,
+  HalfSibling,
+  Grandparent,
+  FullAvuncular,
+  HalfAvuncular,
+  Unrelated
+};
+inline constexpr int kRelationships = 7;
+// "PO", "FS", "HS", "GP", "FA", "HA", "UR".
+const char* RelationshipCode(int relationship);
+// The codes of the set bits of best (bit r for relationship r), joined by "/".
+std::string BestRelationshipText(uint32_t best);
+
+// A job's genotypes, frequencies and error rates, kept for the relationship
+// likelihoods after the job.
+struct RelativeInputs {
+  dna_type genotypes;  // recoded allele indices, 0 = missing
+  frequency_list freq;
+  DemographicObj demographic;  // ages and the parent-offspring age range
+  double dropoutRate = 0;
+  double miscallRate = 0;
+  // An individual and a candidate parent from its candidate list (any order).
+  std::vector<std::pair<int32_t, int32_t>> candidatePairs;
+};
+
+struct RelativePair {
+  int32_t a = 0, b = 0;             // record numbers, a < b
+  double logLik[kRelationships]{};  // log10 likelihood of each relationship
+  bool allowed[kRelationships]{};   // the ages allow it
+  uint32_t best = 0;                // bits of the likeliest allowed relationships (ties of equal coefficients)
+  double margin = 0;                // log10 of the likeliest over the next likeliest allowed relationship
+  bool candidate = false;           // one is a candidate parent of the other
+};
+
+struct RelativesOptions {
+  int threads = 0;         // 0: every usable CPU
+  int perIndividual = 10;  // each individual's strongest related partners kept
+};
+
+// Every pair of an individual and a candidate parent, and every pair for
+// which some allowed relationship is more likely than unrelated (likelihood
+// ratio above one), bounded to each individual's perIndividual strongest
+// such partners (by that ratio); ordered by (a, b). Ages constrain:
+// parent-offspring within the age-difference range [lo, hi], siblings at most
+// hi - lo apart, grandparents 2lo..2hi, avuncular 2lo - hi..2hi - lo; no
+// relationship depends on sex. Independent of the thread count.
+std::vector<RelativePair> ComputeRelatives(const RelativeInputs& in, const RelativesOptions& options = {});
+// The log10 ratio of the likeliest allowed relationship to unrelated.
+double RelatedLogRatio(const RelativePair& pair);
+// How the assigned pedigree of table connects a and b: "PO", "FS", "HS",
+// "GP", "FA", "HA" (the closest first) or empty when it does not.
+std::string PedigreeRelationship(const ResultTable& table, int a, int b);
+// Pairs whose likeliest relationship is first or second degree (PO, FS, HS,
+// GP, FA) that the assigned pedigree does not connect, most related first.
+std::vector<RelativePair> LikelyRelatives(const std::vector<RelativePair>& pairs, const ResultTable& table);
+// individual1, individual2, loglik_PO .. loglik_UR (empty where the ages rule
+// it out), most_likely, margin, candidate_pair, pedigree_relationship.
+std::vector<std::string> RelativesTableHeader();
+std::vector<std::string> RelativesTableRow(const RelativePair& pair, const ResultTable& table);
+void WriteRelativesTable(const std::vector<RelativePair>& pairs, const ResultTable& table, const std::string& path);
+// jobName + "_relatives.csv".
+std::string RelativesFileName(const std::string& jobName);
 
 }  // namespace tav

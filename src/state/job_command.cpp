@@ -12,6 +12,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     ~Running() { flag = false; }
   } running{state.jobRunning};
   state.results.reset();
+  state.relatives.reset();
   state.chainDiagnostics.reset();
   state.resultFiles.clear();
   JobContext context(state.job, state.layout, state.data, state.frequencies, state.frequencyLayout,
@@ -45,6 +46,8 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     state.resultFiles.push_back(FullPath(name));
     state.wroteFiles.push_back(FullPath(name));
   }
+  if (state.job.relativesTable && state.results && !state.resultFiles.empty())
+    state.resultFiles.push_back(FullPath(SaveRelatives(state, "")));
   state.seedPending = false;  // a failed job starts from the seed again
 }
 

@@ -97,6 +97,7 @@ std::vector<Binding> MakeBindings() {
       BOX("memoSummary", F2, "CheckBox5", job.memoSummary),
       BOX("optimalBlockEstimate", F2, "CheckBox9", job.optimalBlockEstimate),
       BOX("resultTables", F2, "CheckBox28", job.resultTables),
+      BOX("relativesTable", F2, "RelativesCheckBox", job.relativesTable),
       RADIO("statisticsRange", F2, "RadioGroup3", job.statisticsRange, StatisticsRange,
             Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", job.bufferSize),

@@ -70,6 +70,8 @@ struct AppState {
   // The latest job's results by ID: its table (null when the job wrote none)
   // and the full paths of its table files. A job clears both at "Go".
   std::shared_ptr<const ResultTable> results;
+  // The relationship likelihoods of those results, once asked for.
+  std::shared_ptr<const std::vector<RelativePair>> relatives;
   std::vector<std::string> resultFiles;
   // The latest job's chain diagnostics (null unless it ran several chains).
   std::shared_ptr<const ChainDiagnostics> chainDiagnostics;
@@ -267,6 +269,14 @@ void Button2Click(AppState& state, FrontEnd& frontEnd);
 // replacing files of the same names; each copy goes to wroteFiles. Throws
 // EInvalidInt when the latest job wrote no table, EInOutError naming a file.
 void SaveResults(AppState& state, const std::string& directory);
+// The relationship likelihoods of the latest job (ComputeRelatives with the
+// "threads" setting), computed once and kept with its results. Throws
+// EInvalidInt when no job has left results by ID.
+const std::vector<RelativePair>& LatestRelatives(AppState& state);
+// Writes the latest job's relatives table to path (empty: JOBNAME_relatives.csv
+// in the current directory) and adds it to wroteFiles; returns the path.
+// Throws as LatestRelatives, EInOutError naming the file.
+std::string SaveRelatives(AppState& state, const std::string& path);
 
 // A seed typed since it was last applied becomes the generator's state (an
 // empty field changes nothing); runs before every job and simulation, which
