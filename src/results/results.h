@@ -286,4 +286,79 @@ void WriteRelativesTable(const std::vector<RelativePair>& pairs, const ResultTab
 // jobName + "_relatives.csv".
 std::string RelativesFileName(const std::string& jobName);
 
+// ---- the assigned pedigree in other programs' formats -------------------------
+// Individuals 1..n by ID with their assigned dam (parent1) and sire (parent2),
+// sexes (2 male, 1 female, 0 unknown), ages (negative: unknown) and, for the
+// formats that carry genotypes, the allele labels as text (2L a record,
+// 0-based; empty: missing).
+struct PedigreeExport {
+  StringArray names;
+  PedigreeType parents;
+  IntegerArray sexes;
+  IntegerArray ages;
+  int loci = 0;
+  std::vector<StringArray> alleles;  // 1..n
+  StringArray locusNames;            // 1..L, or empty
+};
+// "plink-fam", "three-column", "colony", "franz".
+const std::vector<std::string>& PedigreeExportFormats();
+// The table's assigned pedigree; without sex slots a parent of known sex goes
+// to its own slot, else the table's order stands (parent1 as dam).
+PedigreeExport MakePedigreeExport(const ResultTable& table, const IntegerArray& sexes);
+// PLINK .fam: "1 ID SIRE DAM SEX -9" a line (one family, 0 for an unknown
+// parent, sex 1 male, 2 female, 0 unknown). IDs must be one word.
+std::string PlinkFamText(const PedigreeExport& pedigree);
+// CSV "id,dam,sire" with empty cells for unknown parents (CR LF lines).
+std::string ThreeColumnText(const PedigreeExport& pedigree);
+// The input the "franz" import reads: one location, locus names, a
+// 10-character ID field, count 1, birth year kFranzReferenceYear - age ("?"
+// unknown), death "?", sex M/F/?, genotypes "A/B" ("?/?" missing). Reading it
+// back with --reference-year kFranzReferenceYear gives the ages again.
+inline constexpr int kFranzReferenceYear = 2000;
+std::string FranzText(const PedigreeExport& pedigree);
+// A COLONY-style project file: the run parameters, the marker lines with the
+// job's error rates, every individual as offspring, the candidate males and
+// females (unknown sex in both), and the assigned sires and dams as known
+// paternity and maternity. Alleles must be whole numbers (0: missing).
+std::string ColonyText(const PedigreeExport& pedigree, double dropoutRate, double miscallRate);
+
+// ---- comparison with a known pedigree ------------------------------------------
+// One individual of a known pedigree: its ID and its dam's and sire's (empty:
+// unknown), from line `line` of its file.
+struct KnownParents {
+  std::string id, dam, sire;
+  int line = 0;
+};
+// The state of one known parent slot (dam or sire) of an individual:
+// confirmed (assigned as known), contradicted (another parent assigned), new
+// (assigned where the known pedigree has none), not assigned (the known
+// parent is in the data but the job assigned none), not sampled (the known
+// parent is not in the data and none was assigned), neither (both unknown).
+enum class ParentStatus { Confirmed, Contradicted, New, NotAssigned, NotSampled, Neither };
+inline constexpr int kParentStatuses = 6;
+const char* ParentStatusName(ParentStatus status);  // "confirmed", ..., "not sampled", "neither"
+struct ComparisonRow {
+  int32_t record = 0;
+  std::string knownDam, knownSire;
+  int32_t assignedDam = 0, assignedSire = 0;  // the assigned parent compared with each slot
+  ParentStatus damStatus = ParentStatus::Neither, sireStatus = ParentStatus::Neither;
+};
+struct PedigreeComparison {
+  std::vector<ComparisonRow> rows;  // 1..n, every individual of the data
+  int counts[kParentStatuses]{};    // parent slots of each status
+};
+// Compares the table's assigned parents with the known ones. An assigned
+// parent that is a known one confirms that slot whatever slot the job gave
+// it; the others go to the slot of their sex (sexes 1..n: 1 dam, 2 sire) when
+// open, else the first open. Individuals of the data that the known pedigree
+// leaves out have unknown parents there. Throws EInvalidInt, comparing
+// nothing, when it names individuals absent from the data (their count and the
+// first five), names one twice, or makes someone its own ancestor.
+PedigreeComparison ComparePedigree(const ResultTable& table, const std::vector<KnownParents>& known,
+                                   const IntegerArray& sexes);
+// jobName + "_comparison.csv": individual, known_dam, assigned_dam,
+// dam_status, known_sire, assigned_sire, sire_status.
+std::string ComparisonFileName(const std::string& jobName);
+void WriteComparisonTable(const PedigreeComparison& comparison, const ResultTable& table, const std::string& path);
+
 }  // namespace tav

@@ -72,6 +72,8 @@ struct AppState {
   std::shared_ptr<const ResultTable> results;
   // The relationship likelihoods of those results, once asked for.
   std::shared_ptr<const std::vector<RelativePair>> relatives;
+  // The latest comparison with a known pedigree, for the Results window.
+  std::shared_ptr<const PedigreeComparison> lastComparison;
   std::vector<std::string> resultFiles;
   // The latest job's chain diagnostics (null unless it ran several chains).
   std::shared_ptr<const ChainDiagnostics> chainDiagnostics;
@@ -277,6 +279,19 @@ const std::vector<RelativePair>& LatestRelatives(AppState& state);
 // in the current directory) and adds it to wroteFiles; returns the path.
 // Throws as LatestRelatives, EInOutError naming the file.
 std::string SaveRelatives(AppState& state, const std::string& path);
+// Writes the latest job's assigned pedigree to path in format (one of
+// PedigreeExportFormats), by ID, with the data table's genotypes for the
+// formats that carry them; adds it to wroteFiles. Throws EInvalidInt for an
+// unknown format, before any job with results by ID, or for what the format
+// cannot hold, writing nothing; EInOutError naming the file.
+void ExportPedigree(AppState& state, const std::string& path, const std::string& format);
+// Compares the latest job's assigned pedigree with the known one in path
+// (ReadPedigreeFile), or with the data table's pedigree columns when path is
+// empty; keeps it in lastComparison, writes JOBNAME_comparison.csv in the
+// current directory (to wroteFiles) and returns the counts as one line.
+// Throws, writing nothing, as ComparePedigree, ReadPedigreeFile and before
+// any job with results by ID.
+std::string CompareWithPedigree(AppState& state, const std::string& path);
 
 // A seed typed since it was last applied becomes the generator's state (an
 // empty field changes nothing); runs before every job and simulation, which
