@@ -361,4 +361,18 @@ PedigreeComparison ComparePedigree(const ResultTable& table, const std::vector<K
 std::string ComparisonFileName(const std::string& jobName);
 void WriteComparisonTable(const PedigreeComparison& comparison, const ResultTable& table, const std::string& path);
 
+// ---- pieces of the HTML report ---------------------------------------------------
+// Text with & < > " escaped.
+std::string HtmlEscape(std::string_view text);
+// A <table> with a header row; every cell escaped.
+std::string HtmlTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
+// Inline SVG plots (560 x 260): bars of values with their labels (each bar's
+// label and value as its tooltip), and a line through (x, y) (0-based, a
+// long trace thinned to about 2,000 points), with the dashed y = x over the
+// unit square when diagonal.
+std::string SvgBarChart(const std::string& title, const std::vector<std::string>& labels,
+                        const std::vector<double>& values, const std::string& xLabel, const std::string& yLabel);
+std::string SvgLinePlot(const std::string& title, const RealArray& x, const RealArray& y, const std::string& xLabel,
+                        const std::string& yLabel, bool diagonal = false);
+
 }  // namespace tav

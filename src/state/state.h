@@ -72,6 +72,13 @@ struct AppState {
   std::shared_ptr<const ResultTable> results;
   // The relationship likelihoods of those results, once asked for.
   std::shared_ptr<const std::vector<RelativePair>> relatives;
+  // The settings of the latest job with results, as they stood at its "Go",
+  // and its calibration key, for the report.
+  struct JobRecord {
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> calibrationKey;
+  };
+  std::optional<JobRecord> lastJob;
   // The latest comparison with a known pedigree, for the Results window.
   std::shared_ptr<const PedigreeComparison> lastComparison;
   std::vector<std::string> resultFiles;
@@ -313,6 +320,15 @@ void ExportPedigree(AppState& state, const std::string& path, const std::string&
 // Throws, writing nothing, as ComparePedigree, ReadPedigreeFile and before
 // any job with results by ID.
 std::string CompareWithPedigree(AppState& state, const std::string& path);
+// The job report as one self-contained HTML document: the job's settings,
+// the data summary and checks, marker statistics, the last study of the same
+// settings, the top of the pedigree table, the plots (inline SVG), the likely
+// relatives and the chain diagnostics. Throws EInvalidInt before any job with
+// results by ID.
+std::string JobReportHtml(AppState& state);
+// Writes it to path (empty: JOBNAME_report.html in the current directory),
+// adds it to wroteFiles and returns the path; nothing is written on failure.
+std::string SaveReport(AppState& state, const std::string& path);
 
 // A seed typed since it was last applied becomes the generator's state (an
 // empty field changes nothing); runs before every job and simulation, which

@@ -27,6 +27,7 @@ TEST_F(PedigreeTools, BeforeAnyJobEveryCommandFailsAndWritesNothing) {
   EXPECT_EQ(Failure([&] { SaveRelatives(state, ""); }), none);
   EXPECT_EQ(Failure([&] { ExportPedigree(state, "p.fam", "plink-fam"); }), none);
   EXPECT_EQ(Failure([&] { CompareWithPedigree(state, ""); }), none);
+  EXPECT_NE(Failure([&] { SaveReport(state, ""); }).find("before asking for a report"), std::string::npos);
   EXPECT_NE(Failure([&] { ExportPedigree(state, "p.fam", "ped"); }).find("Unknown pedigree format 'ped'"),
             std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty("."));
@@ -82,6 +83,21 @@ TEST_F(PedigreeTools, ExportsReadBackAndTheThreeColumnPedigreeConfirmsEveryLink)
   Write("p.bed", std::string("\x6c\x1b\x01\x55\x55", 5));
   ASSERT_EQ(std::system("plink1.9 --bfile p --make-bed --out back >/dev/null 2>&1"), 0) << File("back.log");
   EXPECT_EQ(File("back.fam"), File("p.fam"));
+}
+
+TEST_F(PedigreeTools, ReportHoldsEverySectionWithItsTextEscaped) {
+  Load(SmallTable());
+  state.originalIds = {"", "<b>one</b>", "two & co", "three", "four", "five", "six"};
+  ASSERT_EQ(Go(), "");
+  CompareWithPedigree(state, "");
+  EXPECT_EQ(SaveReport(state, ""), "JOBNAME_report.html");
+  const std::string html = File("JOBNAME_report.html");
+  for (const char* part : {"<!DOCTYPE html>", "id=\"settings\"", "id=\"data\"", "id=\"markers\"", "id=\"study\"",
+                           "id=\"pedigree\"", "id=\"plots\"", "id=\"relatives\"", "id=\"chains\"",
+                           "Comparison with the known pedigree", "&lt;b&gt;one&lt;/b&gt;", "two &amp; co"})
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  EXPECT_EQ(html.find("<b>one"), std::string::npos);
+  EXPECT_EQ(html.find("http"), html.find("http://www.w3.org/2000/svg"));  // no other address: nothing fetched
 }
 
 TEST_F(PedigreeTools, TheDataPedigreeAndBadKnownPedigrees) {
