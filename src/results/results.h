@@ -190,8 +190,25 @@ struct DiagramLayout {
   IntegerArray rankAges;                        // age of each rank (0-based), -1 for unknown
   std::vector<std::vector<int32_t>> offspring;  // 1..n: records whose assigned parents include it
   double width = 0;                             // largest x + 1
+  std::vector<uint8_t> placed;                  // 1..n: 1 when drawn (in a rank)
 };
 DiagramLayout LayOutPedigree(const ResultTable& table);
+// The individual `record` with its ancestors and descendants to `generations`
+// generations (the nearest where one is reached twice), one rank per
+// generation, oldest first, ordered as LayOutPedigree orders; the others are
+// not placed. A rank's age is its members' common age, else -1.
+DiagramLayout LayOutFocus(const ResultTable& table, int record, int generations);
+// The pedigree laid out by Graphviz: `dot` (the program, found on PATH
+// unless a path is given) run as a process on PedigreeDiagramDot's text,
+// its plain output read back: ranks are the rows of equal height (ages in
+// ranks, oldest on top, as the DOT file asks), x in units of one inch (a node
+// slot). Throws EInOutError when dot cannot be run or its output read.
+DiagramLayout LayOutWithDot(const ResultTable& table, const std::string& dot = "dot");
+// The record named text (trimmed): the exact name, else the first whose name
+// contains it ignoring case; 0 for none.
+int FindIndividual(const ResultTable& table, const std::string& text);
+// The text of JOBNAME_pedigree.dot.
+std::string PedigreeDiagramDot(const ResultTable& table);
 
 // Counts of the assigned pairs' frequencies in `bins` equal bins of 0..1
 // (0-based; a frequency of 1 in the last bin).

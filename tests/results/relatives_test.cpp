@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "results/results.h"
@@ -123,7 +125,9 @@ TEST_F(Family, NamesEachRelationshipAndAgesSeparateTheSecondDegree) {
   EXPECT_EQ(Best(aged, 1, 6), 1u << GP);
   EXPECT_EQ(Best(aged, 4, 6), 1u << FA);
   for (const RelativePair& p : aged)
-    if (p.a == 3 && p.b == 7) EXPECT_FALSE(p.allowed[PO]);
+    if (p.a == 3 && p.b == 7) {
+      EXPECT_FALSE(p.allowed[PO]);
+    }
   // Thread count: the same table.
   const std::vector<RelativePair> one = ComputeRelatives(in, {.threads = 1});
   ASSERT_EQ(one.size(), aged.size());
@@ -155,6 +159,48 @@ TEST_F(Family, LikelyRelativesAreThoseTheAssignedPedigreeDoesNotConnect) {
   EXPECT_TRUE(found) << "the unassigned parent 1 of 7 or the half sibling 3";
   const std::vector<std::string> row = RelativesTableRow(likely.at(0), table);
   EXPECT_EQ(row.size(), RelativesTableHeader().size());
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// 1, 2 founders (age 10), 3 their child and 5 a founder (age 5), 6 the child
+// of 3 and 5 (age 0), 4 unrelated (age 5).
+ResultTable SmallFamily() {
+  ResultTable t;
+  t.names = {"", "Ann", "Bob", "Cid", "Dee", "Eve", "Fay"};
+  t.ages = {-1, 10, 10, 5, 5, 5, 0};
+  t.rows.resize(7);
+  t.rows[3].assigned = {1, 2};
+  t.rows[6].assigned = {3, 5};
+  return t;
+}
+
+TEST(DiagramLayouts, FocusDotAndSearch) {
+  const ResultTable t = SmallFamily();
+  const DiagramLayout focus = LayOutFocus(t, 3, 1);
+  EXPECT_EQ(focus.placed, (std::vector<uint8_t>{0, 1, 1, 1, 0, 0, 1}));
+  ASSERT_EQ(focus.ranks.size(), 3u);
+  EXPECT_EQ(focus.ranks[1], (std::vector<int32_t>{3}));
+  EXPECT_EQ(focus.rankAges, (IntegerArray{10, 5, 0}));
+  EXPECT_EQ(LayOutFocus(t, 6, 2).ranks.size(), 3u);  // grandparents, parents, the focus
+  EXPECT_EQ(LayOutFocus(t, 4, 3).ranks.size(), 1u);
+
+  EXPECT_EQ(FindIndividual(t, " Cid "), 3);
+  EXPECT_EQ(FindIndividual(t, "e"), 4);  // the first containing it, ignoring case
+  EXPECT_EQ(FindIndividual(t, "zed"), 0);
+
+  if (std::system("command -v dot >/dev/null 2>&1") != 0) GTEST_SKIP() << "Graphviz is not installed";
+  const DiagramLayout dot = LayOutWithDot(t);
+  EXPECT_EQ(std::count(dot.placed.begin() + 1, dot.placed.end(), 1), 6);
+  ASSERT_EQ(dot.ranks.size(), 3u);  // by age, oldest on top
+  EXPECT_EQ(dot.rankAges, (IntegerArray{10, 5, 0}));
+  for (const auto& rank : dot.ranks)
+    for (size_t k = 1; k < rank.size(); ++k) EXPECT_LT(dot.x[rank[k - 1]] + 0.7, dot.x[rank[k]]);  // no overlap
+  EXPECT_THROW(LayOutWithDot(t, "/nonexistent/dot"), EInOutError);
 }
 
 }  // namespace
