@@ -47,14 +47,14 @@ void PedigreeDiagramView::Load(std::shared_ptr<const ResultTable> table) {
   table_ = std::move(table);
   full_.reset();
   usesDot_ = false;
-  if (table_) {
+  if (table_ && static_cast<int>(table_->rows.size()) - 1 <= kDotLayoutLimit) {
     try {
       full_ = std::make_shared<const DiagramLayout>(LayOutWithDot(*table_));
       usesDot_ = true;
-    } catch (const std::exception&) {  // no Graphviz: the generations by age
-      full_ = std::make_shared<const DiagramLayout>(LayOutPedigree(*table_));
+    } catch (const std::exception&) {  // no Graphviz: the generations by age below
     }
   }
+  if (table_ && !full_) full_ = std::make_shared<const DiagramLayout>(LayOutPedigree(*table_));
   layout_ = full_;
   focus_ = 0;
   selected_ = 0;

@@ -204,6 +204,10 @@ DiagramLayout LayOutFocus(const ResultTable& table, int record, int generations)
 // ranks, oldest on top, as the DOT file asks), x in units of one inch (a node
 // slot). Throws EInOutError when dot cannot be run or its output read.
 DiagramLayout LayOutWithDot(const ResultTable& table, const std::string& dot = "dot");
+// The most individuals the Results window lays out with dot: its time grows
+// fast (about 0.2 s for 500, 1.6 s for 1,000, 9 s for 2,000), so a larger
+// pedigree is drawn in generations (LayOutPedigree) and the focus view.
+inline constexpr int kDotLayoutLimit = 1000;
 // The record named text (trimmed): the exact name, else the first whose name
 // contains it ignoring case; 0 for none.
 int FindIndividual(const ResultTable& table, const std::string& text);
