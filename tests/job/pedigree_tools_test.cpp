@@ -2,6 +2,7 @@
 // pedigree and the exports, through the state commands the runner calls.
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "formats/formats.h"
 #include "job_fixture.h"
@@ -73,6 +74,30 @@ TEST_F(PedigreeTools, ExportsReadBackAndTheThreeColumnPedigreeConfirmsEveryLink)
   const StringArray lines = ExportDataLines(back.grid, back.layout, back.originalIds, back.locusNames);
   EXPECT_EQ(lines[4], "14,1,m,all,1,3,3,5");
   EXPECT_EQ(back.originalIds[2], "12");
+
+  // colony: no reader in Debian; its blocks read back by their counts.
+  ExportPedigree(state, "p.colony", "colony");
+  std::istringstream colony(File("p.colony"));
+  std::vector<std::string> colonyLines;
+  for (std::string l; std::getline(colony, l);) colonyLines.push_back(l);
+  auto lineWith = [&colonyLines](const std::string& comment) {
+    for (size_t k = 0; k < colonyLines.size(); ++k)
+      if (colonyLines[k].find(comment) != std::string::npos) return k;
+    return colonyLines.size();
+  };
+  const size_t offspring = lineWith("! number of offspring");
+  ASSERT_LT(offspring, colonyLines.size());
+  EXPECT_EQ(colonyLines[offspring], "6  ! number of offspring in the sample");
+  const size_t first = lineWith("! other typing error rates") + 1;
+  ASSERT_LT(first + 6, colonyLines.size());
+  EXPECT_EQ(colonyLines[first + 3], "14 1 3 3 5");  // every individual as offspring, its alleles
+  EXPECT_EQ(colonyLines[lineWith("! numbers of candidate males and females")].substr(0, 4), "3 3 ");
+  const PedigreeExport p = MakePedigreeExport(*state.results, state.results->relativeInputs->demographic.sexes);
+  int sires = 0;
+  for (int i = 1; i <= 6; ++i) sires += p.parents[i].parent2 > 0;
+  const size_t paternity = lineWith("! offspring with known paternity");
+  EXPECT_EQ(colonyLines[paternity].substr(0, colonyLines[paternity].find(' ')), IntToStr(sires));
+  EXPECT_NE(colonyLines[paternity + sires + 1].find("! offspring with known maternity"), std::string::npos);
 
   // plink-fam: plink reads it with a one-variant genotype file beside it.
   ExportPedigree(state, "p.fam", "plink-fam");
