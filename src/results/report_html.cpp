@@ -108,6 +108,10 @@ std::string SvgLinePlot(const std::string& title, const RealArray& x, const Real
   std::string points;
   for (size_t k = 0; k < n; k += step) points += Num(px(x[k])) + "," + Num(py(y[k])) + " ";
   out += "<polyline fill=\"none\" stroke=\"darkred\" stroke-width=\"1.2\" points=\"" + points + "\"/>";
+  // A short series shows its points too (a single one draws no line).
+  if (n <= 60)
+    for (size_t k = 0; k < n; ++k)
+      out += "<circle cx=\"" + Num(px(x[k])) + "\" cy=\"" + Num(py(y[k])) + "\" r=\"3\" fill=\"darkred\"/>";
   out += "<text x=\"" + Num(kLeft) + "\" y=\"" + Num(kHeight - kBottom + 12) + "\" font-size=\"10\">" +
          FloatToStr(std::round(xMin * 1000) / 1000) + "</text><text x=\"" + Num(kWidth - kRight) + "\" y=\"" +
          Num(kHeight - kBottom + 12) + "\" text-anchor=\"end\" font-size=\"10\">" +
