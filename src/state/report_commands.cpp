@@ -72,11 +72,27 @@ std::string DataSection(const AppState& state, const ResultTable& t) {
   return Section("data", "Data summary and checks", body);
 }
 
-// ---- marker statistics -----------------------------------------------------------
-// The per-locus statistics come from the marker statistics of the core once
-// they are part of the build; until then the section says so.
-std::string MarkerSection() {
-  return Section("markers", "Marker statistics", Para("Marker statistics are not part of this build."));
+// ---- marker statistics ------------------------------------------------------------
+// The data table's marker statistics and, after the job, the mismatches of its
+// confident assignments per locus with the loci that stand out, as the
+// marker-statistics command computes them.
+std::string MarkerSection(const AppState& state) {
+  MarkerReport report;
+  try {
+    report = ComputeMarkerReport(state);
+  } catch (const std::exception& e) {
+    return Section("markers", "Marker statistics", Para(std::string("No marker statistics: ") + e.what()));
+  }
+  const std::vector<StringArray> rows =
+      MarkerStatisticsRows(report.table, report.mismatches ? &*report.mismatches : nullptr);
+  const StringArray header = MarkerStatisticsHeader();
+  std::string body = Para(report.summary) + HtmlTable({header.begin(), header.end()}, {rows.begin(), rows.end()});
+  if (report.mismatches) {
+    const StringArray flagged = LocusMismatchWarnings(*report.mismatches, state.locusNames);
+    body += flagged.empty() ? Para("No locus stands out among the mismatches of the confident assignments.")
+                            : Para(flagged.front());
+  }
+  return Section("markers", "Marker statistics", body);
 }
 // ------------------------------------------------------------------------------------
 
@@ -199,8 +215,8 @@ std::string JobReportHtml(AppState& state) {
   html += "<h1>Job report: " + HtmlEscape(t.jobName) + "</h1>" +
           Para(std::string("Tavolin ") + ProgramVersion() + ", " +
                (t.chain ? "Metropolis chain" : "independent samples") + ", " + IntToStr(t.samples) + " samples.");
-  html += SettingsSection(state) + DataSection(state, t) + MarkerSection() + StudySection(state) + PedigreeSection(t) +
-          PlotsSection(state, t) + RelativesSection(state, t) + ChainSection(state);
+  html += SettingsSection(state) + DataSection(state, t) + MarkerSection(state) + StudySection(state) +
+          PedigreeSection(t) + PlotsSection(state, t) + RelativesSection(state, t) + ChainSection(state);
   return html + "</body></html>\n";
 }
 

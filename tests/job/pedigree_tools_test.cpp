@@ -117,9 +117,10 @@ TEST_F(PedigreeTools, ReportHoldsEverySectionWithItsTextEscaped) {
   CompareWithPedigree(state, "");
   EXPECT_EQ(SaveReport(state, ""), "JOBNAME_report.html");
   const std::string html = File("JOBNAME_report.html");
-  for (const char* part : {"<!DOCTYPE html>", "id=\"settings\"", "id=\"data\"", "id=\"markers\"", "id=\"study\"",
-                           "id=\"pedigree\"", "id=\"plots\"", "id=\"relatives\"", "id=\"chains\"",
-                           "Comparison with the known pedigree", "&lt;b&gt;one&lt;/b&gt;", "two &amp; co"})
+  for (const char* part :
+       {"<!DOCTYPE html>", "id=\"settings\"", "id=\"data\"", "id=\"markers\"", "id=\"study\"", "id=\"pedigree\"",
+        "id=\"plots\"", "id=\"relatives\"", "id=\"chains\"", "Comparison with the known pedigree",
+        "<th>expected heterozygosity</th>", "&lt;b&gt;one&lt;/b&gt;", "two &amp; co"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
   EXPECT_EQ(html.find("<b>one"), std::string::npos);
   EXPECT_EQ(html.find("http"), html.find("http://www.w3.org/2000/svg"));  // no other address: nothing fetched
