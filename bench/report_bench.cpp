@@ -6,10 +6,8 @@
 
 #include <filesystem>
 
-#include "bench_population.h"
-#include "core/text.h"
+#include "bench_state.h"
 #include "path_front_end.h"
-#include "state/state.h"
 
 namespace {
 
@@ -18,35 +16,7 @@ void BM_SaveReport2000(benchmark::State& bench) {
   std::filesystem::create_directories(dir);
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  tav::AppState state;
-  tav::StartUp(state);
-  tav::DemographicObj demographic;
-  tav::UniformGenerator g{2024};
-  const int n = 2000;
-  const tav::PedigreeType pedigree = tav::bench::MakeCohortPedigree(n, 8, demographic, g);
-  state.data.Resize(6, n + 1);
-  for (int i = 1; i <= n; ++i) {
-    state.data.SetCell(1, i, tav::IntToStr(demographic.ids[i]));
-    state.data.SetCell(2, i, tav::IntToStr(pedigree[i].parent1));
-    state.data.SetCell(3, i, tav::IntToStr(pedigree[i].parent2));
-    state.data.SetCell(4, i, tav::IntToStr(demographic.ages[i]));
-    state.data.SetCell(5, i, demographic.sexes[i] == 2 ? "m" : "f");
-  }
-  state.layout.recordCount = tav::IntToStr(n);
-  state.layout.usePedigree = true;
-  state.layout.pedigreeColumn = "2";
-  state.layout.useAge = true;
-  state.layout.ageColumn = "4";
-  state.layout.useSex = true;
-  state.layout.sexColumn = "5";
-  state.frequencyLayout.syntheticLoci = "10";
-  state.frequencyLayout.syntheticDistribution = tav::SyntheticDistribution::Zipf;
-  tav::AddSyntheticFrequencies(state);
-  tav::SimulateGeneticData(state);
-  state.job.inference = tav::InferenceType::SingleEstimate;
-  state.job.ageDifferenceMax = tav::IntToStr(tav::bench::kOldestParent);
-  state.job.useSexData = true;
-  tav::SuggestErrorTolerance(state);
+  tav::AppState state = tav::bench::SimulatedJobState(2000, 10);
   tav::bench::PathFrontEnd frontEnd("");
   tav::Button1Click(state, frontEnd);
   size_t bytes = 0;
