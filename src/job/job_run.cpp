@@ -242,10 +242,9 @@ void ReadPanelInputs(JobRun& r) {
   r.raw = dna_type{};
 }
 
-// The readers of the recoded genotypes that still take allele rows (the
-// Markov chain's code lengths; the candidate lists and their checks until
-// they read the packed matrix) get its rows beside it, as far as memory
-// allows. Once given, the rows stay.
+// The reader of the recoded genotypes that still takes allele rows (the
+// Markov chain's code lengths) gets a packed matrix's rows beside it, as far
+// as memory allows; the candidate lists read the packed matrix.
 void GiveRowsToRowReaders(JobRun& r) {
   if (!r.recoded.IsPacked() || !r.recoded.genotypes.empty()) return;
   CheckPanelMemory(
@@ -261,7 +260,6 @@ void ReadJobInputs(JobRun& r) {
   if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
   if (r.context.panel) {
     ReadPanelInputs(r);
-    GiveRowsToRowReaders(r);  // the candidate lists, until they read packed genotypes
     return;
   }
   if (r.job().frequencySource == FrequencySource::EstimateFromData)
