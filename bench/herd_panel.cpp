@@ -30,8 +30,10 @@ int main(int argc, char** argv) {
   for (int i = size; i < n; ++i) {
     const int back = 1 + static_cast<int>(rng() % std::min(3, cohort[i]));
     const int base = (cohort[i] - back) * size;
-    do dam[i] = base + static_cast<int>(rng() % size); while (sex[dam[i]] != 2);
-    do sire[i] = base + static_cast<int>(rng() % size); while (sex[sire[i]] != 1);
+    do dam[i] = base + static_cast<int>(rng() % size);
+    while (sex[dam[i]] != 2);
+    do sire[i] = base + static_cast<int>(rng() % size);
+    while (sex[sire[i]] != 1);
   }
   std::vector<double> freq(loci);
   for (double& p : freq) p = 0.1 + 0.8 * unit(rng);
