@@ -75,7 +75,7 @@ same=yes
 for f in "$OUT"/run/one/H_*; do cmp -s "$f" "$OUT/run/split/$(basename "$f")" || same=no; done
 echo "result files identical to one process: $same"
 # Pairs inside the window (1..3 years older) times 64-SNP words, over the screen's time.
-pairs=$(awk -F, 'NR > 1 { y[$3]++ } END { for (a in y) for (d = 1; d <= 3; d++) p += y[a] * y[a - d]; print p }' "$data.samples.csv")
+pairs=$(awk -F, 'NR > 1 { y[$3]++ } END { for (a in y) for (d = 1; d <= 3; d++) p += y[a] * y[a - d]; printf "%.0f", p }' "$data.samples.csv")
 words=$(( (LOCI + 63) / 64 ))
 echo "screen: $pairs pairs x $words words in $(echo "$t_lists - $t_import" | bc) s:" \
      "$(echo "$pairs * $words / ($t_lists - $t_import)" | bc) pair-words/s on $ALL CPUs"
