@@ -242,6 +242,9 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"build-lists",
        {1, 3, "build-lists PATH [--offspring A..B]",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) { BuildListsCommand(s, a, f); }, false}},
+      {"save-genotypes",
+       {1, 1, "save-genotypes PATH",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) { SaveGenotypesFile(s, f, a[0]); }, false}},
       {"merge-lists",
        {2, 1 << 20, "merge-lists OUT PATH...",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
@@ -330,6 +333,8 @@ const char* CommandMeaning(const std::string& name) {
       {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"build-lists", "the candidate lists of the current job for offspring A..B into a list file (a split screen)"},
+      {"save-genotypes",
+       "write the imported SNP panel as a genotype store file, which import-data opens memory-mapped"},
       {"merge-lists", "join the list files of offspring ranges into OUT; go --lists OUT runs the job on them"},
       {"merge-study", "join replicate ranges of one study into OUT"},
       {"marker-statistics",
@@ -506,9 +511,9 @@ std::string BatchHelp() {
        "assignments of probability 0.95 or more stands out (binomial test, Bonferroni).\n"
        "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
        "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
-       "  --format auto|delimited|franz|genepop|vcf|plink|raw\n"
+       "  --format auto|delimited|franz|genepop|vcf|plink|raw|store\n"
        "                                          the file's format (default: detected; .vcf, .vcf.gz and .bcf\n"
-       "                                          are vcf, .bed and .ped plink, .raw raw)\n"
+       "                                          are vcf, .bed and .ped plink, .raw raw, .tgs store)\n"
        "  --delimiter comma|semicolon|tab|blanks  the delimiter of delimited text (default: detected)\n"
        "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
        "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "candidates/candidates.h"
+#include "core/digest.h"
 #include "core/packed_genotypes.h"
 #include "core/text.h"
 
@@ -17,26 +18,8 @@ constexpr char kMagic[8] = {'T', 'A', 'V', 'L', 'I', 'S', 'T', '\0'};
 constexpr uint32_t kVersion = 1;
 constexpr uint32_t kHeaderBytes = 80;
 
-// A 64-bit digest of bytes, eight at a time (the tail padded with zeros).
-struct Digest {
-  uint64_t h = 0x9e3779b97f4a7c15ull;
-  void AddWord(uint64_t w) {
-    h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-  }
-  void AddBytes(const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    size_t k = 0;
-    for (; k + 8 <= size; k += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + k, 8);
-      AddWord(w);
-    }
-    uint64_t tail = 0;
-    std::memcpy(&tail, p + k, size - k);
-    AddWord(tail ^ (static_cast<uint64_t>(size) << 56));
-  }
+// The digest with the vectors and reals the fingerprints take.
+struct Digest : WordDigest {
   template <class T>
   void Add(const std::vector<T>& values) {
     static_assert(std::is_trivially_copyable_v<T>);

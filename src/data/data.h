@@ -157,6 +157,9 @@ class GenotypeStore {
   // individuals x loci, every genotype missing. Throws EInvalidInt naming the
   // size when the packed matrix does not fit in the memory this process may take.
   GenotypeStore(int32_t individuals, std::vector<PanelLocus> loci);
+  // Two-allele loci over packed genotypes already filled (such as a view of
+  // a mapped store file); packed must hold loci.size() loci.
+  GenotypeStore(std::vector<PanelLocus> loci, PackedGenotypes packed);
 
   int32_t Individuals() const { return packed_.Individuals(); }
   int32_t Loci() const { return static_cast<int32_t>(loci_.size()); }

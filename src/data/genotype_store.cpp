@@ -28,6 +28,9 @@ GenotypeStore::GenotypeStore(int32_t individuals, std::vector<PanelLocus> loci)
   packed_ = PackedGenotypes(individuals, static_cast<int32_t>(loci_.size()));
 }
 
+GenotypeStore::GenotypeStore(std::vector<PanelLocus> loci, PackedGenotypes packed)
+    : loci_(std::move(loci)), packed_(std::move(packed)), multiRow_(loci_.size(), -1) {}
+
 IntPair GenotypeStore::Alleles(int32_t i, int32_t l) const {
   const int32_t row = multiRow_[static_cast<size_t>(l - 1)];
   if (row < 0) {

@@ -114,7 +114,8 @@ const std::vector<ImportFormatName>& ImportFormatNames() {
                                                       {ImportFormat::Genepop, "genepop", "Genepop"},
                                                       {ImportFormat::Vcf, "vcf", "VCF"},
                                                       {ImportFormat::Plink, "plink", "PLINK"},
-                                                      {ImportFormat::Raw, "raw", "0/1/2 matrix"}};
+                                                      {ImportFormat::Raw, "raw", "0/1/2 matrix"},
+                                                      {ImportFormat::Store, "store", "genotype store"}};
   return names;
 }
 

@@ -47,7 +47,7 @@ std::vector<std::pair<ColumnRole, std::vector<std::string>>> ColumnRoleTable();
 // ---- import -------------------------------------------------------------------
 // Vcf: VCF or BCF (read through htslib); Plink: PLINK 1 .bed/.bim/.fam or
 // .ped/.map; Raw: PLINK .raw, or a 0/1/2 matrix with an ID column.
-enum class ImportFormat { Auto, Delimited, Franz, Genepop, Vcf, Plink, Raw };
+enum class ImportFormat { Auto, Delimited, Franz, Genepop, Vcf, Plink, Raw, Store };
 
 // The one table of format names: each format's name in scripts (--format)
 // and the name a table read in it shows (a delimited table adds its
@@ -153,6 +153,11 @@ void WritePanelExport(TextFileWriter& out, const TextGrid& grid, const DataLayou
 // The data table file of a panel, line by line: each row's cells as
 // DataGridLine writes them, then the allele codes of every locus.
 void WritePanelDataFile(TextFileWriter& out, const TextGrid& grid, const GenotypeStore& panel);
+// The packed genotypes of a two-allele panel with its sample IDs (ids, one a
+// sample) and locus table as a genotype store file (layout in
+// docs/scaling.md), which import-data opens memory-mapped. Throws EInvalidInt
+// for a panel with loci of more alleles, EInOutError naming the file.
+void WriteGenotypeStoreFile(const std::string& path, const StringArray& ids, const GenotypeStore& store);
 
 // ---- a known pedigree -----------------------------------------------------------
 // One row of a known pedigree file: the cells of its ID, dam and sire columns

@@ -15,6 +15,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 formats::PanelSource ReadPanel(const std::string& path, ImportFormat format, const ImportOptions& options) {
   if (format == ImportFormat::Vcf) return formats::ReadVcfPanel(path, options.threads);
+  if (format == ImportFormat::Store) return formats::ReadStorePanel(path);
   if (format == ImportFormat::Plink)
     return EndsWith(path, ".ped") ? formats::ReadPedPanel(path) : formats::ReadBedPanel(path);
   return EndsWith(path, ".raw") ? formats::ReadRawPanel(path) : formats::ReadMatrixPanel(path, options);
@@ -121,7 +122,8 @@ std::string JoinSheet(formats::PanelSource& source, const std::string& sheetPath
 }  // namespace
 
 bool IsPanelFormat(ImportFormat format) {
-  return format == ImportFormat::Vcf || format == ImportFormat::Plink || format == ImportFormat::Raw;
+  return format == ImportFormat::Vcf || format == ImportFormat::Plink || format == ImportFormat::Raw ||
+         format == ImportFormat::Store;
 }
 
 ImportFormat PanelFormatOf(const std::string& path, const ImportOptions& options) {
@@ -130,6 +132,7 @@ ImportFormat PanelFormatOf(const std::string& path, const ImportOptions& options
     return ImportFormat::Vcf;
   if (EndsWith(path, ".bed") || EndsWith(path, ".ped")) return ImportFormat::Plink;
   if (EndsWith(path, ".raw")) return ImportFormat::Raw;
+  if (EndsWith(path, ".tgs")) return ImportFormat::Store;
   return ImportFormat::Auto;
 }
 

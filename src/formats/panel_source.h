@@ -27,6 +27,10 @@ PanelSource ReadVcfPanel(const std::string& path, int threads);
 PanelSource ReadBedPanel(const std::string& path);
 PanelSource ReadPedPanel(const std::string& path);
 PanelSource ReadRawPanel(const std::string& path);
+// A genotype store file (save-genotypes), its genotypes a read-only mapping
+// of the file; throws EInvalidInt naming the file for one truncated, damaged
+// or of another version.
+PanelSource ReadStorePanel(const std::string& path);
 PanelSource ReadMatrixPanel(const std::string& path, const ImportOptions& options);
 
 // Fills the store of SOURCE from locus-major packed words gathered while

@@ -90,6 +90,19 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
   });
 }
 
+void SaveGenotypesFile(AppState& state, FrontEnd& frontEnd, const std::string& path) {
+  if (!state.panel) throw EInvalidInt("save-genotypes: no SNP panel is loaded (import a VCF, BCF or PLINK file first)");
+  const GenotypeStore& panel = *state.panel;
+  StringArray ids;
+  for (int i = 1; i <= panel.Individuals(); ++i)
+    ids.push_back(static_cast<size_t>(i) < state.originalIds.size() ? state.originalIds[static_cast<size_t>(i)]
+                                                                    : IntToStr(i));
+  WriteGenotypeStoreFile(path, ids, panel);
+  state.wroteFiles.push_back(FullPath(path));
+  frontEnd.ShowStatus("Genotype store of " + IntToStr(panel.Individuals()) + " samples at " + IntToStr(panel.Loci()) +
+                      " SNPs");
+}
+
 void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
   std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Export Data", "csv");
   if (!chosen) return;

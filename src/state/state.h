@@ -274,6 +274,10 @@ namespace tav {
 // every layout field, the original IDs, the memo lines of the conversions and
 // the relabelled header. A failure leaves the data table as it was.
 void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& options);
+// "save-genotypes PATH": the imported SNP panel's packed genotypes, sample
+// names and loci as a genotype store file (PATH in wroteFiles), which
+// import-data opens memory-mapped. Throws EInvalidInt without a panel.
+void SaveGenotypesFile(AppState& state, FrontEnd& frontEnd, const std::string& path);
 // "Export Data": the save dialog (title "Export Data", extension "csv"), the
 // table as CSV with a header and the original names.
 void ExportDataFile(AppState& state, FrontEnd& frontEnd);
