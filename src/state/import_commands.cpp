@@ -18,14 +18,7 @@ namespace {
 void FilterImportedPanel(ImportedData& imported, const ImportOptions::SnpFilter& filter, int threads) {
   if (!filter.Any()) return;
   const GenotypeStore& panel = *imported.panel;
-  dna_type genotypes;
-  if (panel.HasMultiAllelic()) {
-    genotypes = ReadPanelGenotypes(panel);
-  } else {
-    genotypes.individuals = panel.Individuals();
-    genotypes.loci = panel.Loci();
-    genotypes.packed = std::make_shared<PackedGenotypes>(panel.Packed());
-  }
+  dna_type genotypes = PanelGenotypes(imported.panel);
   const SnpSelection selection = SelectSnps(genotypes, imported.layout.useMissingAlleleCode ? 0 : -1, filter, threads);
   genotypes = dna_type{};
   // The grid has no genotype columns: its rows are selected with no locus.
