@@ -43,6 +43,7 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   results_ = new ResultsForm([this](const std::string& title, const std::string& extension) {
     return dialogs_.saveFile(this, title, extension);
   });
+  results_->SetCommands([this](const Command& command, FileKind kind) { RunCommand(command, kind); }, &state_);
   study_ = new StudyForm;
   for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);

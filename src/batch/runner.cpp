@@ -176,6 +176,13 @@ void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::
   out << table->Cell(col, row) << "\n" << std::flush;
 }
 
+// export-pedigree FILE --format F, the flag before or after the file.
+void ExportPedigreeCommand(AppState& s, const std::vector<std::string>& a) {
+  if (a[0] == "--format") ExportPedigree(s, a[2], a[1]);
+  else if (a[1] == "--format") ExportPedigree(s, a[0], a[2]);
+  else throw ScriptRefusal("usage: export-pedigree FILE --format plink-fam|three-column|colony|franz");
+}
+
 // Every command of a script, in the order of --help: the settings and cell
 // commands first, then the others by name.
 const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
@@ -204,6 +211,15 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
         false}},
       {"export-data",
        {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
+      {"compare-pedigree",
+       {0, 1, "compare-pedigree [FILE]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          f.ShowStatus(CompareWithPedigree(s, a.empty() ? "" : a[0]));
+        },
+        false}},
+      {"export-pedigree",
+       {3, 3, "export-pedigree FILE --format plink-fam|three-column|colony|franz",
+        [](AppState& s, Args a, FrontEnd&, std::ostream&) { ExportPedigreeCommand(s, a); }, false}},
       {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
       {"import-data",
        {1, 99,
@@ -238,6 +254,12 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
        {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
       {"save-results",
        {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
+      {"save-report",
+       {0, 1, "save-report [PATH]",
+        [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveReport(s, a.empty() ? "" : a[0]); }, false}},
+      {"save-relatives",
+       {0, 1, "save-relatives [PATH]",
+        [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveRelatives(s, a.empty() ? "" : a[0]); }, false}},
       {"siblings",
        {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
       {"simulate",
@@ -267,6 +289,11 @@ const char* CommandMeaning(const std::string& name) {
       {"save-data", "save the data table (\".dat\" added to a name without extension)"},
       {"save-memo", "save the memo (\".txt\" added to a name without extension)"},
       {"save-results", "copy the latest job's result tables into DIR (created when missing)"},
+      {"compare-pedigree",
+       "compare the latest job's pedigree with FILE (ID, dam, sire) or the data's pedigree columns"},
+      {"export-pedigree", "write the latest job's assigned pedigree by ID for another program"},
+      {"save-report", "write the latest job's report, one HTML file (default JOBNAME_report.html)"},
+      {"save-relatives", "write the latest job's relationship likelihoods to PATH (default JOBNAME_relatives.csv)"},
       {"cd", "change the current directory, where result files go"},
       {"import-data",
        "read delimited text with a header, FRANz input, Genepop, VCF/BCF or PLINK files into the data table"},

@@ -154,6 +154,18 @@ void WritePanelExport(TextFileWriter& out, const TextGrid& grid, const DataLayou
 // DataGridLine writes them, then the allele codes of every locus.
 void WritePanelDataFile(TextFileWriter& out, const TextGrid& grid, const GenotypeStore& panel);
 
+// ---- a known pedigree -----------------------------------------------------------
+// One row of a known pedigree file: the cells of its ID, dam and sire columns
+// (missing codes as empty) and the file's line.
+struct PedigreeFileRow {
+  std::string id, dam, sire;
+  int line = 0;
+};
+// Reads delimited text with a header whose ID, dam and sire columns are found
+// by their names as an import finds them. Throws EInvalidInt naming the file
+// (and line) when a column is missing or a row has no ID.
+std::vector<PedigreeFileRow> ReadPedigreeFile(const std::string& path);
+
 // ---- checks before a job --------------------------------------------------------
 // Every problem found, one text each naming its record, column or locus. The
 // frequency table is checked when FREQUENCIES is given (the job reads it).
