@@ -68,6 +68,7 @@ struct SourceTable {
   std::vector<ColumnRole> roles;
   char alleleSeparator = 0;  // FRANz: the separator of one-column genotypes; 0 any of / - |
   StringArray locusNames;    // FRANz and Genepop: the loci's names
+  StringArray warnings;      // what the reader mended (a byte order mark inside the file), for the front end
 
   std::string FormatName() const;  // "delimited text (comma)", "FRANz input", "Genepop"
 };

@@ -18,6 +18,7 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
   WithDirectoryRefresh(state, [&](bool& opened) {
     opened = true;
     SourceTable table = ReadSourceTable(*path, chosen);
+    for (const std::string& w : table.warnings) frontEnd.ShowStatus("Warning: " + w);
     std::optional<ImportedData> converted;
     if (!frontEnd.ReviewImport(table, chosen, converted)) return;
     ImportedData imported = converted ? std::move(*converted) : ConvertSourceTable(std::move(table), chosen);
