@@ -401,7 +401,8 @@ std::string BatchHelp() {
        "  1  a command failed (standard error says which line)\n"
        "  2  the script could not be read, or the arguments are wrong\n"
        "  130, 143  SIGINT or SIGTERM stopped the running job at a sample boundary (files consistent,\n"
-       "            one memo line) and the rest of the script was not run; a second signal ends at once\n\n"
+       "            one memo line) and the rest of the script was not run; a second signal\n"
+       "            does the same, a third ends at once; a command blocked opening a named pipe ends\n\n"
        "commands:\n";
   for (const auto& [name, command] : Commands()) {
     if (command.help) {
