@@ -111,6 +111,16 @@ StringArray ExportDataLines(const TextGrid& grid, const DataLayout& layout, cons
 // frequency table is checked when FREQUENCIES is given (the job reads it).
 StringArray CheckData(const TextGrid& data, const DataLayout& layout, const TextGrid* frequencies,
                       const FrequencyLayout* frequencyLayout, const StringArray& originalIds);
+// The job's settings the pedigree checks read, as the windows hold them.
+struct PedigreeCheckSettings {
+  bool useSexData = false;  // "Use available sex data"
+  std::string ageDifferenceMin = "1", ageDifferenceMax = "1";
+};
+// The reference pedigree and the age window against the data: a dam recorded
+// as male or a sire as female (with the sex rule on), cycles of parent links,
+// and an age window admitting fewer than a tenth of the offspring-parent pairs
+// the ages allow, with the window the data suggest. Changes nothing.
+StringArray CheckPedigreeAndAges(const TextGrid& data, const DataLayout& layout, const PedigreeCheckSettings& settings);
 
 // ---- frequency table from estimates ----------------------------------------------
 // Writes the frequencies and labels of loci 1..L into the emptied grid in the

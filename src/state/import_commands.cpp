@@ -47,8 +47,11 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
 
 StringArray CheckDataTable(const AppState& state) {
   const bool fromTable = state.job.frequencySource == FrequencySource::FrequencyTable;
-  return CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
-                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  StringArray warnings = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
+                                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  const PedigreeCheckSettings settings{state.job.useSexData, state.job.ageDifferenceMin, state.job.ageDifferenceMax};
+  for (std::string& w : CheckPedigreeAndAges(state.data, state.layout, settings)) warnings.push_back(std::move(w));
+  return warnings;
 }
 
 void EstimateFrequencies(AppState& state) {
