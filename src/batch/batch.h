@@ -81,7 +81,7 @@ class BatchRunner {
   void Fail(const std::string& message, const std::string& cause = {});
   int Interrupted(int lineNumber);  // says so; returns 128 + the signal
   // The checks of the data as Warning lines; false when they end the script.
-  bool WarnAboutData();
+  bool WarnAboutData(const std::string& command);
   // "Wrote PATH" on standard error for each file the command added.
   void ReportWrittenFiles();
 

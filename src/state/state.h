@@ -167,6 +167,9 @@ const SettingHelp* FindSettingHelp(std::string_view key);
 // "Meaning. Unit: U. Values: R." (parts without text left out): the tooltip
 // of the windows and the line of --help.
 std::string SettingHelpText(const SettingHelp& help);
+// For a numeric setting whose VALUE is not a number of the row's range (a
+// whole number, a number): a warning naming the key and the value; else empty.
+std::string MalformedSettingValue(const SettingHelp& help, const std::string& value);
 
 // ---- progress as the front ends show it --------------------------------------
 // "12 s", "3 min 05 s", "2 h 10 min"; empty for a negative or unknown time.
