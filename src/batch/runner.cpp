@@ -118,13 +118,9 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {
-      const std::map<std::string, ImportFormat> formats = {{"auto", ImportFormat::Auto},
-                                                           {"delimited", ImportFormat::Delimited},
-                                                           {"franz", ImportFormat::Franz},
-                                                           {"genepop", ImportFormat::Genepop}};
-      auto it = formats.find(value);
-      if (it == formats.end()) throw ScriptRefusal("import-data: unknown format '" + value + "'");
-      options.format = it->second;
+      const std::optional<ImportFormat> format = ParseImportFormat(value);
+      if (!format) throw ScriptRefusal("import-data: unknown format '" + value + "'");
+      options.format = *format;
     } else if (option == "--delimiter") {
       const std::optional<char> d = ParseDelimiter(value);
       if (!d) throw ScriptRefusal("import-data: unknown delimiter '" + value + "'");
