@@ -150,7 +150,10 @@ class RadioGroup : public QGroupBox {
 class TextGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  TextGridModel(const TextGrid& grid, QObject* parent = nullptr);
+  // SHOWN, when given, gives the text of data cell (col, row) in place of the
+  // cell itself (the imported name of an ID); the tooltip then holds the cell.
+  using ShownCell = std::function<std::string(int col, int row)>;
+  TextGridModel(const TextGrid& grid, QObject* parent = nullptr, ShownCell shown = {});
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -160,6 +163,7 @@ class TextGridModel : public QAbstractTableModel {
 
  private:
   const TextGrid& grid_;
+  ShownCell shown_;
 };
 // The table view of a grid (object name NAME): fixed header row and label
 // column, not editable.
@@ -426,6 +430,12 @@ class TForm1 : public QMainWindow {
   // then every window redraws from the state. An open dialog of the command
   // offers files of OPENKIND.
   void RunCommand(const Command& command, FileKind openKind = FileKind::DataTable);
+  // "Import Data" (menu and button): after an import the data window comes to
+  // the front (maximised when the window in front was), showing the table.
+  void ImportData();
+  // The first show: at the geometry of the last run when one was saved, else
+  // maximised on its screen.
+  void ShowAtStart();
   // Button1 of ControlForm: refused while a job runs; asks first when Check
   // Data finds a problem ("Run anyway") and when the job would replace the
   // result files of an earlier job of its name ("Replace").

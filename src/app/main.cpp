@@ -42,6 +42,6 @@ int main(int argc, char** argv) {
   app.setProperty("helpFile", "/usr/share/doc/tavolin/Tavolin.hlp");
   tav::AppState state;
   tav::TForm1 form1(state);
-  form1.show();
+  form1.ShowAtStart();
   return app.exec();
 }

@@ -236,6 +236,10 @@ void ClearStopRequest(AppState& state);
 void StartUp(AppState& state);
 // Puts the process's current directory into the "Current Directory" field.
 void RefreshCurrentDirectory(AppState& state);
+// The text the data window shows for data cell (COL, ROW): in the ID column of
+// an imported table (the "ID" box ticked) the individual's imported name in
+// place of its record number; elsewhere the cell.
+std::string DataCellShown(const AppState& state, int col, int row);
 // Makes folder the process's current directory (where result files go) and
 // refreshes the field; throws EInOutError naming the folder when it cannot.
 void ChangeCurrentDirectory(AppState& state, const std::string& folder);
