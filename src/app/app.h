@@ -262,7 +262,8 @@ class ResultsTableModel : public QAbstractTableModel {
 
  private:
   std::shared_ptr<const ResultTable> table_;
-  QStringList header_;
+  QStringList header_;           // in words
+  QStringList names_;            // the CSV column names
   std::vector<QString> cells_;   // row-major
   std::vector<double> numbers_;  // row-major, NaN when not a number
   std::vector<uint8_t> frequencyColumn_;

@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -308,6 +309,16 @@ void ResultsForm::Load(std::shared_ptr<const ResultTable> table, const std::stri
   table_ = std::move(table);
   setWindowTitle(table_ ? QString("Results - %1").arg(QString::fromStdString(table_->jobName)) : QString("Results"));
   model_->Load(table_);
+  // Each header whole: a column at least as wide as its words (the cells stay
+  // at the default width below it; sizing by every cell would read them all).
+  if (auto* view = findChild<QTableView*>("ResultsTable")) {
+    QHeaderView* header = view->horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      const QString words = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      header->resizeSection(
+          c, std::max(header->defaultSectionSize(), header->fontMetrics().horizontalAdvance(words) + 24));
+    }
+  }
   diagram_->Load(table_);
   LoadPlots(directory);
   // Without a table the page says why, and nothing offers to zoom or export.

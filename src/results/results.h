@@ -141,6 +141,9 @@ void AddExtraColumns(ResultTable& table, const std::vector<ExtraColumn>& extras)
 // table's own columns, its added columns, then extras.
 std::vector<std::string> PedigreeTableHeader(const ResultTable& table, const std::vector<ExtraColumn>& extras = {});
 std::vector<std::string> PedigreeTableRow(const ResultTable& table, int i, const std::vector<ExtraColumn>& extras = {});
+// A CSV column name in words for a window's header: "pair_frequency" "Pair
+// frequency", "second_parent1" "Second parent 1", "lod" "LOD".
+std::string ColumnInWords(const std::string& csvName);
 
 // The job's tables, each written whole to a temporary file beside path and
 // renamed over path only when complete (a failure leaves no partial table;

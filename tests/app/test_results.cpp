@@ -1,5 +1,6 @@
 #include <QAbstractItemModel>
 #include <QChartView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -54,10 +55,17 @@ TEST_F(Results, OpenAfterAJobWithTheTableSortedAndFiltered) {
       << form1_->statusBar()->currentMessage().toStdString();
   QAbstractItemModel* m = TableModel();
   ASSERT_EQ(m->rowCount(), 300);
-  EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "dam");  // sexes used
+  // Headers in words, the CSV's column name as their tooltip, each shown whole.
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Dam");  // sexes used
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), "dam in the CSV file");
+  auto* view = Find<QTableView>(Form(), "ResultsTable");
+  for (int c = 0; c < m->columnCount(); ++c)
+    EXPECT_GE(view->horizontalHeader()->sectionSize(c),
+              view->horizontalHeader()->fontMetrics().horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()))
+        << c;
   EXPECT_EQ(m->index(0, 0).data().toString(), "1001");
   // Sorting by the pair frequency puts the least sure individual first.
-  const int f = ColumnOf("pair_frequency");
+  const int f = ColumnOf("Pair frequency");
   ASSERT_GE(f, 0);
   m->sort(f, Qt::AscendingOrder);
   double previous = -1;

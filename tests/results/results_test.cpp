@@ -234,5 +234,19 @@ TEST(ReadScoreTrace, ChainSamplesFromTheBurnInAndTheOptimalApart) {
   std::remove(path.c_str());
 }
 
+TEST(ColumnInWords, HeadersOfTheWindows) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"individual", "Individual"},
+      {"parent1", "Parent 1"},
+      {"pair_frequency", "Pair frequency"},
+      {"second_parent2", "Second parent 2"},
+      {"parent1_mismatches", "Parent 1 mismatches"},
+      {"lod", "LOD"},
+      {"own_ancestor", "Own ancestor"},
+      {"", ""},
+  };
+  for (const auto& [name, words] : cases) EXPECT_EQ(ColumnInWords(name), words) << name;
+}
+
 }  // namespace
 }  // namespace tav
