@@ -27,6 +27,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QChart;
 class QChartView;
+class QValueAxis;
 class QTableWidget;
 class QTableView;
 class QTextBrowser;
@@ -315,6 +316,8 @@ class PedigreeDiagramView : public QWidget {
 };
 
 // Plots of a study and of several chains, from the core's numbers.
+// Ticks of AXIS at TICKS (its range too when WIDEN), labels with their decimals.
+void SetRoundTicks(QValueAxis* axis, const AxisTicks& ticks, bool widen);
 QChart* AccuracyChart(const std::vector<ReplicateScore>& replicates);      // exactly right, recall, precision
 QChart* CalibrationChart(const std::vector<ReplicateScore>& replicates);   // fraction right, diagonal, counts
 QChart* ChainTracesChart(const ChainDiagnostics& diagnostics);             // one score line per chain

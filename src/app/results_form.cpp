@@ -103,10 +103,7 @@ QChart* BarChart(const QString& title, const QStringList& categories, const Inte
   auto* y = new QValueAxis;
   int most = 1;
   for (size_t k = first; k < counts.size(); ++k) most = std::max(most, static_cast<int>(counts[k]));
-  y->setRange(0, most);
-  if (most <= 5) y->setTickCount(most + 1);  // whole numbers only
-  else y->applyNiceNumbers();
-  y->setLabelFormat("%d");
+  SetRoundTicks(y, RoundTicks(0, most, 5, true), true);
   y->setTitleText("individuals");
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
@@ -124,7 +121,10 @@ QChart* FrequencyChart(const ResultTable& t) {
 
 QChart* MismatchChart(const ResultTable& t) {
   QStringList labels;
-  for (int l = 1; l <= Count(t.locusMismatches); ++l) labels << QString::number(l);
+  // The loci by the names the data gave them, else by number.
+  const bool named = Count(t.locusNames) == Count(t.locusMismatches);
+  for (int l = 1; l <= Count(t.locusMismatches); ++l)
+    labels << (named ? QString::fromStdString(t.locusNames[static_cast<size_t>(l)]) : QString::number(l));
   return BarChart("Mismatches per locus (assigned parents)", labels, t.locusMismatches, 1, "locus");
 }
 
@@ -173,9 +173,15 @@ QChart* ScoreChart(const ResultTable& t, const std::string& directory) {
   const auto axes = chart->axes(Qt::Horizontal);
   if (!axes.isEmpty()) {
     axes.first()->setTitleText(t.chain ? "transitions (1,000s)" : "sample");
-    if (t.chain) axes.first()->setMin(0);
-    if (auto* x = qobject_cast<QValueAxis*>(axes.first())) x->setLabelFormat("%.0f");
+    if (auto* x = qobject_cast<QValueAxis*>(axes.first())) {
+      const double from = t.chain ? 0 : x->min();
+      SetRoundTicks(x, RoundTicks(from, x->max(), 8, true), true);
+    }
   }
+  // The score axis at round values covering the trace.
+  const auto vertical = chart->axes(Qt::Vertical);
+  if (!vertical.isEmpty() && std::isfinite(lo))
+    if (auto* y = qobject_cast<QValueAxis*>(vertical.first())) SetRoundTicks(y, RoundTicks(lo, hi), true);
   return chart;
 }
 

@@ -89,6 +89,7 @@ struct ResultTable {
   std::vector<IndividualResult> rows;         // 1..n
   std::vector<std::vector<PairCount>> pairs;  // 1..n, as counted, order of first occurrence
   IntegerArray locusMismatches;               // 1..L: individuals whose assigned pair mismatches there
+  StringArray locusNames;                     // 1..L as the data named them; empty when they did not
   // Columns added after the table's own (AddExtraColumns), as text: a header
   // and the cells of records 1..n each.
   StringArray extraHeaders;
@@ -194,6 +195,15 @@ DiagramLayout LayOutPedigree(const ResultTable& table);
 // Counts of the assigned pairs' frequencies in `bins` equal bins of 0..1
 // (0-based; a frequency of 1 in the last bin).
 IntegerArray FrequencyHistogram(const ResultTable& table, int bins);
+
+// Round ticks for a plot axis over the data's [lo, hi]: a step of 1, 2 or 5
+// times a power of ten (at least 1 when WHOLE, for counts and sample numbers)
+// giving at most MOST intervals, and the range widened to whole steps.
+struct AxisTicks {
+  double lo = 0, hi = 1, step = 1;
+  int decimals = 0;  // digits after the point the labels need
+};
+AxisTicks RoundTicks(double lo, double hi, int most = 6, bool whole = false);
 
 // The scores of a job's samples as its score file holds them: x the sample's
 // place (a chain: in thousands of transitions, from the end of the burn-in;

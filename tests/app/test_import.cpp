@@ -1,5 +1,8 @@
 // Import Data, Check Data at Go and the question before replacing results,
 // through the windows.
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -218,6 +221,12 @@ TEST_F(ImportWindows, EachFormatImportsAndRunsTheJobThroughTheWindows) {
     };
     EXPECT_EQ(read(Path(std::string("IMPORTED_") + c.folder + "_COM.txt")), read(source + "expected/IMPORTED_COM.txt"))
         << c.folder;
+    // The mismatch plot names the loci as the file did.
+    auto* mismatches = Find<QChartView>(form1_->Results(), "MismatchPlot");
+    auto* loci = qobject_cast<QBarCategoryAxis*>(mismatches->chart()->axes(Qt::Horizontal).first());
+    ASSERT_NE(loci, nullptr);
+    ASSERT_EQ(static_cast<int>(loci->count()), Count(state_->locusNames)) << c.folder;
+    EXPECT_EQ(loci->at(0).toStdString(), state_->locusNames[1]) << c.folder;
   }
 }
 

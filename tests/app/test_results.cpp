@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QValueAxis>
+#include <cmath>
 
 #include "app_test.h"
 
@@ -167,6 +169,14 @@ TEST_F(Results, PlotsShowFrequenciesTheChainTraceAndMismatches) {
   QStringList names;
   for (QAbstractSeries* s : trace->series()) names << s->name();
   EXPECT_EQ(names.join("|"), "score|optimal estimate|end of burn-in");
+  // The score axis runs between round values at a step of 1, 2 or 5 times a power of ten.
+  auto* y = qobject_cast<QValueAxis*>(trace->axes(Qt::Vertical).first());
+  ASSERT_NE(y, nullptr);
+  const double step = y->tickInterval();
+  const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+  EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9)
+      << step;
+  EXPECT_NEAR(std::remainder(y->min(), step), 0, 1e-6 * step) << y->min();
   // A job of the same name without scores: the file left by the chain is
   // not drawn as its trace.
   RunJob({{"score", "false"}, {"posteriorSampleSize", "20"}});
