@@ -392,7 +392,12 @@ class GuideWindow : public QWidget {
   bool ShowSetting(const QString& key);
   QTextBrowser* Browser() const { return browser_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Every picture at most as wide as the text's room, its proportions kept.
+  void FitPictures();
   void ScrollTo(const QTextCursor& cursor);
   void FollowLink(const QUrl& url);
   QTextBrowser* browser_;
