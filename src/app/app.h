@@ -225,10 +225,13 @@ class TForm4 : public QWidget {
   TForm4(AppState& state, QWidget* parent = nullptr);
   void Refresh();       // fields and enabled states
   void RefreshGrids();  // both grids
+  // The "Marker Statistics" tab shows the report (marker_page.cpp).
+  void ShowMarkerStatistics(const MarkerReport& report);
 
  private:
   QWidget* MakeDataPage();
   QWidget* MakeFrequencyPage();
+  QWidget* MakeMarkerPage();
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
   TextGridModel* dataModel_;

@@ -240,6 +240,21 @@ void TForm1::WireButtons() {
     connect(form2_->findChild<QPushButton*>(stop), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
   connect(form4_->findChild<QPushButton*>("ImportButton"), &QPushButton::clicked, this, [this] { ImportData(); });
+  connect(form4_->findChild<QPushButton*>("MarkerStatisticsButton"), &QPushButton::clicked, this, [this] {
+    RunCommand([this](AppState& s, FrontEnd& f) {
+      const MarkerReport report = ComputeMarkerReport(s);
+      form4_->ShowMarkerStatistics(report);
+      f.ShowStatus(report.summary);
+    });
+  });
+  connect(form4_->findChild<QPushButton*>("MarkerSaveButton"), &QPushButton::clicked, this, [this] {
+    RunCommand(
+        [](AppState& s, FrontEnd& f) {
+          if (const std::optional<std::string> path = f.ChooseSaveFile("Save Marker Statistics", "csv"))
+            MarkerStatisticsFile(s, f, path);
+        },
+        FileKind::Csv);
+  });
   connect(study_->findChild<QPushButton*>("StudyRunButton"), &QPushButton::clicked, this, [this] { RunStudyWindow(); });
   connect(study_->findChild<QPushButton*>("StudyStopButton"), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,

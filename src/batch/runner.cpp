@@ -115,6 +115,11 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
   ImportOptions options;
   for (size_t i = 1; i < args.size(); i += 2) {
     const std::string& option = args[i];
+    if (option == "--exclude-duplicates") {
+      options.snp.excludeDuplicates = true;
+      --i;  // a flag without a value
+      continue;
+    }
     if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {
@@ -135,6 +140,11 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
       options.referenceYear = year;
     } else if (option == "--missing") {
       options.missingCodes.push_back(value);
+    } else if (option == "--min-call-rate" || option == "--min-maf") {
+      double share = 0;
+      if (!TryStrToFloat(value, share) || !(share >= 0 && share <= 1))
+        throw ScriptRefusal("import-data: " + option + " takes a number from 0 to 1, not '" + value + "'");
+      (option == "--min-call-rate" ? options.snp.minCallRate : options.snp.minMaf) = share;
     } else {
       throw ScriptRefusal("import-data: unknown option '" + option + "'");
     }
@@ -238,8 +248,15 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
       {"import-data",
        {1, 99,
-        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]..."
+        " [--min-call-rate R] [--min-maf F] [--exclude-duplicates]",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
+      {"marker-statistics",
+       {0, 1, "marker-statistics [PATH]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          MarkerStatisticsFile(s, f, a.empty() ? std::nullopt : std::optional<std::string>(a[0]));
+        },
+        false}},
       {"merge-study",
        {2, 1 << 20, "merge-study OUT PATH...",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
@@ -299,6 +316,8 @@ const char* CommandMeaning(const std::string& name) {
       {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"merge-study", "join replicate ranges of one study into OUT"},
+      {"marker-statistics",
+       "marker statistics per locus as CSV (default JOBNAME_markers.csv), after a job with the mismatches per locus"},
   };
   auto it = meanings.find(name);
   return it == meanings.end() ? nullptr : it->second;
@@ -470,7 +489,10 @@ std::string BatchHelp() {
        "                           settings, a replicate in two folders or a missing one; OUT's files equal\n"
        "                           those of the study run in one process\n";
   h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error, or \"Check Data\n"
-       "found no problem in the data.\" when there is none. set warns at once of a number field given a\n"
+       "found no problem in the data.\" when there is none; two-allele data of 20 loci or more are also\n"
+       "checked as SNPs (call rates per sample and SNP, minor allele frequency, Hardy-Weinberg outliers,\n"
+       "duplicate samples) and, after a job, loci whose mismatch rate among assignments of probability\n"
+       "0.95 or more stands out (binomial test, Bonferroni). set warns at once of a number field given a\n"
        "value that is no number; an unknown command or key is refused naming the nearest one.\n"
        "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
        "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
@@ -479,6 +501,10 @@ std::string BatchHelp() {
        "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
        "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
        "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
+       "  --min-call-rate R                       exclude SNPs, then samples, typed in less than the share R\n"
+       "  --min-maf F                             exclude two-allele loci of a minor allele frequency below F\n"
+       "  --exclude-duplicates                    exclude the later sample of each duplicate pair (near-identical\n"
+       "                                          genotypes); each filter one memo line with its counts\n"
        "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
   for (const auto& [role, names] : ColumnRoleTable()) {
     h << "  " << ColumnRoleName(role) << ":";

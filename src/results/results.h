@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,5 +218,88 @@ struct ScoreTrace {
 };
 // Reads jobName + "_SCO.txt" at path. Throws EInOutError or EConvertError.
 ScoreTrace ReadScoreTrace(const std::string& path, const ResultTable& table);
+
+}  // namespace tav
+
+namespace tav {
+
+// ---- marker statistics ------------------------------------------------------
+// One locus of the genotypes (allele rows by label, or a packed panel), over
+// the individuals typed there (neither allele missing). Frequencies are the
+// sample's; NaN where a figure has no value (no one typed, He of one
+// individual). Formulas: He Nei (1978) unbiased; PIC Botstein et al. (1980);
+// exclusion of the first parent (other parent unknown), the second parent
+// (first known) and a parent pair, Jamieson and Taylor (1997); identity of two
+// unrelated individuals and of two full sibs, Waits et al. (2001); the
+// Hardy-Weinberg test of HardyWeinbergP; the null-allele frequency,
+// Brookfield's (1996) first estimator (He - Ho) / (1 + He).
+struct MarkerStatistics {
+  std::string locus;  // its name, else its number
+  int32_t alleles = 0;
+  int32_t typed = 0;
+  double observedHeterozygosity = std::numeric_limits<double>::quiet_NaN();
+  double expectedHeterozygosity = std::numeric_limits<double>::quiet_NaN();
+  double pic = std::numeric_limits<double>::quiet_NaN();
+  double exclusionFirstParent = std::numeric_limits<double>::quiet_NaN();
+  double exclusionSecondParent = std::numeric_limits<double>::quiet_NaN();
+  double exclusionParentPair = std::numeric_limits<double>::quiet_NaN();
+  double identityUnrelated = std::numeric_limits<double>::quiet_NaN();
+  double identitySibs = std::numeric_limits<double>::quiet_NaN();
+  double hardyWeinbergP = std::numeric_limits<double>::quiet_NaN();
+  std::string hardyWeinbergMethod;  // "exact" (two alleles or fewer), "Monte Carlo"
+  double nullAlleleFrequency = std::numeric_limits<double>::quiet_NaN();
+};
+// Every locus, and the products over the typed loci (as independent) in
+// log10, so that panels of thousands of loci do not underflow.
+struct MarkerTable {
+  std::vector<MarkerStatistics> loci;  // 0-based: locus l at l - 1
+  double log10NonExclusionFirst = 0, log10NonExclusionSecond = 0, log10NonExclusionPair = 0;
+  double log10IdentityUnrelated = 0, log10IdentitySibs = 0;
+};
+// The statistics of every locus, named by locusNames[l] (1..L) when given;
+// loci spread over `threads` (0: every CPU) with the same result for any count.
+MarkerTable ComputeMarkerStatistics(const dna_type& genotypes, int32_t missingAlleleCode, const StringArray& locusNames,
+                                    int threads);
+
+// ---- mismatches of confident assignments per locus ---------------------------
+// Over the individuals whose assigned pair has a frequency of at least
+// minProbability, in record order: at each locus where the individual and at
+// least one assigned parent are typed, one test, a mismatch when the two
+// parents cannot give its two alleles (or the one parent shares none). One
+// wrong genotype of a parent mismatches many of its offspring, so the events
+// count the mismatches of a parent in kWrongParentMismatches offspring or more
+// as one (the others one each): what stays independent. A locus is flagged when the one-sided binomial test of its
+// events against the pooled event rate of the other loci ((events + 1) / (tests + 2)) gives p below kLocusFlagLevel
+// divided by the loci tested (Bonferroni).
+inline constexpr double kConfidentAssignment = 0.95;
+inline constexpr double kLocusFlagLevel = 0.05;
+inline constexpr int kWrongParentMismatches = 3;
+struct LocusMismatches {
+  int32_t assignments = 0;                 // the confident assignments
+  IntegerArray tests, mismatches, events;  // 1..L
+  // 1..L: the assigned parents (each typed one) sharing no allele with the
+  // individual, and the two typed parents unable to give its two alleles.
+  IntegerArray parentOffspringMismatches, trioMismatches;
+  RealArray pValues;     // 1..L, NaN where nothing was tested
+  BooleanArray flagged;  // 1..L
+  int64_t totalTests = 0, totalMismatches = 0, totalEvents = 0;
+  double threshold = 0;  // the Bonferroni bound
+};
+// The table's rows are records 1..n of genotypes (raw labels or packed);
+// loci spread over `threads` (0: every CPU) with the same result for any count.
+LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type& genotypes, int32_t missingAlleleCode,
+                                       double minProbability = kConfidentAssignment, int threads = 1);
+// One text naming the flagged loci (the first five), none when no locus is flagged.
+StringArray LocusMismatchWarnings(const LocusMismatches& mismatches, const StringArray& locusNames);
+
+// The CSV of the marker statistics: header, one row per locus, then the rows
+// "combined exclusion" and "combined non-exclusion"; the mismatch columns
+// are filled when MISMATCHES is given, else empty.
+StringArray MarkerStatisticsHeader();
+std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const LocusMismatches* mismatches);
+// Writes the CSV atomically (CR LF lines). Throws EInOutError naming the file.
+void WriteMarkerStatistics(const MarkerTable& table, const LocusMismatches* mismatches, const std::string& path);
+// One line: loci, mean alleles and heterozygosities, the combined figures.
+std::string MarkerStatisticsSummary(const MarkerTable& table);
 
 }  // namespace tav

@@ -344,4 +344,37 @@ void AddCalibratedColumn(const AppState& state, JobContext& context);
 // study was run on the job settings and table structure of now; nullopt else.
 std::optional<double> CalibratedFrequency(const AppState& state, double reported);
 
+// ---- marker statistics, SNP checks and import filters (marker_commands.cpp) ---
+// The data table's genotypes as a job reads them (raw labels), the missing
+// allele code in force (-1 when the box is off) and the individuals' names.
+// Throws EInvalidInt without genetic data, EConvertError for a cell that is
+// no integer.
+struct DataGenotypes {
+  dna_type genotypes;
+  int32_t missingAlleleCode = -1;
+  StringArray names;  // 1..n
+};
+DataGenotypes ReadDataGenotypes(const AppState& state);
+// The latest job's mismatches per locus among its confident assignments, when
+// its table holds the data table's records by the same names; nullopt otherwise.
+std::optional<LocusMismatches> LatestJobMismatches(const AppState& state, const DataGenotypes& data);
+// The marker statistics of the data table (loci named by locusNames), with
+// the latest job's mismatches when there are some, and a one-line summary.
+struct MarkerReport {
+  MarkerTable table;
+  std::optional<LocusMismatches> mismatches;
+  std::string summary;
+};
+MarkerReport ComputeMarkerReport(const AppState& state);
+// "marker-statistics [PATH]": the report as CSV at PATH (".csv" added to a
+// name without one; default jobName + "_markers.csv"), the file in
+// wroteFiles, the summary on the status line.
+void MarkerStatisticsFile(AppState& state, FrontEnd& frontEnd, const std::optional<std::string>& path);
+// The SNP checks of Check Data (CheckSnpData) and, after a job, the loci
+// whose mismatch rate stands out; nothing for a table the job cannot read.
+StringArray CheckSnpDataTable(const AppState& state);
+// The import filters on an imported table (nothing when none is asked); their
+// memo lines join the import's.
+void FilterImportedSnps(ImportedData& imported, const ImportOptions::SnpFilter& filter, int threads);
+
 }  // namespace tav
