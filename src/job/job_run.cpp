@@ -455,7 +455,7 @@ void Report(JobRun& r) {
   if (r.job().statistics.completePedigree && r.job().memoSummary) {
     r.meter.Begin("Summary");
     WriteParentAssignmentSummary(r.jobName, r.recoded.individuals, r.trace.sampleCount, r.context.memo,
-                                 r.context.refreshCurrentDirectory, &r.meter);
+                                 r.context.refreshCurrentDirectory, &r.meter, r.threads);
   }
   const JobClock::time_point end = r.Now();
   r.context.memo.Append("Job completed at " + JobTimeOfDay(end) + " on " + JobDate(end) + ",");
