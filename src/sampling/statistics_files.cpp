@@ -79,6 +79,28 @@ void SampleOffspring(const StatisticsType& b, int s, FlatOffspring& offspring) {
   BuildFlatOffspring(b.pedigrees.data() + static_cast<size_t>(s) * static_cast<size_t>(n), n, offspring);
 }
 
+// The COM lines of a sample's n parent pairs: the same lines as one
+// AppendIntegerLine a parent, formed in a block on the stack and appended a
+// block at a time.
+void CompletePedigreeLines(const ParentPair* pairs, int n, const DemographicObj& demographic, std::string& lines) {
+  constexpr size_t kBlock = 16384;
+  constexpr size_t kLine = 24;  // room for one line: 20 characters and CR LF
+  char block[kBlock];
+  char* at = block;
+  for (int k = 0; k < n; ++k) {
+    for (const int32_t parent : {pairs[k].parent1, pairs[k].parent2}) {
+      at = std::to_chars(at, at + 20, IdOf(demographic, parent)).ptr;
+      *at++ = '\r';
+      *at++ = '\n';
+    }
+    if (static_cast<size_t>(at - block) > kBlock - 2 * kLine) {
+      lines.append(block, static_cast<size_t>(at - block));
+      at = block;
+    }
+  }
+  lines.append(block, static_cast<size_t>(at - block));
+}
+
 // The lines of buffered sample s for a statistic written sample by sample:
 // COM from its pedigree, FIT, DES and OFF of the listed individuals from its
 // offspring lists (not read for COM); DES on up to desThreads threads.
@@ -87,11 +109,8 @@ void SampleLines(const std::string& code, const StatisticsType& b, int s, const 
   lines.clear();
   if (code == "COM") {
     const int n = Count(b.pedigrees) / b.samples;
-    const ParentPair* pairs = b.pedigrees.data() + 1 + static_cast<size_t>(s) * static_cast<size_t>(n);
-    for (int k = 0; k < n; ++k) {
-      AppendIntegerLine(lines, IdOf(demographic, pairs[k].parent1));
-      AppendIntegerLine(lines, IdOf(demographic, pairs[k].parent2));
-    }
+    CompletePedigreeLines(b.pedigrees.data() + 1 + static_cast<size_t>(s) * static_cast<size_t>(n), n, demographic,
+                          lines);
   }
   if (code == "FIT")
     for (int j = 1; j <= Count(listed); ++j)
