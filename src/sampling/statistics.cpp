@@ -127,32 +127,13 @@ class DescendantCounter {
 
 }  // namespace
 
-void AddUnique(IntegerArray& list, int32_t value) {
-  for (int k = 1; k <= Count(list); ++k)
-    if (list[k] == value) return;
-  Append(list, value);
-}
-
-void RemoveValue(IntegerArray& list, int32_t value) {
-  for (int k = 1; k <= Count(list); ++k) {
-    if (list[k] != value) continue;
-    list.erase(list.begin() + k);
-    return;
-  }
-}
-
-void PrepareOffspringLists(InversePedigreeType& offspring, int n) {
-  offspring.resize(static_cast<size_t>(n) + 1);
-  for (auto& list : offspring) list.resize(1);
-}
-
 void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring) {
   BuildInversePedigree(pedigree.data(), Count(pedigree), offspring);
 }
 
 void BuildInversePedigree(const ParentPair* pedigree, int n, InversePedigreeType& offspring) {
   // i ascends, so a duplicate can only be the same i given as both parents:
-  // comparing with the last element is AddUnique here.
+  // comparing with the last element keeps each child once.
   auto add = [&](int32_t parent, int32_t i) {
     IntegerArray& list = offspring[static_cast<size_t>(parent)];
     if (list.size() > 1 && list.back() == i) return;
@@ -180,7 +161,9 @@ void BuildFlatOffspring(const ParentPair* pedigree, int n, FlatOffspring& offspr
   each([&](int32_t parent, int32_t) { ++start[static_cast<size_t>(parent) + 1]; });
   for (size_t x = 1; x < start.size(); ++x) start[x] += start[x - 1];
   offspring.children.resize(static_cast<size_t>(start.back()));
-  each([&](int32_t parent, int32_t i) { offspring.children[static_cast<size_t>(start[static_cast<size_t>(parent)]++)] = i; });
+  each([&](int32_t parent, int32_t i) {
+    offspring.children[static_cast<size_t>(start[static_cast<size_t>(parent)]++)] = i;
+  });
   for (size_t x = start.size() - 1; x > 0; --x) start[x] = start[x - 1];
   start[0] = 0;
 }

@@ -20,6 +20,9 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
     std::optional<ImportedData> converted;
     if (!frontEnd.ReviewImport(table, chosen, converted)) return;
     ImportedData imported = converted ? std::move(*converted) : ConvertSourceTable(std::move(table), chosen);
+    int threads = 0;
+    if (chosen.snp.Any() && !ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
+    FilterImportedSnps(imported, chosen.snp, threads);
     state.data = std::move(imported.grid);
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);
@@ -45,8 +48,10 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
 
 StringArray CheckDataTable(const AppState& state) {
   const bool fromTable = state.job.frequencySource == FrequencySource::FrequencyTable;
-  return CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
-                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
+                                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
+  return problems;
 }
 
 void EstimateFrequencies(AppState& state) {
