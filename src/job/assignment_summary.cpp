@@ -152,7 +152,10 @@ bool CountWrittenAssignments(const std::string& path, int N, int S, int threads,
   if (threads <= 1 || N <= 0 || S <= 1) return false;
   const MappedFile file(path);
   if (!file.data()) return false;
-  const int perRange = (S + threads - 1) / threads;
+  // Each range holds counts for every individual: a few ranges keep that
+  // memory a small multiple of the single reading's.
+  constexpr int kMostRanges = 8;
+  const int perRange = (S + std::min(threads, kMostRanges) - 1) / std::min(threads, kMostRanges);
   const int ranges = (S + perRange - 1) / perRange;
   std::vector<size_t> starts;
   if (!LineStarts(file.data(), file.size(), 2 * static_cast<int64_t>(N) * perRange, ranges, threads, starts))
