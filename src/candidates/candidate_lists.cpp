@@ -45,9 +45,8 @@ void Gather(Column& to, const Column& from, const std::vector<int>& order) {
 void GatherColumns(LikList& to, const LikList& from, const std::vector<int>& order) {
   auto target = LikList::ColumnsOf(to);
   const auto source = LikList::ColumnsOf(from);
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (Gather(std::get<I>(target), std::get<I>(source), order), ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(target)>>{});
+  [&]<size_t... I>(std::index_sequence<I...>) { (Gather(std::get<I>(target), std::get<I>(source), order), ...); }
+  (std::make_index_sequence<std::tuple_size_v<decltype(target)>>{});
   to.spareReal = from.spareReal;
 }
 

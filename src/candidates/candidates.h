@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/options.h"
 #include "core/progress.h"
 #include "core/records.h"
 
@@ -73,9 +74,12 @@ bool SexCompatible(int sexU, int sexV, bool useSex);
 // otherwise any age-compatible individual of its sex alike (any one of them
 // without sex data), against the designed equal weight of every entry: adds
 // log2 of each entry's prior over a two-parent entry's to its logLik and
-// adjustedLogLik (founder and single entries only). Changes nothing unless
+// adjustedLogLik (founder and single entries only). Under Edge Code and Block
+// Code, which already spread each kind of entry over its choices, only the
+// kinds' masses u^2, 2u(1-u), (1-u)^2 are added. Changes nothing unless
 // 0 < u < 1. Run before sorting.
-void ApplyUnsampledParentPrior(LikListList& lists, const DemographicObj& demographic, bool useSex, double u);
+void ApplyUnsampledParentPrior(LikListList& lists, const DemographicObj& demographic, bool useSex, double u,
+                               PriorType prior);
 
 // Stable sort into descending order of adjustedLogLik (byAdjusted) or logLik;
 // all columns move together.

@@ -54,8 +54,8 @@ bool WithinTolerance(EntryKind kind, const CandidateScore& s, const ErrorSetting
 // - both alleles present but not from different parents: one bit for which
 //   allele is miscalled, one for the parent of the other;
 // - neither allele present: two miscalls, each with its locus and value.
-double PairError(const Transmission& tu, const Transmission& tv, const IntegerArray& gu, const IntegerArray& gv, int col,
-                 int E, int F, double log2L, double log2K, const ErrorSettings& e, CandidateScore& s) {
+double PairError(const Transmission& tu, const Transmission& tv, const IntegerArray& gu, const IntegerArray& gv,
+                 int col, int E, int F, double log2L, double log2K, const ErrorSettings& e, CandidateScore& s) {
   const int a1 = gu[col], a2 = gu[col + 1], b1 = gv[col], b2 = gv[col + 1];
   const bool hasE = E == a1 || E == a2 || E == b1 || E == b2;
   const bool hasF = F == a1 || F == a2 || F == b1 || F == b2;

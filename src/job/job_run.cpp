@@ -253,7 +253,7 @@ void BuildCandidates(JobRun& r) {
   options.meter = &r.meter;
   const double unsampled = ReadUnsampledParents(r);
   BuildCandidateLists(r.lists, r.recoded, r.demographic, useSex, r.freq, options);
-  ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled);
+  ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled, r.job().prior);
   const bool byAdjusted = r.job().prior != PriorType::Uniform;
   for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
 }

@@ -35,9 +35,25 @@ double ReadRate(const std::string& name, const std::string& text) {
   return rate;
 }
 
-// The table's pedigree columns, else the pedigree the last job assigned.
+bool HasLink(const PedigreeType& pedigree) {
+  for (int i = 1; i <= Count(pedigree); ++i)
+    if (pedigree[i].parent1 > 0 || pedigree[i].parent2 > 0) return true;
+  return false;
+}
+
+// The table's pedigree columns, else the pedigree the last job assigned. A
+// reference without any parent would score every replicate against founders
+// only, so it is refused.
 PedigreeType ReferencePedigree(const AppState& state) {
-  if (state.layout.usePedigree) return ReadPedigreeColumns(state.data, state.layout);
+  if (state.layout.usePedigree) {
+    PedigreeType columns = ReadPedigreeColumns(state.data, state.layout);
+    if (!HasLink(columns))
+      throw EInvalidInt(
+          "Study: the reference pedigree holds no parent: every dam and sire in the Data Table's pedigree columns "
+          "is unknown; untick Pedigree so the assigned pedigree of the last job is the reference, or fill the "
+          "columns");
+    return columns;
+  }
   const ResultTable* last = state.results.get();
   if (!last || static_cast<int>(last->rows.size()) != state.data.RowCount())
     throw EInvalidInt(
@@ -45,6 +61,10 @@ PedigreeType ReferencePedigree(const AppState& state) {
         "result tables on this table first (its assigned pedigree is then the reference)");
   PedigreeType reference = NewArray<PedigreeType>(static_cast<int>(last->rows.size()) - 1);
   for (size_t i = 1; i < last->rows.size(); ++i) reference[i] = last->rows[i].assigned;
+  if (!HasLink(reference))
+    throw EInvalidInt(
+        "Study: the reference pedigree holds no parent: the last job assigned no parent to any individual, so "
+        "there is nothing to compare the replicates with");
   return reference;
 }
 

@@ -125,6 +125,17 @@ TEST_F(StudyTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
       {"5", "3", "", "is not A..B", {}},
       {"5", "", "1.5", "Seed: '1.5' is not an integer from 0 to 4294967295", {}},
       {"5", "", "", "no reference pedigree", [](AppState& s) { s.layout.usePedigree = false; }},
+      {"5", "", "", "every dam and sire in the Data Table's pedigree columns is unknown",
+       [](AppState& s) {
+         for (int r = 1; r < s.data.RowCount(); ++r) s.data.SetCell(2, r, "0"), s.data.SetCell(3, r, "0");
+       }},
+      {"5", "", "", "the last job assigned no parent to any individual",
+       [](AppState& s) {
+         s.layout.usePedigree = false;
+         auto none = std::make_shared<ResultTable>();
+         none->rows.resize(static_cast<size_t>(s.data.RowCount()));
+         s.results = none;
+       }},
       {"5", "", "", "no allele frequencies",
        [](AppState& s) { s.frequencyLayout.format = FrequencyTableFormat::None; }},
       {"5", "", "", "is its own ancestor",
