@@ -382,9 +382,24 @@ void RunMarkovChain(JobRun& r) {
   r.chain = true;
   r.chainSamples = result.recordedSamples;
   if (r.tables && result.sampleCount > settings.sampleCount) r.optimal = std::move(last);
+  if (!r.optimal.empty() && r.trace.cycleLists)
+    BreakPedigreeCycles(r.optimal, ListOptions(*r.trace.cycleLists, r.trace.cycleWeightsAdjusted));
+}
+
+// Without any known age the best or a sampled entry of each individual can
+// close a cycle; every pedigree recorded then has its cycles broken. With
+// ages nothing is checked, so their files stay as they were.
+void PreventCycles(JobRun& r) {
+  if (r.n < 1 || !AllAgesUnknown(r.demographic)) return;
+  const bool edgeCode = r.job().prior == PriorType::EdgeCode;
+  const bool chain = r.job().inference != InferenceType::SingleEstimate && !UsesIndependentSampler(r.job());
+  r.trace.cycleLists = &r.lists;
+  r.trace.cycleWeightsAdjusted = chain ? r.job().prior != PriorType::Uniform : edgeCode;
+  r.trace.cycleScoreIsWeights = !chain;
 }
 
 void Compute(JobRun& r) {
+  PreventCycles(r);
   if (r.job().inference == InferenceType::SingleEstimate) {
     SingleEstimate(r);
     return;

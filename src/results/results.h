@@ -70,6 +70,7 @@ struct IndividualResult {
   double lod = 0;               // log10 likelihood ratio of the assigned entry against no parent
   bool hasLod = false;          // the assigned pair is one of the individual's candidate entries
   bool ownAncestor = false;     // the assigned pedigree makes the individual its own ancestor
+  bool directionKnown = true;   // the data tell which of the linked individuals is the offspring
   bool hasOptimal = false;      // a chain recorded its optimal estimate
   ParentPair optimal;
 };
@@ -84,6 +85,7 @@ struct ResultTable {
   int32_t chainSamples = 0;                   // chain: samples recorded, the optimal estimate not counted
   int samples = 0;                            // samples counted
   bool bySex = false;                         // parent slots are dam and sire
+  bool directionColumn = false;               // no known age: the table shows "direction known"
   StringArray names;                          // 1..n
   IntegerArray ages;                          // 1..n, negative = unknown
   std::vector<IndividualResult> rows;         // 1..n
@@ -111,7 +113,12 @@ struct ResultInputs {
 // when that is not empty, else the record number.
 StringArray IndividualNames(int n, const std::vector<std::string>& originalIds, const StringArray& idTexts);
 
-// The rows of every individual 1..n. Requires tally.Samples() >= 1.
+// The rows of every individual 1..n. Requires tally.Samples() >= 1. When no
+// age is known, the assigned pedigree holds no cycle (where the most
+// frequent pairs would make someone its own ancestor, BreakPedigreeCycles
+// picks by the counts), directionColumn is set, and a row's directionKnown is false
+// for a single assigned parent whose age or the individual's is unknown (a
+// parent-offspring pair reads alike both ways; a trio shows its offspring).
 ResultTable ComputeResultTable(const ResultInputs& in);
 
 // The records that the pedigree makes their own ancestors (flags 1..n):

@@ -125,6 +125,18 @@ class DescendantCounter {
   std::vector<size_t> linkStart_;
 };
 
+// The sample itself when it has no cycle; else a copy with its cycles broken
+// (the score moved by the weight the switches lose, when it is their sum).
+const PedigreeType& BreakSampleCycles(const TraceObj& trace, const PedigreeType& sampled, PedigreeType& copy,
+                                      double& score) {
+  const IntegerArray components = CycleComponents(sampled);
+  if (std::all_of(components.begin(), components.end(), [](int32_t c) { return c == 0; })) return sampled;
+  copy = sampled;
+  const double change = BreakPedigreeCycles(copy, ListOptions(*trace.cycleLists, trace.cycleWeightsAdjusted));
+  if (trace.cycleScoreIsWeights) score += change;
+  return copy;
+}
+
 }  // namespace
 
 void AddUnique(IntegerArray& list, int32_t value) {
@@ -180,7 +192,9 @@ void BuildFlatOffspring(const ParentPair* pedigree, int n, FlatOffspring& offspr
   each([&](int32_t parent, int32_t) { ++start[static_cast<size_t>(parent) + 1]; });
   for (size_t x = 1; x < start.size(); ++x) start[x] += start[x - 1];
   offspring.children.resize(static_cast<size_t>(start.back()));
-  each([&](int32_t parent, int32_t i) { offspring.children[static_cast<size_t>(start[static_cast<size_t>(parent)]++)] = i; });
+  each([&](int32_t parent, int32_t i) {
+    offspring.children[static_cast<size_t>(start[static_cast<size_t>(parent)]++)] = i;
+  });
   for (size_t x = start.size() - 1; x > 0; --x) start[x] = start[x - 1];
   start[0] = 0;
 }
@@ -234,8 +248,10 @@ void EmptyStatisticsBuffer(TraceObj& trace) {
   trace.spareIntegers2.assign(1, 0);
 }
 
-void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const DemographicObj& demographic,
+void RecordSampleStatistics(TraceObj& trace, const PedigreeType& sampled, const DemographicObj& demographic,
                             double score) {
+  PedigreeType acyclic;
+  const PedigreeType& pedigree = trace.cycleLists ? BreakSampleCycles(trace, sampled, acyclic, score) : sampled;
   trace.recordedCount += 1;
   if (trace.sampleRecorded) trace.sampleRecorded(pedigree);
   const StatisticFlags& s = trace.statistics;

@@ -46,8 +46,10 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
 
 StringArray CheckDataTable(const AppState& state) {
   const bool fromTable = state.job.frequencySource == FrequencySource::FrequencyTable;
-  return CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
-                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
+                                   fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  for (std::string& text : CycleWarnings(state)) problems.push_back(std::move(text));
+  return problems;
 }
 
 void EstimateFrequencies(AppState& state) {

@@ -241,6 +241,9 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd);
 // "Check Data": the problems a job would meet, one text each; the frequency
 // table is checked when the job takes its frequencies from it. No change.
 StringArray CheckDataTable(const AppState& state);
+// The part of Check Data about cycles of parent links: one text when some age
+// is unknown or the age range starts at 0 or below, none otherwise.
+StringArray CycleWarnings(const AppState& state);
 // "Estimate Frequencies": the job's estimator over the data table (with the
 // restricted age range when ticked) into the allele frequency table.
 void EstimateFrequencies(AppState& state);

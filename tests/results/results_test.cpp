@@ -122,6 +122,33 @@ TEST_F(ThreeRecords, TiesGoToTheFirstPairSeenAndExtraColumnsComeLast) {
   EXPECT_EQ(PedigreeTableRow(kept, 3), PedigreeTableRow(t, 3, extras));
 }
 
+// Without any known age the assigned pedigree loses its cycles (by the
+// counts) and the table says which links have a known direction; with ages
+// neither happens.
+TEST_F(ThreeRecords, WithoutAgesNoCycleAndTheDirectionColumn) {
+  PairTally tally(3);
+  const PedigreeType cyclic = {{}, {2, 0}, {1, 0}, {1, 2}};
+  tally.Add(cyclic);
+  tally.Add(cyclic);
+  tally.Add(PedigreeType{{}, {0, 0}, {0, 0}, {1, 2}});
+  const ResultTable withAges = Table(tally, false);
+  EXPECT_FALSE(withAges.directionColumn);
+  EXPECT_TRUE(withAges.rows[1].ownAncestor);
+  EXPECT_EQ(PedigreeTableHeader(withAges).back(), "own_ancestor");
+
+  demographic.ages = {0, -1, -1, -1};
+  const ResultTable t = Table(tally, false);
+  EXPECT_TRUE(t.directionColumn);
+  EXPECT_EQ(t.rows[1].assigned, (ParentPair{0, 0}));  // the tie of losses goes to record 1
+  EXPECT_EQ(t.rows[1].second, (ParentPair{2, 0}));
+  EXPECT_EQ(t.rows[2].assigned, (ParentPair{1, 0}));
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(t.rows[i].ownAncestor) << i;
+  EXPECT_EQ(PedigreeTableHeader(t).back(), "direction known");
+  EXPECT_EQ(PedigreeTableRow(t, 1).back(), "");       // no parent
+  EXPECT_EQ(PedigreeTableRow(t, 2).back(), "false");  // one parent: either way round
+  EXPECT_EQ(PedigreeTableRow(t, 3).back(), "true");   // a trio shows its offspring
+}
+
 TEST(IndividualNames, OriginalNamesThenIdTextsThenRecordNumbers) {
   EXPECT_EQ(IndividualNames(3, {"", "Æsa", ""}, {"", "7", "", "09"}), (StringArray{"", "Æsa", "2", "09"}));
   EXPECT_EQ(IndividualNames(2, {}, {}), (StringArray{"", "1", "2"}));

@@ -80,6 +80,26 @@ TEST(ScoreAssignments, ExactSetsAndLinksIgnoreParentOrder) {
   EXPECT_EQ(s.bins[21].countSum, 20);
 }
 
+// A link whose direction is unknown counts when the reference links the two
+// either way; only in a table that has the column.
+TEST(ScoreAssignments, LinksOfUnknownDirectionCountAsPairs) {
+  const PedigreeType reference = {{}, {0, 0}, {1, 0}, {1, 2}};
+  ResultTable table;
+  table.samples = 1;
+  table.rows.resize(4);
+  table.rows[1].assigned = {2, 0};  // reversed: 2 is 1's offspring
+  table.rows[1].directionKnown = false;
+  table.rows[2].assigned = {0, 0};
+  table.rows[3].assigned = {1, 2};
+  for (const bool column : {false, true}) {
+    table.directionColumn = column;
+    const ReplicateScore s = ScoreAssignments(table, reference);
+    EXPECT_EQ(s.correctLinks, column ? 3 : 2);
+    EXPECT_EQ(s.trueLinks, 3);
+    EXPECT_EQ(s.exactlyRight, 1);
+  }
+}
+
 TEST(CalibrationBins, EdgesBelongToTheBinAbove) {
   EXPECT_EQ(BinOf(1, 20), 1);    // 0.05
   EXPECT_EQ(BinOf(19, 20), 19);  // 0.95
