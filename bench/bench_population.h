@@ -22,7 +22,6 @@
 #include "core/records.h"
 #include "core/threads.h"
 #include "data/frequencies.h"
-#include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 
 namespace tav::bench {

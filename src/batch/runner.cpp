@@ -117,13 +117,9 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {
-      const std::map<std::string, ImportFormat> formats = {{"auto", ImportFormat::Auto},
-                                                           {"delimited", ImportFormat::Delimited},
-                                                           {"franz", ImportFormat::Franz},
-                                                           {"genepop", ImportFormat::Genepop}};
-      auto it = formats.find(value);
-      if (it == formats.end()) throw ScriptRefusal("import-data: unknown format '" + value + "'");
-      options.format = it->second;
+      const std::optional<ImportFormat> format = ParseImportFormat(value);
+      if (!format) throw ScriptRefusal("import-data: unknown format '" + value + "'");
+      options.format = *format;
     } else if (option == "--delimiter") {
       const std::optional<char> d = ParseDelimiter(value);
       if (!d) throw ScriptRefusal("import-data: unknown delimiter '" + value + "'");
@@ -189,9 +185,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"add-synthetic",
        {0, 0, "add-synthetic", [](AppState& s, Args, FrontEnd&, std::ostream&) { AddSyntheticFrequencies(s); }, false}},
       {"cd",
-       {1, 1, "cd DIR",
-        [](AppState& s, Args a, FrontEnd&, std::ostream&) { ChangeCurrentDirectory(s, a[0]); },
-        false}},
+       {1, 1, "cd DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { ChangeCurrentDirectory(s, a[0]); }, false}},
       {"check-data", {0, 0, "check-data", [](AppState&, Args, FrontEnd&, std::ostream&) {}, false}},
       {"estimate-frequencies",
        {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); },

@@ -107,12 +107,27 @@ std::optional<char> ParseDelimiter(const std::string& name) {
   return std::nullopt;
 }
 
+const std::vector<ImportFormatName>& ImportFormatNames() {
+  static const std::vector<ImportFormatName> names = {{ImportFormat::Auto, "auto", ""},
+                                                      {ImportFormat::Delimited, "delimited", "delimited text"},
+                                                      {ImportFormat::Franz, "franz", "FRANz input"},
+                                                      {ImportFormat::Genepop, "genepop", "Genepop"}};
+  return names;
+}
+
+std::optional<ImportFormat> ParseImportFormat(std::string_view key) {
+  for (const ImportFormatName& name : ImportFormatNames())
+    if (key == name.key) return name.format;
+  return std::nullopt;
+}
+
 std::string SourceTable::FormatName() const {
-  switch (format) {
-    case ImportFormat::Franz: return "FRANz input";
-    case ImportFormat::Genepop: return "Genepop";
-    default: return "delimited text (" + DelimiterName(delimiter) + ")";
-  }
+  const ImportFormat shown = format == ImportFormat::Auto ? ImportFormat::Delimited : format;
+  for (const ImportFormatName& name : ImportFormatNames())
+    if (name.format == shown)
+      return shown == ImportFormat::Delimited ? std::string(name.shown) + " (" + DelimiterName(delimiter) + ")"
+                                              : name.shown;
+  return "";
 }
 
 void SetColumnRole(SourceTable& table, int column, ColumnRole role) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,18 @@ std::vector<std::pair<ColumnRole, std::vector<std::string>>> ColumnRoleTable();
 
 // ---- import -------------------------------------------------------------------
 enum class ImportFormat { Auto, Delimited, Franz, Genepop };
+
+// The one table of format names: each format's name in scripts (--format)
+// and the name a table read in it shows (a delimited table adds its
+// delimiter). Auto is only chosen, never read.
+struct ImportFormatName {
+  ImportFormat format;
+  const char* key;    // "delimited"
+  const char* shown;  // "delimited text"
+};
+const std::vector<ImportFormatName>& ImportFormatNames();
+// The format of a script name; nullopt for another name.
+std::optional<ImportFormat> ParseImportFormat(std::string_view key);
 
 struct ImportOptions {
   ImportFormat format = ImportFormat::Auto;

@@ -1,4 +1,4 @@
-#include "inputs/frequency_estimation.h"
+#include "inputs/inputs.h"
 
 namespace tav {
 

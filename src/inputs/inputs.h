@@ -1,9 +1,10 @@
-// Turning the data table into a job's arrays: column readers and allele
-// recoding (the text tests live in core/text.h). Readers read the grid and
-// layout as they stand and never change them; a cell that does not convert
-// throws EConvertError.
+// Turning the data table into a job's arrays: column readers, allele
+// recoding and allele frequencies estimated from the raw genotypes (the text
+// tests live in core/text.h). Readers read the grid and layout as they stand
+// and never change them; a cell that does not convert throws EConvertError.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/arrays.h"
@@ -35,5 +36,25 @@ inline long long GenotypeLoci(int first, int last) {
 // Allele indices into labels (last index when listed twice), 0 for an unlisted
 // label or the missing code. Loci beyond the label list stay 0 (missing).
 dna_type RecodeAlleles(const IntegerArrayList& labels, const dna_type& raw, int32_t missingAlleleCode);
+
+// ---- allele frequencies estimated from the raw genotype table ---------------
+
+// The ages whose individuals' alleles are counted: lo <= age <= hi when
+// restricted, every age otherwise.
+struct FrequencyAgeRange {
+  bool restricted = false;
+  int32_t lo = 0;
+  int32_t hi = 0;
+};
+
+// Fills freq and labels for loci 1..L of raw: labels in order of first
+// appearance (record order, first allele column first, individuals in the age
+// range before those outside it), frequencies the normalised counts of the
+// individuals in range; a label seen only outside the range counts once.
+void EstimateAlleleFrequencies(frequency_list& freq, IntegerArrayList& labels, const dna_type& raw,
+                               const DemographicObj& demographic, const FrequencyAgeRange& range);
+
+// Scales every locus' entries 1..K to sum 1; element 0 and empty loci untouched.
+void NormaliseFrequencies(frequency_list& freq);
 
 }  // namespace tav

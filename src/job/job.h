@@ -13,7 +13,7 @@
 #include "core/memo.h"
 #include "core/progress.h"
 #include "data/data.h"
-#include "inputs/frequency_estimation.h"
+#include "inputs/inputs.h"
 #include "job/job_settings.h"
 #include "results/results.h"
 #include "sampling/mcmc.h"

@@ -9,7 +9,6 @@
 #include "core/memory.h"
 #include "core/threads.h"
 #include "data/frequencies.h"
-#include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
 #include "results/results.h"

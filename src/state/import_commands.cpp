@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "core/threads.h"
-#include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 #include "job/job.h"
 #include "sampling/sampling.h"

@@ -21,7 +21,7 @@
 #include "job/job_settings.h"
 #include "results/results.h"
 #include "sampling/mcmc.h"
-#include "siblings/sibling_settings.h"
+#include "siblings/siblings.h"
 #include "study/study.h"
 
 namespace tav {
@@ -122,6 +122,22 @@ class FrontEnd {
 // ---- settings registry ------------------------------------------------------
 enum class SettingKind { Text, Box, Radio, ReadOnly };
 
+// What a setting's value reaches beyond its own control; every registry entry
+// states it.
+struct SettingEffect {
+  // Its line in the study fingerprint ("job.model"): the replicates' results
+  // depend on it, and studies of different values never merge. Empty: no line.
+  std::string fingerprint;
+  // The study depends on it through a line it derives itself (study.seed, the
+  // digests of the reference pedigree, the frequencies and the table's
+  // structure) rather than a line of its own.
+  bool derived = false;
+  // Shown in the job listing of "Go" while its part of the page applies.
+  bool listed = false;
+  // The value changes what a study computes.
+  bool ChangesOutput() const { return !fingerprint.empty() || derived; }
+};
+
 struct SettingKey {
   std::string key;      // batch key, e.g. "totalTransitions"
   std::string window;   // "Form2" or "Form4"
@@ -129,6 +145,7 @@ struct SettingKey {
   SettingKind kind;
   std::vector<std::string> items;     // radio item names, in index order
   std::vector<std::string> captions;  // radio item captions as the window shows them
+  SettingEffect effect;
 };
 
 // Every key of the batch runner, in the order of the windows' control tables.
@@ -148,6 +165,10 @@ int RadioIndex(const AppState& state, const SettingKey& key);  // -1: no item
 void SelectRadio(AppState& state, const SettingKey& key, int index);
 // Types text into a text field, as the window's field and `set` do.
 void TypeText(AppState& state, const SettingKey& key, const std::string& text);
+// "name=value" of every setting whose fingerprint name is in group ("job",
+// "simulation"), in registry order: a radio item as its index, a box as
+// "true"/"false", a text as typed.
+std::vector<std::string> FingerprintLines(const AppState& state, std::string_view group);
 // Sets a control from a batch value. Throws std::invalid_argument with the
 // reason for a read-only key, a disabled control or a value the control cannot take.
 void SetSetting(AppState& state, const SettingKey& key, const std::string& value);

@@ -78,6 +78,8 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
   in.layout = state.layout;
   in.data = state.data;
   in.simulation = state.simulation;
+  in.jobLines = FingerprintLines(state, "job");
+  in.simulationLines = FingerprintLines(state, "simulation");
   in.frequencyTable = state.frequencies;
   in.frequencyLayout = state.frequencyLayout;
   in.seed = state.seed.empty() ? 0u : ReadSeed(state.seed);
@@ -216,7 +218,7 @@ void AddCalibratedColumn(const AppState& state, JobContext& context) {
 
 std::optional<double> CalibratedFrequency(const AppState& state, double reported) {
   if (!state.lastStudy || state.lastStudy->points.empty() ||
-      state.lastStudy->key != JobCalibrationKey(state.job, state.layout, state.data))
+      state.lastStudy->key != JobCalibrationKey(FingerprintLines(state, "job"), state.layout, state.data))
     return std::nullopt;
   return CalibratedProbability(state.lastStudy->points, reported);
 }

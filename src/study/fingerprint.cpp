@@ -46,36 +46,13 @@ std::string StructureDigest(const DataLayout& layout, const TextGrid& data) {
   return d.Hex();
 }
 
-std::vector<std::string> JobLines(const JobSettings& j) {
-  return {Line("job.model", IntToStr(static_cast<int>(j.model))),
-          Line("job.prior", IntToStr(static_cast<int>(j.prior))),
-          Line("job.inference", IntToStr(static_cast<int>(j.inference))),
-          Line("job.frequencySource", IntToStr(static_cast<int>(j.frequencySource))),
-          Line("job.restrictFrequencyRange", Flag(j.restrictFrequencyRange)),
-          Line("job.frequencyAgeMin", j.frequencyAgeMin),
-          Line("job.frequencyAgeMax", j.frequencyAgeMax),
-          Line("job.posteriorSampleSize", j.posteriorSampleSize),
-          Line("job.totalTransitions", j.totalTransitions),
-          Line("job.burnInTransitions", j.burnInTransitions),
-          Line("job.totalInSample", j.totalInSample),
-          Line("job.ageDifferenceMin", j.ageDifferenceMin),
-          Line("job.ageDifferenceMax", j.ageDifferenceMax),
-          Line("job.useSexData", Flag(j.useSexData)),
-          Line("job.maxDropout", j.maxDropout),
-          Line("job.maxMiscall", j.maxMiscall),
-          Line("job.maxCombined", j.maxCombined),
-          Line("job.dropoutRate", j.dropoutRate),
-          Line("job.miscallRate", j.miscallRate),
-          Line("job.optimalBlockEstimate", Flag(j.optimalBlockEstimate)),
-          Line("job.unsampledParents", j.unsampledParents)};
-}
-
 const char* kKeyPrefixes[] = {"job.", "data."};
 
 }  // namespace
 
-std::vector<std::string> JobCalibrationKey(const JobSettings& job, const DataLayout& layout, const TextGrid& data) {
-  std::vector<std::string> lines = JobLines(job);
+std::vector<std::string> JobCalibrationKey(const std::vector<std::string>& jobLines, const DataLayout& layout,
+                                           const TextGrid& data) {
+  std::vector<std::string> lines = jobLines;
   lines.push_back(Line("data.records", IntToStr(data.RowCount() - 1)));
   lines.push_back(Line("data.structure", StructureDigest(layout, data)));
   return lines;
@@ -97,11 +74,8 @@ std::vector<std::string> StudyFingerprint(const StudyInputs& in) {
       frequencies.Add(FloatToStr(in.frequencies[j][a]));
     }
   lines.push_back(Line("study.frequencies", frequencies.Hex()));
-  lines.push_back(Line("simulation.simulateErrors", Flag(in.simulation.simulateErrors)));
-  lines.push_back(Line("simulation.dropoutRate", in.simulation.simulatedDropoutRate));
-  lines.push_back(Line("simulation.miscallRate", in.simulation.simulatedMiscallRate));
-  lines.push_back(Line("simulation.missingRate", in.simulation.simulatedMissingRate));
-  for (std::string& line : JobCalibrationKey(in.job, in.layout, in.data)) lines.push_back(std::move(line));
+  lines.insert(lines.end(), in.simulationLines.begin(), in.simulationLines.end());
+  for (std::string& line : JobCalibrationKey(in.jobLines, in.layout, in.data)) lines.push_back(std::move(line));
   return lines;
 }
 

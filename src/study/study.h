@@ -111,6 +111,10 @@ struct StudyInputs {
   int replicates = 0;       // K
   int first = 1, last = 0;  // the range run, 1 <= first <= last <= K
   int threads = 0;          // 0: every CPU the process may use
+  // The fingerprint lines of the settings the replicates depend on
+  // ("job.model=0", "simulation.dropoutRate=0.01"), taken from the settings
+  // registry: they must describe job and simulation.
+  std::vector<std::string> jobLines, simulationLines;
 };
 
 // Checks what a study can check before any replicate runs: the range, the
@@ -137,8 +141,10 @@ std::vector<std::string> StudyFingerprint(const StudyInputs& inputs);
 // The lines of a fingerprint that decide whether a calibration applies to a
 // job: the job settings and the table's structure (not K, seed or simulation).
 std::vector<std::string> CalibrationKey(const std::vector<std::string>& fingerprint);
-// The calibration key of the job that the state's settings would run now.
-std::vector<std::string> JobCalibrationKey(const JobSettings& job, const DataLayout& layout, const TextGrid& data);
+// The calibration key of a job of these settings' fingerprint lines (as
+// StudyInputs::jobLines) on this table.
+std::vector<std::string> JobCalibrationKey(const std::vector<std::string>& jobLines, const DataLayout& layout,
+                                           const TextGrid& data);
 
 // ---- the study folder ---------------------------------------------------------------
 // A study as its files hold it.

@@ -4,7 +4,6 @@
 
 #include "batch/batch.h"
 #include "data/frequencies.h"
-#include "inputs/frequency_estimation.h"
 #include "inputs/inputs.h"
 #include "tests/state/test_front_end.h"
 

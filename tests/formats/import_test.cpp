@@ -119,6 +119,21 @@ TEST(Import, PedigreeTickedOnlyWithALink) {
   }
 }
 
+TEST(Import, FormatNamesComeFromOneTable) {
+  for (const ImportFormatName& name : ImportFormatNames()) EXPECT_EQ(ParseImportFormat(name.key), name.format);
+  EXPECT_EQ(ParseImportFormat("Genepop"), std::nullopt);
+  EXPECT_EQ(ParseImportFormat(""), std::nullopt);
+  SourceTable table;
+  const std::pair<ImportFormat, const char*> shown[] = {{ImportFormat::Delimited, "delimited text (semicolon)"},
+                                                        {ImportFormat::Franz, "FRANz input"},
+                                                        {ImportFormat::Genepop, "Genepop"}};
+  table.delimiter = ';';
+  for (const auto& [format, name] : shown) {
+    table.format = format;
+    EXPECT_EQ(table.FormatName(), name);
+  }
+}
+
 TEST(Import, RoleOverridesByNameOrNumber) {
   TempDir t("roles");
   ImportOptions options;

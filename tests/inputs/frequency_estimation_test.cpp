@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "inputs/frequency_estimation.h"
+#include "inputs/inputs.h"
 
 namespace tav {
 namespace {

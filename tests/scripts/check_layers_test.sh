@@ -21,6 +21,11 @@ cases=(
   'app/a.cpp|#include "batch/batch.h"|fail'
   'state/a.cpp|#include "tests/helper.h"|fail'
   'extra/a.cpp|#include "core/text.h"|fail'
+  'job/a.cpp|#include "sampling/mcmc.h"|pass'
+  'state/a.cpp|#include "data/frequencies.h"|pass'
+  'job/a.cpp|#include "sampling/code_lengths.h"|fail'
+  'state/a.h|#include "siblings/round_plan.h"|fail'
+  'siblings/a.cpp|#include "siblings/round_plan.h"|pass'
 )
 failures=0
 for c in "${cases[@]}"; do
