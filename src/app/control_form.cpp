@@ -72,6 +72,7 @@ QGroupBox* DemographicGroup() {
   AddField(grid, 2, "Label10", "LE", "Edit6");
   grid->addWidget(CheckBox("CheckBox17", "Use available sex data"), 3, 0, 1, 2);
   AddField(grid, 4, "UnsampledLabel", "Unsampled parent prior", "UnsampledEdit");
+  AddField(grid, 5, "SampledFractionLabel", "Sampled fraction of parents", "SampledFractionEdit");
   return box;
 }
 

@@ -223,7 +223,12 @@ void TForm1::WireButtons() {
       {form4_, "ImportButton", [](AppState& s, FrontEnd& f) { ImportDataFile(s, f, {}); }},
       {form4_, "ExportButton", ExportDataFile, FileKind::Csv},
       {form4_, "EstimateButton", [](AppState& s, FrontEnd&) { EstimateFrequencies(s); }},
-      {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
+      {form2_, "SuggestButton",
+       [](AppState& s, FrontEnd& f) {
+         const std::string tolerance = SuggestErrorTolerance(s);
+         const auto fraction = SuggestSampledFraction(s);
+         f.ShowStatus(fraction ? tolerance + "; " + *fraction : tolerance);
+       }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,

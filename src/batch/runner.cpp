@@ -229,7 +229,11 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
         false}},
       {"suggest-tolerance",
        {0, 0, "suggest-tolerance",
-        [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
+        [](AppState& s, Args, FrontEnd& f, std::ostream&) {
+          f.ShowStatus(SuggestErrorTolerance(s));
+          if (const auto fraction = SuggestSampledFraction(s)) f.ShowStatus(*fraction);
+        },
+        false}},
   };
   return commands;
 }
@@ -253,7 +257,8 @@ const char* CommandMeaning(const std::string& name) {
       {"export-data", "write the data table as CSV (\".csv\" added to a name without extension)"},
       {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
       {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
-      {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
+      {"suggest-tolerance",
+       "set the error-tolerance maxima from the loci and the error rates, and after a job the sampled fraction of parents"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"merge-study", "join replicate ranges of one study into OUT"},
   };

@@ -82,6 +82,9 @@ struct AppState {
   // simulation (once: seedPending says it was typed since it was applied).
   std::string seed;
   bool seedPending = false;
+  // "Sampled fraction of parents": empty for the designed study; else the
+  // share of parents in the sample, which a study then mimics.
+  std::string sampledFraction;
 
   // The calibration of the last study, with the settings it holds for.
   struct StudyCalibration {
@@ -324,6 +327,10 @@ struct StudyOutcome {
 // reference pedigree, the frequency table and copies of the settings and the
 // table. Throws EInvalidInt (or the readers' errors) for any bad input.
 StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
+// Suggest: "Sampled fraction of parents" from the last job on this table: its
+// assigned parent links over 2n parent slots. Returns the status text; none
+// (and no change) without such a job or when it assigned no parent.
+std::optional<std::string> SuggestSampledFraction(AppState& state);
 // Reads the reference pedigree (the table's pedigree columns), the
 // frequency table and the settings, runs the replicates and, with a folder,
 // writes the study files. The calibration becomes the state's lastStudy.

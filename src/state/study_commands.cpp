@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "core/threads.h"
@@ -68,7 +69,66 @@ PedigreeType ReferencePedigree(const AppState& state) {
   return reference;
 }
 
+// Empty: 0 (the designed study); else a fraction in (0, 1].
+double ReadSampledFraction(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty()) return 0;
+  double f = 0;
+  if (!TryStrToFloat(t, f) || !(f > 0 && f <= 1))
+    throw EInvalidInt("Study: the sampled fraction of parents '" + text + "' is not a number above 0 and at most 1");
+  return f;
+}
+
+// The last job's result table when it was run on this table, else null.
+const ResultTable* LastJobOnTable(const AppState& state) {
+  const ResultTable* last = state.results.get();
+  return last && static_cast<int>(last->rows.size()) == state.data.RowCount() ? last : nullptr;
+}
+
+// Per locus 1..L the share of records with a missing allele, by the missing
+// code; zeros when the table has no missing code.
+RealArray MissingRates(const AppState& state) {
+  const dna_type raw = ReadGenotypes(state.data, state.layout);
+  RealArray rates(static_cast<size_t>(raw.loci) + 1, 0.0);
+  if (!state.layout.useMissingAlleleCode || raw.individuals < 1) return rates;
+  const int32_t code = StrToInt(state.layout.missingAlleleCode);
+  for (int l = 1; l <= raw.loci; ++l) {
+    int untyped = 0;
+    for (int i = 1; i <= raw.individuals; ++i) {
+      const IntegerArray& row = raw.genotypes[static_cast<size_t>(i)];
+      untyped += row[static_cast<size_t>(2 * l - 1)] == code || row[static_cast<size_t>(2 * l)] == code;
+    }
+    rates[static_cast<size_t>(l)] = static_cast<double>(untyped) / raw.individuals;
+  }
+  return rates;
+}
+
+void ReadSamplingMimicry(const AppState& state, StudyInputs& in) {
+  in.sampledFraction = ReadSampledFraction(state.sampledFraction);
+  if (in.sampledFraction <= 0) return;
+  if (!LastJobOnTable(state))
+    throw EInvalidInt("Study: a study that mimics the sampling (sampled fraction of parents " +
+                      Trim(state.sampledFraction) +
+                      ") needs a job run first: run one with \"Result tables by ID\" on this table, then the study");
+  in.ages = state.layout.useAge ? ReadAges(state.data, state.layout) : IntegerArray();
+  in.missingRates = MissingRates(state);
+}
+
 }  // namespace
+
+std::optional<std::string> SuggestSampledFraction(AppState& state) {
+  const ResultTable* last = LastJobOnTable(state);
+  if (!last || last->rows.size() < 2) return std::nullopt;
+  int64_t links = 0;
+  for (size_t i = 1; i < last->rows.size(); ++i)
+    links += (last->rows[i].assigned.parent1 > 0) + (last->rows[i].assigned.parent2 > 0);
+  if (links == 0) return std::nullopt;
+  const int64_t slots = 2 * (static_cast<int64_t>(last->rows.size()) - 1);
+  const double f = std::round(1000.0 * static_cast<double>(links) / static_cast<double>(slots)) / 1000.0;
+  state.sampledFraction = FloatToStr(std::max(f, 0.001));
+  return "Suggested sampled fraction of parents: " + state.sampledFraction + " (" + IntToStr(links) + " of " +
+         IntToStr(slots) + " parent slots filled in the last job's assigned pedigree)";
+}
 
 StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) {
   StudyInputs in;
@@ -88,6 +148,7 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
   if (state.frequencyLayout.format == FrequencyTableFormat::None)
     throw EInvalidInt("Study: no allele frequencies: open or add an Allele Frequency Table and select its format");
   ReadFrequencyTable(state.frequencies, state.frequencyLayout, in.frequencies, in.labels);
+  ReadSamplingMimicry(state, in);
   CheckStudyInputs(in);
   return in;
 }
@@ -189,6 +250,8 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
   outcome.summary =
       Summary("Study of replicates " + IntToStr(in.first) + ".." + IntToStr(in.last) + " of " + IntToStr(in.replicates),
               outcome.study.scores);
+  if (in.sampledFraction > 0)
+    outcome.summary += " (mimicking a sampled fraction of parents of " + FloatToStr(in.sampledFraction) + ")";
   return outcome;
 }
 

@@ -136,3 +136,61 @@ TEST(IsotonicCalibration, PoolsAdjacentViolatorsAndInterpolates) {
 
 }  // namespace
 }  // namespace tav
+
+namespace tav {
+namespace {
+
+// Unsampled parents fill the empty slots of sibships of one age beside the
+// same known parent; a complete reference stays as it is.
+TEST(WithUnsampledParents, SibshipsShareTheirUnsampledParents) {
+  // 1, 2 founders of age 5; 3..6 age 1: 3 and 4 children of 1 alone, 5 and 6 of
+  // both; 7, 8 founders of age 1. Mean offspring per parent set: 4 / 2 = 2.
+  const PedigreeType reference = {{}, {0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 2}, {1, 2}, {0, 0}, {0, 0}};
+  const IntegerArray ages = {0, 5, 5, 1, 1, 1, 1, 1, 1};
+  UniformGenerator g;
+  g.seed = 7;
+  const PedigreeType e = WithUnsampledParents(reference, ages, 0.2, g);
+  // Sibships {1, 2} (age 5), {3, 4} (beside 1), {7, 8} (age 1): two new
+  // parents each for the founders' sibships, one for {3, 4}.
+  ASSERT_EQ(Count(e), 8 + 5);
+  EXPECT_EQ(e[3].parent1, 1);
+  EXPECT_GT(e[3].parent2, 8);
+  EXPECT_EQ(e[3].parent2, e[4].parent2);
+  EXPECT_EQ(e[5], reference[5]);
+  for (const int i : {1, 7}) {
+    const int sib = i + 1;
+    EXPECT_GT(e[i].parent1, 8) << i;
+    EXPECT_EQ(e[i], e[sib]) << i;
+  }
+  for (int i = 9; i <= Count(e); ++i) EXPECT_EQ(e[i], (ParentPair{0, 0})) << i;
+  // Sampled fraction 1: no unsampled parent.
+  EXPECT_EQ(WithUnsampledParents(reference, ages, 1.0, g), reference);
+  // Ten empty slots and 0.4 x 16 = 6.4 implied: some sibships stay founders.
+  int added = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    g.seed = seed;
+    added += Count(WithUnsampledParents(reference, ages, 0.6, g)) - 8;
+  }
+  EXPECT_GT(added, 0);
+  EXPECT_LT(added, 20 * 5);
+}
+
+TEST(BlankMissingGenotypes, EachLocusAtItsRate) {
+  dna_type g;
+  g.individuals = 200;
+  g.loci = 2;
+  g.genotypes.assign(201, IntegerArray{0, 1, 2, 3, 4});
+  UniformGenerator u;
+  BlankMissingGenotypes(g, RealArray{0, 0.0, 0.5}, -9, u);
+  int first = 0, second = 0;
+  for (int i = 1; i <= 200; ++i) {
+    first += g.genotypes[i][1] == -9;
+    second += g.genotypes[i][3] == -9 && g.genotypes[i][4] == -9;
+  }
+  EXPECT_EQ(first, 0);
+  EXPECT_GT(second, 70);
+  EXPECT_LT(second, 130);
+}
+
+}  // namespace
+}  // namespace tav
