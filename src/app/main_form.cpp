@@ -158,6 +158,7 @@ void TForm1::BuildMenu() {
       {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); }, {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
       {"&Job", "&Stop", "Stop1", [](TForm1& f) { f.Stop(); }, {QKeySequence(Qt::Key_Escape)}},
       {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
+      {"&Job", "&Estimate Error Rates...", "EstimateErrors1", [](TForm1& f) { f.EstimateErrors(); }, {}},
       {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
       {"&Help",
        "&User Guide",
@@ -370,6 +371,21 @@ void TForm1::CheckData() {
       problems.empty() ? "Check Data found no problem in the data."
                        : "Check Data found " + ProblemCount(problems.size()) + " in the data:\n\n" + Lines(problems),
       "");
+}
+
+// The rates from the last job's confident assignments into a CSV the user
+// names; the job takes them when the user accepts, and Suggest then reads them.
+void TForm1::EstimateErrors() {
+  RunCommand([this](AppState& s, FrontEnd& f) {
+    const std::optional<std::string> path = f.ChooseSaveFile("Estimate Error Rates", "csv");
+    if (!path) return;
+    const std::string target = WithDefaultExtension(*path, "csv");
+    const std::string text = EstimateErrorRatesCommand(s, target, false);
+    f.ShowStatus(text);
+    if (!dialogs_.confirm || dialogs_.confirm(this, "Estimate Error Rates", text + ".",
+                                              "Use them as the job's dropout and miscall rates?", "Use"))
+      f.ShowStatus(EstimateErrorRatesCommand(s, target, true));
+  });
 }
 
 void TForm1::ChangeDirectory() {

@@ -131,6 +131,31 @@ BooleanArray OwnAncestors(const PedigreeType& pedigree);
 bool ParentMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, int locus);
 bool PairMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, const IntegerArray& q, int locus);
 
+// ---- error rates from the data ---------------------------------------------------
+// An assignment counts as confident at this pair frequency and LOD or more.
+constexpr double kConfidentFrequency = 0.9;
+constexpr double kConfidentLod = 3;
+// Fewer confident assignments than this give no estimate.
+constexpr int kConfidentNeeded = 30;
+struct LocusErrorRates {
+  int64_t pairs = 0, trios = 0;        // comparisons of typed genotypes
+  int64_t dropouts = 0, miscalls = 0;  // mismatches of each kind
+  double dropoutRate = 0, miscallRate = 0;
+};
+struct ErrorRateTable {
+  int confident = 0;                        // confident assignments used
+  std::vector<LocusErrorRates> loci;        // 1..L
+  double dropoutRate = 0, miscallRate = 0;  // over all loci
+};
+// The rates per locus and over all loci from the table's confident
+// assignments and the raw genotypes (allele labels; missingCode marks an
+// untyped allele when useMissingCode). See error_rates.cpp for the rules.
+ErrorRateTable EstimateErrorRates(const ResultTable& table, const dna_type& raw, int32_t missingCode,
+                                  bool useMissingCode);
+// The CSV lines of the table: a header, one row per locus (named by
+// locusNames[l] when given, else L1..), then "all".
+std::vector<std::string> ErrorRateTableLines(const ErrorRateTable& table, const StringArray& locusNames);
+
 // ---- files ------------------------------------------------------------------
 
 // A column added after the designed ones, with its header and its cell for

@@ -331,6 +331,13 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
 // assigned parent links over 2n parent slots. Returns the status text; none
 // (and no change) without such a job or when it assigned no parent.
 std::optional<std::string> SuggestSampledFraction(AppState& state);
+// "Estimate Error Rates": dropout and miscall per locus from the last job's
+// confident assignments (EstimateErrorRates) written to path as CSV; with
+// apply, the rates over all loci (four decimals, at least 0.001) become the
+// job's "Droupout rate" and "Miscall rate". Returns the status text. Refuses
+// (EInvalidInt, nothing written) without a job with result tables on this
+// table or with fewer than kConfidentNeeded confident assignments.
+std::string EstimateErrorRatesCommand(AppState& state, const std::string& path, bool apply);
 // Reads the reference pedigree (the table's pedigree columns), the
 // frequency table and the settings, runs the replicates and, with a folder,
 // writes the study files. The calibration becomes the state's lastStudy.
