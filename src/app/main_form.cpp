@@ -228,7 +228,8 @@ void TForm1::WireButtons() {
        [](AppState& s, FrontEnd& f) {
          const std::string tolerance = SuggestErrorTolerance(s);
          const auto fraction = SuggestSampledFraction(s);
-         f.ShowStatus(fraction ? tolerance + "; " + *fraction : tolerance);
+         const auto window = SuggestAgeWindow(s);
+         f.ShowStatus(tolerance + (fraction ? "; " + *fraction : "") + (window ? "; " + *window : ""));
        }},
   };
   for (const ButtonCommand& b : buttons)

@@ -239,6 +239,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
         [](AppState& s, Args, FrontEnd& f, std::ostream&) {
           f.ShowStatus(SuggestErrorTolerance(s));
           if (const auto fraction = SuggestSampledFraction(s)) f.ShowStatus(*fraction);
+          if (const auto window = SuggestAgeWindow(s)) f.ShowStatus(*window);
         },
         false}},
   };

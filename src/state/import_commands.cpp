@@ -48,6 +48,7 @@ StringArray CheckDataTable(const AppState& state) {
   StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
                                    fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
   for (std::string& text : CycleWarnings(state)) problems.push_back(std::move(text));
+  for (std::string& text : AgeWindowWarnings(state)) problems.push_back(std::move(text));
   return problems;
 }
 

@@ -268,6 +268,15 @@ StringArray CheckDataTable(const AppState& state);
 // The part of Check Data about cycles of parent links: one text when some age
 // is unknown or the age range starts at 0 or below, none otherwise.
 StringArray CycleWarnings(const AppState& state);
+// The part of Check Data about the age range: one text when fewer than half
+// of the pairs of an older and a younger individual (known ages) have an age
+// difference inside GE..LE while the ages span 5 years or more and over three
+// times the range's width, none otherwise.
+StringArray AgeWindowWarnings(const AppState& state);
+// Suggest: the parent-offspring age differences the last job's confident
+// assignments span, beside the age range; none without such a job or
+// assignment. Changes nothing.
+std::optional<std::string> SuggestAgeWindow(const AppState& state);
 // "Estimate Frequencies": the job's estimator over the data table (with the
 // restricted age range when ticked) into the allele frequency table.
 void EstimateFrequencies(AppState& state);
