@@ -76,8 +76,7 @@ void BM_RunawayCohortRefused(benchmark::State& state) {
       tav::FindSiblingGroups(members, groups, g, 3, tav::kDefaultSiblingSearchSteps, nullptr,
                              static_cast<int>(state.range(0)));
       state.SkipWithError("the search was not refused");
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
 }
 // The argument is the thread count (0 = every CPU).

@@ -53,10 +53,7 @@ void AddSamplingGroups(QVBoxLayout* column) {
   QGroupBox* posterior = GroupBox("", "Posterior Sampling Options");
   auto* posteriorGrid = new QGridLayout(posterior);
   AddField(posteriorGrid, 0, "Label2", "Sample Size for Posterior", "Edit2");
-  AddField(posteriorGrid, 1, "SeedLabel", "Random seed", "SeedEdit")
-      ->setToolTip(
-          "Empty: the designed random sequence. An integer from 0 to 4294967295: the generator's state "
-          "at the next job or simulation");
+  AddField(posteriorGrid, 1, "SeedLabel", "Random seed", "SeedEdit");
   column->addWidget(posterior);
   column->addWidget(FieldGroup("", "MCMC Options",
                                {{"Label5", "Total Transitions (1,000s)", "Edit7"},
@@ -107,15 +104,12 @@ QGroupBox* StatisticsGroup() {
   layout->addWidget(CheckBox("CheckBox15", "Score"));
   layout->addWidget(CheckBox("CheckBox5", "Memo Summary"));
   layout->addWidget(CheckBox("CheckBox9", "Optimal Block Estimate"));
-  QCheckBox* tables = CheckBox("CheckBox28", "Result tables by ID");
-  tables->setToolTip("Also write JOBNAME_pedigree.csv, JOBNAME_assignments.csv and JOBNAME_pedigree.dot");
-  layout->addWidget(tables);
+  layout->addWidget(CheckBox("CheckBox28", "Result tables by ID"));
   layout->addWidget(new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");
   AddField(buffer, 1, "Label30", "Threads", "Edit20");
-  AddField(buffer, 2, "ChainsLabel", "Chains", "ChainsEdit")
-      ->setToolTip("MCMC chains run side by side; chain 1 writes the designed files, all give the diagnostics");
+  AddField(buffer, 2, "ChainsLabel", "Chains", "ChainsEdit");
   layout->addLayout(buffer);
   layout->addStretch();
   return box;

@@ -49,8 +49,8 @@ struct DemographicObj {
   int32_t missingAlleleCode = -1;
 };
 
-using frequency_type = RealArray;                         // one value per allele index
-using frequency_list = std::vector<frequency_type>;       // per locus (or per individual)
+using frequency_type = RealArray;                    // one value per allele index
+using frequency_list = std::vector<frequency_type>;  // per locus (or per individual)
 
 // The candidate parent list of one individual: parallel columns 1..m. The
 // columns are listed once, in ColumnsOf; every operation on all of them goes

@@ -12,74 +12,84 @@ namespace {
 constexpr char kCandidates[] = {'\t', ';', ','};
 constexpr size_t kSampleRecords = 50;
 
-// One record starting at lines[i]: fields into out; i moves past the lines it
-// used (a quoted field may go on over several). Returns false when a quote is
-// still open at the end of the file.
-bool SplitRecord(const std::vector<SourceLine>& lines, size_t& i, char delimiter, StringArray& out) {
-  out.clear();
+bool IsSeparator(char c, char delimiter) { return delimiter == ' ' ? c == ' ' || c == '\t' : c == delimiter; }
+
+// The lines of one record as its fields are scanned: text is lines[i], k the
+// next character.
+struct RecordText {
+  const std::vector<SourceLine>& lines;
+  size_t& i;
+  std::string_view text;
+  size_t k = 0;
+};
+
+enum class FieldEnd { Separator, Record, OpenQuote };
+
+// The fast path: a field without a quote, up to the next delimiter, trimmed.
+// False, reading nothing, when a quote comes before the delimiter or the
+// delimiter is blanks.
+bool PlainField(RecordText& r, char delimiter, StringArray& out, FieldEnd& end) {
+  if (delimiter == ' ') return false;
+  const size_t stop = std::min(r.text.find(delimiter, r.k), r.text.size());
+  const std::string_view plain = r.text.substr(r.k, stop - r.k);
+  if (plain.find('"') != std::string_view::npos) return false;
+  out.emplace_back(BlankTrimmed(plain));
+  r.k = stop;
+  end = FieldEnd::Record;
+  if (stop < r.text.size()) ++r.k, end = FieldEnd::Separator;
+  return true;
+}
+
+// One field that may be quoted: blanks before the opening quote are dropped;
+// inside the quotes the delimiter, a doubled quote and line ends are text;
+// blanks after the closing quote are dropped and other text joins the field.
+// A quote after other text is text. With blanks as the delimiter a run of
+// them is one separator and ends no field before any text.
+FieldEnd QuotedField(RecordText& r, char delimiter, StringArray& out) {
   std::string field;
   bool quoted = false, inQuotes = false, any = false;
-  std::string_view text = lines[i].text;
-  size_t k = 0;
-  auto endField = [&] {
-    out.push_back(quoted ? field : TrimBlanks(field));
-    field.clear();
-    quoted = false;
-    any = false;
-  };
   for (;;) {
-    // A plain field (no quote) up to the next delimiter in one step.
-    if (!inQuotes && !quoted && field.empty() && delimiter != ' ' && k < text.size() && text[k] != '"') {
-      const size_t stop = std::min(text.find(delimiter, k), text.size());
-      const std::string_view plain = text.substr(k, stop - k);
-      if (plain.find('"') == std::string_view::npos) {
-        size_t b = 0, e = plain.size();
-        while (b < e && (plain[b] == ' ' || plain[b] == '\t')) ++b;
-        while (e > b && (plain[e - 1] == ' ' || plain[e - 1] == '\t')) --e;
-        out.emplace_back(plain.substr(b, e - b));
-        k = stop;
-        if (k == text.size()) {
-          ++i;
-          return true;
-        }
-        ++k;  // the delimiter
-        if (k == text.size()) {
-          out.emplace_back();
-          ++i;
-          return true;
-        }
-        continue;
-      }
+    if (r.k == r.text.size()) {
+      if (!inQuotes) break;
+      if (++r.i == r.lines.size()) return FieldEnd::OpenQuote;
+      field += '\n';
+      r.text = r.lines[r.i].text;
+      r.k = 0;
+      continue;
     }
-    if (k == text.size()) {
-      if (inQuotes) {
-        if (++i == lines.size()) return false;
-        field += '\n';
-        text = lines[i].text;
-        k = 0;
-        continue;
-      }
-      break;
-    }
-    const char c = text[k++];
+    const char c = r.text[r.k++];
     if (inQuotes) {
       if (c != '"') field += c;
-      else if (k < text.size() && text[k] == '"') field += '"', ++k;
+      else if (r.k < r.text.size() && r.text[r.k] == '"') field += '"', ++r.k;
       else inQuotes = false;
     } else if (quoted && (c == ' ' || c == '\t') && delimiter != ' ') {
       continue;  // blanks after a closing quote
     } else if (c == '"' && TrimBlanks(field).empty()) {
       inQuotes = quoted = true;
       field.clear();
-    } else if (delimiter == ' ' ? (c == ' ' || c == '\t') : c == delimiter) {
+    } else if (IsSeparator(c, delimiter)) {
       if (delimiter == ' ' && !any && !quoted) continue;  // runs of blanks are one separator
-      endField();
+      out.push_back(quoted ? field : TrimBlanks(field));
+      return FieldEnd::Separator;
     } else {
       field += c;
       any = true;
     }
   }
-  if (delimiter != ' ' || any || quoted) endField();
+  if (delimiter != ' ' || any || quoted) out.push_back(quoted ? field : TrimBlanks(field));
+  return FieldEnd::Record;
+}
+
+// One record starting at lines[i]: fields into out; i moves past the lines it
+// used (a quoted field may go on over several). Returns false when a quote is
+// still open at the end of the file.
+bool SplitRecord(const std::vector<SourceLine>& lines, size_t& i, char delimiter, StringArray& out) {
+  out.clear();
+  RecordText r{lines, i, lines[i].text};
+  FieldEnd end = FieldEnd::Separator;
+  while (end == FieldEnd::Separator)
+    if (!PlainField(r, delimiter, out, end)) end = QuotedField(r, delimiter, out);
+  if (end == FieldEnd::OpenQuote) return false;
   ++i;
   return true;
 }

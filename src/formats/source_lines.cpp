@@ -99,12 +99,7 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-std::string TrimBlanks(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string TrimBlanks(std::string_view s) { return std::string(BlankTrimmed(s)); }
 
 StringArray Words(std::string_view line) {
   StringArray words;

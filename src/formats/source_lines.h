@@ -33,6 +33,13 @@ void CountCells(const std::string& path, int line, size_t cells, long long& tota
 std::string Lower(std::string_view s);
 // Blanks and tabs around a field removed.
 std::string TrimBlanks(std::string_view s);
+// The same as a view into s (inline: the fast path of every delimited field).
+inline std::string_view BlankTrimmed(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
 // The blank- or tab-separated words of a line.
 StringArray Words(std::string_view line);
 

@@ -82,7 +82,9 @@ inline double Lookup(const RealArray& table, int32_t x, Direct direct) {
 // The change of a count's x log2 x term when it moves by Sign (+1 or -1).
 template <int Sign>
 inline double Gain(const CodeLengthLookups& t, int32_t a) {
-  return Sign > 0 ? Lookup(t.addGain, a, AddGainDirect) : Lookup(t.removeGain, a, RemoveGainDirect);
+  const RealArray& table = Sign > 0 ? t.addGain : t.removeGain;
+  assert(a >= -1 && static_cast<size_t>(a) + 1 < table.size());
+  return table[static_cast<size_t>(a + 1)];
 }
 
 inline double Grow(const CodeLengthLookups& t, bool single, double n, int32_t v) {
@@ -104,8 +106,8 @@ RealArray Tabulate(int32_t last, const std::function<double(int32_t)>& term) {
 CodeLengthLookups NewLookups(int32_t n) {
   CodeLengthLookups t;
   const double nd = n;
-  t.addGain = Tabulate(2 * n + 1, AddGainDirect);
-  t.removeGain = Tabulate(2 * n + 1, RemoveGainDirect);
+  t.addGain = Tabulate(2 * n + 3, [](int32_t i) { return AddGainDirect(i - 1); });
+  t.removeGain = Tabulate(2 * n + 3, [](int32_t i) { return RemoveGainDirect(i - 1); });
   t.log2Count = Tabulate(n, Log2Count);
   t.singleGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(true, nd), v); });
   t.pairGrow = Tabulate(n, [nd](int32_t v) { return GrowTerm(LinkChoices(false, nd), v); });
@@ -173,11 +175,22 @@ inline int32_t Matches(const int32_t slots[2], int32_t x) { return (slots[0] == 
 // stands after the earlier passes (only slots of one locus can coincide) and,
 // for the second slot of a founder entry, after its first; the total is the
 // coded-allele count at the start of each pass, one more (less) for the second
-// slot of an addition (removal). terms holds four segments of 2 * loci, term
-// j of locus l of an entry coding k alleles a locus at l * k + j.
+// slot of an addition (removal). terms holds the removal terms at 0, the
+// addition terms at 2 * loci and the undo's terms (removing `to`, then adding
+// `from`) in one run from 4 * loci; term j of locus l of an entry coding k
+// alleles a locus at l * k + j of its segment.
+//
+// The lengths are the sums of the terms taken one by one, in that order:
+// `undo` first (the terms of the move dropped before, which wait to be added
+// to the length: each addition waits for the one before, so they are spread
+// over the loci and run beside the independent work of this move's terms),
+// then this move's removal and addition terms. Returns the move's length; the
+// length the dropped move left goes to `settled`. The local sums keep the
+// additions out of memory, where the stores of the terms would hold them up.
 template <int PF, int PT>
-void AlleleTerms(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
-                 const CodeLengthLookups& t, int32_t loci, double* terms) {
+double AlleleTerms(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
+                   const CodeLengthLookups& t, int32_t loci, double* terms, double length, const double* undo,
+                   int32_t undoCount, double& settled) {
   const int32_t afterRemoval = total - PF, afterAddition = afterRemoval + PT;
   const double removeFirst = Gain<-1>(t, total), removeSecond = Gain<-1>(t, total - 1);
   const double addFirst = Gain<+1>(t, afterRemoval), addSecond = Gain<+1>(t, afterRemoval + 1);
@@ -185,8 +198,13 @@ void AlleleTerms(const EntryCode& from, const EntryCode& to, int32_t total, cons
   double* removeFrom = terms;
   double* addTo = terms + 2 * loci;
   double* removeTo = terms + 4 * loci;
-  double* addFrom = terms + 6 * loci;
+  double* addFrom = removeTo + PT * loci;
+  const int32_t share = loci > 0 ? (undoCount + loci - 1) / loci : 0;
+  int32_t undone = 0;
   for (int32_t l = 0; l < loci; ++l) {
+    for (int32_t k = 0; k < share; ++k, ++undone) {
+      if (undone < undoCount) length += undo[undone];
+    }
     int32_t f[2], e[2];
     LocusSlots<PF>(from, l, f);
     LocusSlots<PT>(to, l, e);
@@ -203,22 +221,23 @@ void AlleleTerms(const EntryCode& from, const EntryCode& to, int32_t total, cons
       removeTo[l * PT + j] = (j == 0 ? undoFirst : undoSecond) - Gain<-1>(t, removed + Matches(e, e[j]) - repeat);
     }
   }
+  for (; undone < undoCount; ++undone) length += undo[undone];
+  settled = length;
+  for (int32_t k = 0; k < PF * loci; ++k) length += removeFrom[k];
+  for (int32_t k = 0; k < PT * loci; ++k) length += addTo[k];
+  return length;
 }
 
-void AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
-                       const CodeLengthLookups& t, int32_t loci, double* terms) {
-  using Terms =
-      void (*)(const EntryCode&, const EntryCode&, int32_t, const int32_t*, const CodeLengthLookups&, int32_t, double*);
+double AlleleTermsOfMove(const EntryCode& from, const EntryCode& to, int32_t total, const int32_t* counts,
+                         const CodeLengthLookups& t, int32_t loci, double* terms, double length, const double* undo,
+                         int32_t undoCount, double& settled) {
+  using Terms = double (*)(const EntryCode&, const EntryCode&, int32_t, const int32_t*, const CodeLengthLookups&,
+                           int32_t, double*, double, const double*, int32_t, double&);
   static constexpr Terms kByKinds[3][3] = {{AlleleTerms<0, 0>, AlleleTerms<0, 1>, AlleleTerms<0, 2>},
                                            {AlleleTerms<1, 0>, AlleleTerms<1, 1>, AlleleTerms<1, 2>},
                                            {AlleleTerms<2, 0>, AlleleTerms<2, 1>, AlleleTerms<2, 2>}};
-  kByKinds[from.perLocus][to.perLocus](from, to, total, counts, t, loci, terms);
-}
-
-// length plus terms 0..count-1, one by one.
-inline double AddTerms(double length, const double* terms, int32_t count) {
-  for (int32_t k = 0; k < count; ++k) length += terms[k];
-  return length;
+  return kByKinds[from.perLocus][to.perLocus](from, to, total, counts, t, loci, terms, length, undo, undoCount,
+                                              settled);
 }
 
 // Adds Sign to the counts of every slot the entry codes.
@@ -501,15 +520,17 @@ void CodeLengthState::Score(int32_t i, int32_t from, int32_t to, PendingMove& mo
   move.individual = i;
   move.from = from;
   move.to = to;
-  move.after = Current();
+  move.after = {state_.alleleCodeLength, state_.transmissionCodeLength, state_.blockCodeLength};
   if (useMDL_) {
     const EntryCode removed = CodeOf(i, from), added = CodeOf(i, to);
     const int32_t loci = genotypes_.loci;
     if (move.alleleTerms.size() < 8 * static_cast<size_t>(loci)) move.alleleTerms.resize(8 * static_cast<size_t>(loci));
     double* terms = move.alleleTerms.data();
-    AlleleTermsOfMove(removed, added, state_.codedAlleleCount, alleleCounts_.data(), lookups_, loci, terms);
-    const double allele = AddTerms(state_.alleleCodeLength, terms, removed.perLocus * loci);
-    move.after.allele = AddTerms(allele, terms + 2 * loci, added.perLocus * loci);
+    const double* undo = undoPending_ ? undoTerms_.data() + 4 * static_cast<size_t>(loci) : nullptr;
+    const int32_t undoCount = undoPending_ ? undoCount_ : 0;
+    undoPending_ = false;
+    move.after.allele = AlleleTermsOfMove(removed, added, state_.codedAlleleCount, alleleCounts_.data(), lookups_, loci,
+                                          terms, state_.alleleCodeLength, undo, undoCount, state_.alleleCodeLength);
     double transmission = state_.transmissionCodeLength;
     if (from >= 0 && entries_[static_cast<size_t>(from)].link != 0)
       transmission -= entries_[static_cast<size_t>(from)].codeLength;
@@ -545,13 +566,17 @@ void CodeLengthState::AcceptMove(const PendingMove& move) {
   }
 }
 
+// The allele length of the undo is added up by the next scoring, beside the
+// terms of its move, or by the next read of the lengths (Settle): the move's
+// terms wait in undoTerms_ until then.
 void CodeLengthState::RejectMove(PendingMove& move) {
   if (useMDL_) {
+    Settle();
     const EntryCode removed = CodeOf(move.individual, move.from), added = CodeOf(move.individual, move.to);
-    const int32_t loci = genotypes_.loci;
-    const double* terms = move.alleleTerms.data();
-    const double allele = AddTerms(move.after.allele, terms + 4 * loci, added.perLocus * loci);
-    state_.alleleCodeLength = AddTerms(allele, terms + 6 * loci, removed.perLocus * loci);
+    std::swap(move.alleleTerms, undoTerms_);
+    state_.alleleCodeLength = move.after.allele;
+    undoCount_ = (removed.perLocus + added.perLocus) * genotypes_.loci;
+    undoPending_ = true;
     double transmission = move.after.transmission;
     if (move.to >= 0 && entries_[static_cast<size_t>(move.to)].link != 0)
       transmission -= entries_[static_cast<size_t>(move.to)].codeLength;
@@ -598,7 +623,24 @@ bool CodeLengthState::WorthPrefetching() const {
   return entries_.size() * sizeof(EntryFacts) + singleMasks_.size() * sizeof(uint32_t) > kNearCache;
 }
 
+void CodeLengthState::DropLookups() {
+  CodeLengthLookups kept;
+  kept.addGain = std::move(lookups_.addGain);
+  kept.removeGain = std::move(lookups_.removeGain);
+  lookups_ = std::move(kept);
+}
+
+void CodeLengthState::Settle() const {
+  if (!undoPending_) return;
+  const double* undo = undoTerms_.data() + 4 * static_cast<size_t>(genotypes_.loci);
+  double length = state_.alleleCodeLength;
+  for (int32_t k = 0; k < undoCount_; ++k) length += undo[k];
+  state_.alleleCodeLength = length;
+  undoPending_ = false;
+}
+
 CodeLengths CodeLengthState::Current() const {
+  Settle();
   return {state_.alleleCodeLength, state_.transmissionCodeLength, state_.blockCodeLength};
 }
 

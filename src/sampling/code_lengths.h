@@ -118,16 +118,20 @@ struct PendingMove {
   int32_t to = 0;         // entry index of the entry put in, -1 none
   CodeLengths after;      // the lengths once `from` is removed and `to` added
   BlockScratch block;     // the block-code integers after the move
-  RealArray alleleTerms;  // the allele-code terms of the move and of its undo (sized once)
+  RealArray alleleTerms;  // the allele-code terms of the move and of its undo (sized once; a dropped
+                          // move leaves its buffer with the state and takes the state's spare one)
 };
 
 // Terms of the updates tabulated for one n, each entry computed by the same
 // expression as the direct evaluation, so a lookup gives the same bits. An
-// argument past a table's end is evaluated directly; empty tables are valid.
-// Link and block counts never exceed n (each link has an offspring).
+// argument past the end of a block table is evaluated directly; empty block
+// tables are valid. Link and block counts never exceed n (each link has an
+// offspring). The gain tables are read without a check: an allele count and
+// a coded-allele total are at most 2n (two alleles a locus per individual),
+// and a move reads them and the totals one below and one above.
 struct CodeLengthLookups {
-  RealArray addGain;       // AddCodeLengthGain(a), a = 0..2n
-  RealArray removeGain;    // RemoveCodeLengthGain(a), a = 0..2n
+  RealArray addGain;       // AddCodeLengthGain(a) at a + 1, a = -1..2n+2
+  RealArray removeGain;    // RemoveCodeLengthGain(a) at a + 1, a = -1..2n+2
   RealArray log2Count;     // log2 K, K = 0..n
   RealArray singleGrow;    // log2((n - v) / (v + 1)), v = 0..n
   RealArray pairGrow;      // log2((n(n-1)/2 - v) / (v + 1)), v = 0..n
@@ -207,7 +211,10 @@ class CodeLengthState {
   // Whether the records are too large to stay in the nearer caches.
   bool WorthPrefetching() const;
 
-  const EntropyStateObj& Lengths() const { return state_; }
+  const EntropyStateObj& Lengths() const {
+    Settle();
+    return state_;
+  }
   CodeLengths Current() const;
   // How often allele index a occurs among the coded alleles at locus l.
   int32_t AlleleCount(int32_t l, int32_t a) const;
@@ -218,14 +225,17 @@ class CodeLengthState {
   int32_t LinkOffspring(int32_t x, int32_t y) const;
   // The flat index of entry c of individual i.
   int32_t EntryIndex(int32_t i, int32_t c) const { return entryStart_[static_cast<size_t>(i)] + c; }
-  // Replaces the tables by direct evaluation of every term (for tests: the
-  // same bits either way).
-  void DropLookups() { lookups_ = {}; }
+  // Replaces the block tables by direct evaluation of every term (for tests:
+  // the same bits either way). The gain tables stay: they are filled by the
+  // direct evaluation itself.
+  void DropLookups();
 
   struct EntryCode;  // the alleles one entry codes (code_lengths.cpp)
 
  private:
   void ListCodedAlleles();
+  // Adds the terms of a dropped move's undo to the allele length if they wait.
+  void Settle() const;
   EntryCode CodeOf(int32_t i, int32_t entry) const;
   void Score(int32_t i, int32_t from, int32_t to, PendingMove& move) const;
   void AddLink(BlockScratch& v, int32_t entry, double& block) const;
@@ -236,7 +246,14 @@ class CodeLengthState {
   int32_t n_ = 0;
   bool useMDL_ = false;
   bool useBlock_ = false;
-  EntropyStateObj state_;
+  // After a dropped move the allele length lags behind until the undo's
+  // terms (undoCount_ of them at 4 * loci in undoTerms_) are added, one by one
+  // as the plain updates add them: the next scoring does that beside its own
+  // terms, and every read of the lengths settles them first.
+  mutable EntropyStateObj state_;
+  mutable bool undoPending_ = false;
+  RealArray undoTerms_;
+  int32_t undoCount_ = 0;
   ParentTableObj links_;
   IntegerArray entryStart_;          // per individual: flat index of its entry 0
   std::vector<EntryFacts> entries_;  // by entry index

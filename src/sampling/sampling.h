@@ -30,7 +30,6 @@ namespace tav {
 // written, so the buffer holds n pairs per sample for any of them.
 struct StatisticsType {
   int32_t samples = 0;                   // samples buffered
-  PairArray parentPairs{IntPair{}};      // reserved; never written
   IntegerArray distances{0};             // per sample: distance to the reference pedigree
   PedigreeType pedigrees{ParentPair{}};  // n pairs per sample, back to back
   RealArray scores{0.0};                 // per sample: the score passed in
@@ -86,14 +85,8 @@ struct TraceObj {
 };
 
 // ---- offspring lists and counts ---------------------------------------------
-// Appends value to elements 1..High unless already there.
-void AddUnique(IntegerArray& list, int32_t value);
-// Removes the first occurrence of value from elements 1..High, if any.
-void RemoveValue(IntegerArray& list, int32_t value);
-// n + 1 entries, each an empty list (length 1); keeps the lists' capacity.
-void PrepareOffspringLists(InversePedigreeType& offspring, int n);
 // Adds every individual i to the lists of its parents > 0, in ascending i,
-// each once. offspring must be freshly prepared with room for every parent.
+// each once. offspring must hold an empty list (length 1) for every parent.
 void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring);
 // The same for the n entries entries[1..n] of a longer array.
 void BuildInversePedigree(const ParentPair* entries, int n, InversePedigreeType& offspring);
@@ -154,7 +147,7 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
 inline bool BuffersPedigrees(const StatisticFlags& s) {
   return s.completePedigree || s.fitness || s.descendants || s.offspring;
 }
-// Empties the buffer's arrays (all but parentPairs) and the four spare arrays;
+// Empties the buffer's arrays and the four spare arrays;
 // their capacity stays.
 void EmptyStatisticsBuffer(TraceObj& trace);
 // Bytes the buffer holds for `samples` samples of n individuals: per sample

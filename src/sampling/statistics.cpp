@@ -139,32 +139,13 @@ const PedigreeType& BreakSampleCycles(const TraceObj& trace, const PedigreeType&
 
 }  // namespace
 
-void AddUnique(IntegerArray& list, int32_t value) {
-  for (int k = 1; k <= Count(list); ++k)
-    if (list[k] == value) return;
-  Append(list, value);
-}
-
-void RemoveValue(IntegerArray& list, int32_t value) {
-  for (int k = 1; k <= Count(list); ++k) {
-    if (list[k] != value) continue;
-    list.erase(list.begin() + k);
-    return;
-  }
-}
-
-void PrepareOffspringLists(InversePedigreeType& offspring, int n) {
-  offspring.resize(static_cast<size_t>(n) + 1);
-  for (auto& list : offspring) list.resize(1);
-}
-
 void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring) {
   BuildInversePedigree(pedigree.data(), Count(pedigree), offspring);
 }
 
 void BuildInversePedigree(const ParentPair* pedigree, int n, InversePedigreeType& offspring) {
   // i ascends, so a duplicate can only be the same i given as both parents:
-  // comparing with the last element is AddUnique here.
+  // comparing with the last element keeps each child once.
   auto add = [&](int32_t parent, int32_t i) {
     IntegerArray& list = offspring[static_cast<size_t>(parent)];
     if (list.size() > 1 && list.back() == i) return;

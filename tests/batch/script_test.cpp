@@ -316,7 +316,8 @@ TEST(BatchExecutable, SiblingSearchUnderAnAddressSpaceLimit) {
                              "lastGenotypeColumn 8; set threads 1; set siblingsToMemo true; siblings'";
   const std::string command = std::string("(ulimit -v 250000; ") + TAVOLIN_BATCH_EXE + script + ")";
   const std::string err = Capture(command + " 2>&1 >/dev/null");
-  EXPECT_NE(err.find("Error: The sibling search of a cohort of 300 members needs more than "), std::string::npos) << err;
+  EXPECT_NE(err.find("Error: The sibling search of a cohort of 300 members needs more than "), std::string::npos)
+      << err;
   EXPECT_NE(err.find(" MiB of memory: search smaller cohorts"), std::string::npos) << err;
   EXPECT_EQ(err.find("Out of memory"), std::string::npos) << err;
 }

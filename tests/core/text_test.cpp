@@ -182,7 +182,6 @@ TEST(TextTests, IntegerPositiveAndReal) {
   EXPECT_THROW(IsPositiveIntegerText("99999999999"), EConvertError);
 }
 
-
 TEST(CsvField, QuotesWhatRfc4180Asks) {
   const struct {
     const char* in;

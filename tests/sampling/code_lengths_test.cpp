@@ -408,7 +408,9 @@ RandomProblem WithMirroredEntries(RandomProblem p) {
 }
 
 // Scored moves, taken or dropped at random, against the plain updates: the
-// same bits for every length after each move and the same counts.
+// same bits for every length after each move and the same counts. The
+// lengths are read only after every third move, so that runs of dropped
+// moves leave their undo sums to the next scoring.
 TEST(CodeLengthState, ScoredMovesGiveTheBitsOfRemoveAndAdd) {
   // Past 32 loci the single-parent masks leave the entry records.
   const std::pair<uint32_t, int32_t> cases[] = {{5u, 4}, {19u, 4}, {400u, 4}, {23u, 40}};
@@ -441,6 +443,7 @@ TEST(CodeLengthState, ScoredMovesGiveTheBitsOfRemoveAndAdd) {
         plain.Update(i, to, -1);
         plain.Update(i, from, +1);
       }
+      if (step % 3 != 0) continue;
       ASSERT_EQ(f.state().alleleCodeLength, plain.allele) << "seed " << seed << " step " << step;
       ASSERT_EQ(f.state().transmissionCodeLength, plain.transmission);
       ASSERT_EQ(f.state().blockCodeLength, plain.block);

@@ -45,6 +45,13 @@ PedigreeType Pedigree(const std::vector<ParentPair>& pairs) {
   return p;
 }
 
+// n + 1 entries, each an empty list (length 1), as BuildInversePedigree
+// expects them.
+void PrepareOffspringLists(InversePedigreeType& offspring, int n) {
+  offspring.resize(static_cast<size_t>(n) + 1);
+  for (auto& list : offspring) list.resize(1);
+}
+
 InversePedigreeType Offspring(const PedigreeType& p) {
   InversePedigreeType o;
   PrepareOffspringLists(o, Count(p));
@@ -65,17 +72,6 @@ PedigreeType RandomPedigree(int n, int span, bool cycle, uint32_t seed) {
   for (int i = 1; i <= n; ++i) p[i] = ParentPair{pick(i), pick(i)};
   if (cycle) p[1].parent1 = n;
   return p;
-}
-
-TEST(Lists, AddUniqueAndRemoveValue) {
-  IntegerArray list{0};
-  AddUnique(list, 5);
-  AddUnique(list, 3);
-  AddUnique(list, 5);
-  EXPECT_EQ(list, (IntegerArray{0, 5, 3}));
-  RemoveValue(list, 7);
-  RemoveValue(list, 5);
-  EXPECT_EQ(list, (IntegerArray{0, 3}));
 }
 
 // The flat lists hold what the per-individual lists hold.

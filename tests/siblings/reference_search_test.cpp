@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/generator.h"
 #include "core/errors.h"
+#include "core/generator.h"
 #include "siblings/search_parts.h"
 #include "siblings/siblings.h"
 
@@ -120,7 +120,8 @@ TEST(SiblingSearch, GenotypeSetsTestLikeMemberLists) {
       std::vector<uint64_t> a(static_cast<size_t>(sets.Stride()), 0), b = a;
       const int size = 3 + static_cast<int>(random.Draw() * 6);
       for (int k = 0; k < size; ++k) {
-        const int position = static_cast<int>(random.Draw() * 60) + (family ? 0 : static_cast<int>(random.Draw() * 141));
+        const int position = static_cast<int>(random.Draw() * 60) +
+                             (family ? 0 : static_cast<int>(random.Draw() * 141));
         group.push_back(position + 1);
         std::vector<uint64_t>& half = k % 2 ? a : b;
         for (int w = 0; w < sets.Stride(); ++w) half[static_cast<size_t>(w)] |= sets.Member(position)[w];

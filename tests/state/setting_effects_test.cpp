@@ -37,47 +37,37 @@ std::vector<std::string> Fingerprint(const AppState& state) {
   }
 }
 
-std::string Flag(bool b) { return b ? "true" : "false"; }
-
-// The job lines as the fingerprint wrote them before they came from the
-// registry: the order and the value forms of the written settings.txt files.
-std::vector<std::string> HandJobLines(const JobSettings& j) {
-  auto line = [](const char* key, const std::string& value) { return std::string("job.") + key + "=" + value; };
-  return {line("model", IntToStr(static_cast<int>(j.model))),
-          line("prior", IntToStr(static_cast<int>(j.prior))),
-          line("inference", IntToStr(static_cast<int>(j.inference))),
-          line("frequencySource", IntToStr(static_cast<int>(j.frequencySource))),
-          line("restrictFrequencyRange", Flag(j.restrictFrequencyRange)),
-          line("frequencyAgeMin", j.frequencyAgeMin),
-          line("frequencyAgeMax", j.frequencyAgeMax),
-          line("posteriorSampleSize", j.posteriorSampleSize),
-          line("totalTransitions", j.totalTransitions),
-          line("burnInTransitions", j.burnInTransitions),
-          line("totalInSample", j.totalInSample),
-          line("ageDifferenceMin", j.ageDifferenceMin),
-          line("ageDifferenceMax", j.ageDifferenceMax),
-          line("useSexData", Flag(j.useSexData)),
-          line("maxDropout", j.maxDropout),
-          line("maxMiscall", j.maxMiscall),
-          line("maxCombined", j.maxCombined),
-          line("dropoutRate", j.dropoutRate),
-          line("miscallRate", j.miscallRate),
-          line("optimalBlockEstimate", Flag(j.optimalBlockEstimate)),
-          line("unsampledParents", j.unsampledParents)};
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
+  return text;
 }
 
-TEST(SettingEffects, FingerprintLinesAreTheFormerHandListsForAnyValues) {
+// The lines as the settings.txt files of earlier studies hold them (the
+// order, a radio item as its index), of the designed window and of the
+// window with every fingerprinted setting changed.
+const char* kDesignedLines =
+    "job.model=0 job.prior=0 job.inference=1 job.frequencySource=0 job.restrictFrequencyRange=false "
+    "job.frequencyAgeMin=0 job.frequencyAgeMax=0 job.posteriorSampleSize=1000 job.totalTransitions=10000 "
+    "job.burnInTransitions=100 job.totalInSample=1000 job.ageDifferenceMin=1 job.ageDifferenceMax=1 "
+    "job.useSexData=false job.maxDropout=0 job.maxMiscall=0 job.maxCombined=0 job.dropoutRate=0.01 "
+    "job.miscallRate=0.01 job.optimalBlockEstimate=true job.unsampledParents=";
+const char* kChangedLines =
+    "job.model=1 job.prior=1 job.inference=1 job.frequencySource=1 job.restrictFrequencyRange=true "
+    "job.frequencyAgeMin=01 job.frequencyAgeMax=01 job.posteriorSampleSize=10001 "
+    "job.totalTransitions=100001 job.burnInTransitions=1001 job.totalInSample=10001 "
+    "job.ageDifferenceMin=11 job.ageDifferenceMax=11 job.useSexData=true job.maxDropout=01 "
+    "job.maxMiscall=01 job.maxCombined=01 job.dropoutRate=0.011 job.miscallRate=0.011 "
+    "job.optimalBlockEstimate=false job.unsampledParents=1 simulation.simulateErrors=true "
+    "simulation.dropoutRate=0.011 simulation.miscallRate=0.011 simulation.missingRate=0.01";
+
+TEST(SettingEffects, FingerprintLinesKeepTheFormsOfEarlierStudies) {
   AppState state;
-  EXPECT_EQ(FingerprintLines(state, "job"), HandJobLines(state.job));
+  EXPECT_EQ(Joined(FingerprintLines(state, "job")), kDesignedLines);
   for (const SettingKey& key : SettingKeys())
     if (!key.effect.fingerprint.empty()) ChangeSetting(state, key);
-  EXPECT_EQ(FingerprintLines(state, "job"), HandJobLines(state.job));
-  const SimulationSettings& s = state.simulation;
-  EXPECT_EQ(
-      FingerprintLines(state, "simulation"),
-      (std::vector<std::string>{
-          "simulation.simulateErrors=" + Flag(s.simulateErrors), "simulation.dropoutRate=" + s.simulatedDropoutRate,
-          "simulation.miscallRate=" + s.simulatedMiscallRate, "simulation.missingRate=" + s.simulatedMissingRate}));
+  EXPECT_EQ(Joined(FingerprintLines(state, "job")) + " " + Joined(FingerprintLines(state, "simulation")),
+            kChangedLines);
 
   std::set<std::string> names;
   for (const SettingKey& key : SettingKeys()) {

@@ -69,21 +69,17 @@ TEST(StoppedChains, GiveUpTheOtherChainsAndWriteNoDiagnostics) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.dir);
     AppState state;
-    TestFrontEnd open;
-    open.path = std::string(TAVOLIN_FIXTURES) + "/population_genotypes.dat";
-    LoadDataTableFile(state, open);
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"useAge", "true"},
-                                                                                     {"ageColumn", "4"},
-                                                                                     {"useGenotypes", "true"},
-                                                                                     {"firstGenotypeColumn", "7"},
-                                                                                     {"lastGenotypeColumn", "18"},
-                                                                                     {"prior", "BlockCode"},
-                                                                                     {"totalTransitions", "40"},
-                                                                                     {"burnInTransitions", "1"},
-                                                                                     {"totalInSample", "10"},
-                                                                                     {"chains", "3"},
-                                                                                     {"threads", threads}})
-      SetSetting(state, *FindSetting(key), value);
+    OpenGenotypeFixture(state, {{"useAge", "true"},
+                                {"ageColumn", "4"},
+                                {"useGenotypes", "true"},
+                                {"firstGenotypeColumn", "7"},
+                                {"lastGenotypeColumn", "18"},
+                                {"prior", "BlockCode"},
+                                {"totalTransitions", "40"},
+                                {"burnInTransitions", "1"},
+                                {"totalInSample", "10"},
+                                {"chains", "3"},
+                                {"threads", threads}});
     StoppingFrontEnd stop(state, "Other chains");
     EXPECT_THROW(Button1Click(state, stop), EJobStopped);
     EXPECT_FALSE(state.jobRunning);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "state/state.h"
 
@@ -21,6 +23,15 @@ class TestFrontEnd : public FrontEnd {
     return path;
   }
 };
+
+// Opens the 300-record genotype fixture into state, then sets each setting
+// in turn (as `set KEY VALUE` does).
+inline void OpenGenotypeFixture(AppState& state, const std::vector<std::pair<std::string, std::string>>& settings) {
+  TestFrontEnd open;
+  open.path = std::string(TAVOLIN_FIXTURES) + "/population_genotypes.dat";
+  LoadDataTableFile(state, open);
+  for (const auto& [key, value] : settings) SetSetting(state, *FindSetting(key), value);
+}
 
 // A fresh folder under the system's temporary folder, removed at the end.
 struct TempDir {
