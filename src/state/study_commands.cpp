@@ -69,6 +69,14 @@ PedigreeType ReferencePedigree(const AppState& state) {
   return reference;
 }
 
+// The registry's job lines, and the soft age prior's line when it is on (so
+// that studies and calibrations of the designed settings keep their lines).
+std::vector<std::string> JobFingerprintLines(const AppState& state) {
+  std::vector<std::string> lines = FingerprintLines(state, "job");
+  if (state.job.agePrior) lines.push_back("job.agePrior=true");
+  return lines;
+}
+
 // Empty: 0 (the designed study); else a fraction in (0, 1].
 double ReadSampledFraction(const std::string& text) {
   const std::string t = Trim(text);
@@ -138,7 +146,7 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
   in.layout = state.layout;
   in.data = state.data;
   in.simulation = state.simulation;
-  in.jobLines = FingerprintLines(state, "job");
+  in.jobLines = JobFingerprintLines(state);
   in.simulationLines = FingerprintLines(state, "simulation");
   in.frequencyTable = state.frequencies;
   in.frequencyLayout = state.frequencyLayout;
@@ -281,7 +289,7 @@ void AddCalibratedColumn(const AppState& state, JobContext& context) {
 
 std::optional<double> CalibratedFrequency(const AppState& state, double reported) {
   if (!state.lastStudy || state.lastStudy->points.empty() ||
-      state.lastStudy->key != JobCalibrationKey(FingerprintLines(state, "job"), state.layout, state.data))
+      state.lastStudy->key != JobCalibrationKey(JobFingerprintLines(state), state.layout, state.data))
     return std::nullopt;
   return CalibratedProbability(state.lastStudy->points, reported);
 }
