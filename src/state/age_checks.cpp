@@ -97,10 +97,15 @@ std::optional<std::string> SuggestAgeWindow(const AppState& state) {
     }
   }
   if (!links) return std::nullopt;
+  double ge = 0, le = 0;
+  const bool atEdge = TryStrToFloat(Trim(state.job.ageDifferenceMin), ge) &&
+                      TryStrToFloat(Trim(state.job.ageDifferenceMax), le) && (lo <= ge || hi >= le);
   return "The last job's confident assignments span parent-offspring age differences " + IntToStr(lo) + " to " +
          IntToStr(hi) + " (" + IntToStr(links) + " links); the age range is " + Trim(state.job.ageDifferenceMin) +
          ".." + Trim(state.job.ageDifferenceMax) +
-         (lo <= 0 ? "" : ", and a wider one lets the next job find parents outside it");
+         (atEdge
+              ? ": they reach its edge, so parents may lie beyond it (a wider range or the soft age prior finds them)"
+              : "");
 }
 
 }  // namespace tav
