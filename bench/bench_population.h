@@ -18,11 +18,13 @@
 
 #include "candidates/candidates.h"
 #include "core/arrays.h"
+#include "core/files.h"
 #include "core/generator.h"
 #include "core/records.h"
 #include "core/threads.h"
 #include "data/frequencies.h"
 #include "inputs/inputs.h"
+#include "sampling/sampling.h"
 
 namespace tav::bench {
 
@@ -120,6 +122,30 @@ inline LikListList JobLists(const Population& p, bool byAdjusted = true, int thr
   BuildCandidateLists(lists, p.recoded, p.demographic, true, p.freq, OneError(threads));
   for (int i = 1; i <= Count(lists); ++i) SortCandidateList(lists[i], byAdjusted);
   return lists;
+}
+
+// `samples` independent posterior samples of the lists with every statistic
+// selected, the files JOBNAME_*.txt written in the current folder.
+inline void SampleWithEveryStatistic(const LikListList& lists, const PedigreeType& reference,
+                                     const DemographicObj& demographic, int threads, const std::string& jobName,
+                                     int samples = 1000) {
+  const int n = Count(lists);
+  TraceObj trace;
+  trace.jobName = jobName;
+  trace.statistics = StatisticFlags{true, true, true, false, true, true, true};
+  trace.referencePedigree = reference;
+  trace.outputList = NewArray<IntegerArray>(n);
+  for (int i = 1; i <= n; ++i) trace.outputList[i] = i;
+  trace.sampleCount = samples;
+  trace.threads = threads;
+  for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"}) {
+    TextFileWriter f(jobName + "_" + code + ".txt", TextFileWriter::Mode::Truncate);
+    f.Close();
+  }
+  ReserveStatisticsBuffer(trace, n);
+  UniformGenerator generator;
+  SampleIndependentPosterior(lists, trace, false, demographic, generator, {});
+  WriteStatisticsFiles(trace, demographic);
 }
 
 inline double PeakMemoryMiB() {

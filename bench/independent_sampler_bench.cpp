@@ -26,25 +26,7 @@ void BM_SampleIndependentPosterior(benchmark::State& state) {
   for (int i = 1; i <= tav::Count(lists); ++i) entries += tav::Count(lists[i].pairs);
   state.counters["entries"] = static_cast<double>(entries);
   if (::chdir(tav::bench::BenchDirectory().c_str()) != 0) state.SkipWithError("no directory");
-  const int n = tav::Count(lists);
-  for (auto _ : state) {
-    tav::TraceObj trace;
-    trace.jobName = "BENCH";
-    trace.statistics = tav::StatisticFlags{true, true, true, false, true, true, true};
-    trace.referencePedigree = p.reference;
-    trace.outputList = tav::NewArray<tav::IntegerArray>(n);
-    for (int i = 1; i <= n; ++i) trace.outputList[i] = i;
-    trace.sampleCount = 1000;
-    trace.threads = threads;
-    for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM", "SCO"}) {
-      tav::TextFileWriter f(std::string("BENCH_") + code + ".txt", tav::TextFileWriter::Mode::Truncate);
-      f.Close();
-    }
-    tav::ReserveStatisticsBuffer(trace, n);
-    tav::UniformGenerator generator;
-    tav::SampleIndependentPosterior(lists, trace, false, p.demographic, generator, {});
-    tav::WriteStatisticsFiles(trace, p.demographic);
-  }
+  for (auto _ : state) tav::bench::SampleWithEveryStatistic(lists, p.reference, p.demographic, threads, "BENCH");
   state.counters["peakMiB"] = tav::bench::PeakMemoryMiB();
 }
 }  // namespace

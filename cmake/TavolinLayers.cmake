@@ -20,6 +20,8 @@ function(tavolin_add_layer name)
   target_include_directories(${name} PUBLIC ${layer_ROOT})
   target_link_libraries(${name} PUBLIC ${layer_BELOW} Threads::Threads)
 
+  # What the layer links (the layers below and any outside library added to
+  # it later, such as a package found by pkg-config), never a layer above.
   add_executable(${name}_link_check ${TAVOLIN_LAYER_CHECK_MAIN} $<TARGET_OBJECTS:${name}>)
-  target_link_libraries(${name}_link_check PRIVATE ${layer_BELOW} Threads::Threads)
+  target_link_libraries(${name}_link_check PRIVATE $<TARGET_PROPERTY:${name},INTERFACE_LINK_LIBRARIES>)
 endfunction()

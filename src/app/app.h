@@ -28,6 +28,7 @@ class QProgressBar;
 class QChart;
 class QChartView;
 class QTableWidget;
+class QStandardItemModel;
 class QTableView;
 class QTextBrowser;
 class QTextCursor;
@@ -220,10 +221,13 @@ class TForm4 : public QWidget {
   TForm4(AppState& state, QWidget* parent = nullptr);
   void Refresh();       // fields and enabled states
   void RefreshGrids();  // both grids
+  // The "Marker Statistics" tab shows the report (marker_page.cpp).
+  void ShowMarkerStatistics(const MarkerReport& report);
 
  private:
   QWidget* MakeDataPage();
   QWidget* MakeFrequencyPage();
+  QWidget* MakeMarkerPage();
   AppState& state_;
   std::unique_ptr<SettingBinder> binder_;
   TextGridModel* dataModel_;
@@ -264,16 +268,25 @@ class ResultsTableModel : public QAbstractTableModel {
   std::vector<uint8_t> frequencyColumn_;
 };
 
-// The assigned pedigree drawn in generations (LayOutPedigree): wheel zooms
-// about the cursor, dragging pans, a click selects an individual and
-// highlights its parents and offspring. Draws only what is in view.
+// The assigned pedigree: the full view laid out by Graphviz's dot
+// (LayOutWithDot; generations by age, LayOutPedigree, where dot cannot run),
+// or a focus on one individual with its ancestors and descendants
+// (LayOutFocus). Wheel zooms about the cursor, dragging pans, a click selects
+// an individual, highlights its parents and offspring and scrolls its parents
+// into view; a double click asks to focus there. Draws only what is in view.
 class PedigreeDiagramView : public QWidget {
   Q_OBJECT
  public:
   explicit PedigreeDiagramView(QWidget* parent = nullptr);
   void Load(std::shared_ptr<const ResultTable> table);
   void Select(int record);      // 0 clears
-  void ShowRecord(int record);  // selects it and brings it to the middle, readable
+  void ShowRecord(int record);  // selects it and brings it to the middle, readable (the full view if not drawn)
+  void ShowFocus(int record, int generations);  // the focus view of record
+  void ShowFull();                              // back to the full view
+  int Focus() const { return focus_; }          // the focused record, 0 in the full view
+  bool UsesDot() const { return usesDot_; }     // the full view is Graphviz's layout
+  // Pans (at this zoom) the least that shows record and its parents.
+  void BringParentsIntoView(int record);
   int Selected() const { return selected_; }
   void ZoomBy(double factor);
   void FitAll();
@@ -287,6 +300,7 @@ class PedigreeDiagramView : public QWidget {
 
  signals:
   void selected(int record);
+  void focusRequested(int record);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -295,12 +309,16 @@ class PedigreeDiagramView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void Draw(QPainter& painter, const QRectF& sceneRect) const;
   QPointF NodeCentre(int record) const;
   std::shared_ptr<const ResultTable> table_;
-  std::shared_ptr<const DiagramLayout> layout_;
+  std::shared_ptr<const DiagramLayout> layout_;  // what is drawn: full_ or a focus
+  std::shared_ptr<const DiagramLayout> full_;
+  bool usesDot_ = false;
+  int focus_ = 0;
   double scale_ = 1.0;
   QPointF offset_;  // widget position of the scene origin
   QPointF pressAt_, pressOffset_;
@@ -351,8 +369,20 @@ class ResultsForm : public QWidget {
   std::shared_ptr<const ChainDiagnostics> Chains() const { return chains_; }
   // The "Study calibration" page: the calibration plot of the last study (null: none).
   void ShowStudy(const std::vector<ReplicateScore>* scores);
+  // How the pages beyond the table run the state's commands (the frame's
+  // command boundary) and read what they keep.
+  void SetCommands(std::function<void(const Command&, FileKind)> run, const AppState* state);
+  // The "Relatives" page: the latest job's relationship likelihoods, computed
+  // at the first showing; the "Comparison" page: the latest comparison.
+  void LoadRelatives();
+  void ShowRelatives();
+  void ShowComparison();
+  // "Save Report..." of the table page.
+  void SaveReportAsked();
 
  private:
+  QWidget* MakeRelativesPage();
+  QWidget* MakeComparisonPage();
   QWidget* MakeTablePage();
   QWidget* MakeDiagramPage();
   QWidget* MakePlotsPage();
@@ -367,6 +397,12 @@ class ResultsForm : public QWidget {
   QWidget* chainsPage_;
   QWidget* studyPage_;
   std::shared_ptr<const ChainDiagnostics> chains_;
+  std::function<void(const Command&, FileKind)> run_;
+  const AppState* state_ = nullptr;
+  QStandardItemModel* relativesModel_ = nullptr;
+  QStandardItemModel* comparisonModel_ = nullptr;
+  QLabel* relativesNote_ = nullptr;
+  QChartView* comparisonChart_ = nullptr;
 };
 
 // "User Guide" (Help menu, F1): the guide with its pictures and a search field.

@@ -106,6 +106,7 @@ QGroupBox* StatisticsGroup() {
   layout->addWidget(CheckBox("CheckBox5", "Memo Summary"));
   layout->addWidget(CheckBox("CheckBox9", "Optimal Block Estimate"));
   layout->addWidget(CheckBox("CheckBox28", "Result tables by ID"));
+  layout->addWidget(CheckBox("RelativesCheckBox", "Relatives table"));
   layout->addWidget(new RadioGroup("RadioGroup3", "Individual Statistics Range", RadioCaptions("statisticsRange")));
   auto* buffer = new QGridLayout;
   AddField(buffer, 0, "Label15", "Buffer", "Edit13");

@@ -127,6 +127,7 @@ TForm4::TForm4(AppState& state, QWidget* parent) : QWidget(parent), state_(state
   synthetic->setObjectName("TabSheet2");
   pages->addTab(synthetic, "Synthetic Allele Frequencies");
   pages->setTabVisible(2, false);
+  pages->addTab(MakeMarkerPage(), "Marker Statistics");
   pages->setCurrentIndex(0);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);

@@ -4,6 +4,7 @@
 // changes; nothing is converted here.
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "app/app.h"
 
@@ -60,6 +63,7 @@ class ImportPreview : public QDialog {
     missing_->setObjectName("MissingCodesEdit");
     missing_->setPlaceholderText("besides NA, ?, empty, 0, -9 (comma-separated)");
     form->addRow("Missing allele codes", missing_);
+    AddSnpFilterRows(form);
     layout->addLayout(form);
     grid_ = new QTableWidget;
     grid_->setObjectName("ImportPreview");
@@ -144,6 +148,7 @@ class ImportPreview : public QDialog {
     options_.missingCodes.clear();
     for (const QString& code : missing_->text().split(',', Qt::SkipEmptyParts))
       if (!code.trimmed().isEmpty()) options_.missingCodes.push_back(code.trimmed().toStdString());
+    if (!ReadSnpFilters()) return;
     for (int c = 0; c < grid_->columnCount(); ++c)
       if (auto* role = qobject_cast<QComboBox*>(grid_->cellWidget(0, c)))
         SetColumnRole(table_, c, AllColumnRoles()[static_cast<size_t>(role->currentIndex())]);
@@ -158,8 +163,48 @@ class ImportPreview : public QDialog {
     accept();
   }
 
+  // The import filters of two-allele panels (import-data --min-call-rate,
+  // --min-maf, --exclude-duplicates); empty fields ask for none.
+  void AddSnpFilterRows(QFormLayout* form) {
+    const auto share = [](const std::optional<double>& v) { return v ? QString::number(*v) : QString(); };
+    minCallRate_ = new QLineEdit(share(options_.snp.minCallRate));
+    minCallRate_->setObjectName("MinCallRateEdit");
+    minCallRate_->setPlaceholderText("none (SNP data: e.g. 0.9)");
+    minCallRate_->setToolTip("Exclude the SNPs, then the samples, typed in less than this share.");
+    form->addRow("Minimum call rate", minCallRate_);
+    minMaf_ = new QLineEdit(share(options_.snp.minMaf));
+    minMaf_->setObjectName("MinMafEdit");
+    minMaf_->setPlaceholderText("none (SNP data: e.g. 0.01)");
+    minMaf_->setToolTip("Exclude the two-allele loci of a lower minor allele frequency.");
+    form->addRow("Minimum minor allele frequency", minMaf_);
+    duplicates_ = new QCheckBox("Exclude the later sample of each duplicate pair");
+    duplicates_->setObjectName("ExcludeDuplicatesBox");
+    duplicates_->setChecked(options_.snp.excludeDuplicates);
+    form->addRow("Duplicate samples", duplicates_);
+  }
+  bool ReadSnpFilters() {
+    for (auto [edit, field, caption] : {std::tuple{minCallRate_, &options_.snp.minCallRate, "minimum call rate"},
+                                        std::tuple{minMaf_, &options_.snp.minMaf, "minimum minor allele frequency"}}) {
+      const QString text = edit->text().trimmed();
+      double value = 0;
+      if (text.isEmpty()) {
+        field->reset();
+      } else if (TryStrToFloat(text.toStdString(), value) && value >= 0 && value <= 1) {
+        *field = value;
+      } else {
+        error_->setText(QString("The %1 '%2' is not a number from 0 to 1.").arg(caption, text));
+        return false;
+      }
+    }
+    options_.snp.excludeDuplicates = duplicates_->isChecked();
+    return true;
+  }
+
   SourceTable& table_;
   ImportOptions& options_;
+  QLineEdit* minCallRate_;
+  QLineEdit* minMaf_;
+  QCheckBox* duplicates_;
   std::optional<ImportedData>& converted_;  // the conversion that passed, kept for the command
   QLabel* summary_;
   QComboBox* delimiter_;

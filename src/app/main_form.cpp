@@ -43,6 +43,7 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
   results_ = new ResultsForm([this](const std::string& title, const std::string& extension) {
     return dialogs_.saveFile(this, title, extension);
   });
+  results_->SetCommands([this](const Command& command, FileKind kind) { RunCommand(command, kind); }, &state_);
   study_ = new StudyForm;
   for (QWidget* form : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_)}) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
@@ -239,6 +240,21 @@ void TForm1::WireButtons() {
   for (const char* stop : {"StopButton", "SiblingStopButton"})
     connect(form2_->findChild<QPushButton*>(stop), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
+  connect(form4_->findChild<QPushButton*>("MarkerStatisticsButton"), &QPushButton::clicked, this, [this] {
+    RunCommand([this](AppState& s, FrontEnd& f) {
+      const MarkerReport report = ComputeMarkerReport(s);
+      form4_->ShowMarkerStatistics(report);
+      f.ShowStatus(report.summary);
+    });
+  });
+  connect(form4_->findChild<QPushButton*>("MarkerSaveButton"), &QPushButton::clicked, this, [this] {
+    RunCommand(
+        [](AppState& s, FrontEnd& f) {
+          if (const std::optional<std::string> path = f.ChooseSaveFile("Save Marker Statistics", "csv"))
+            MarkerStatisticsFile(s, f, path);
+        },
+        FileKind::Csv);
+  });
   connect(study_->findChild<QPushButton*>("StudyRunButton"), &QPushButton::clicked, this, [this] { RunStudyWindow(); });
   connect(study_->findChild<QPushButton*>("StudyStopButton"), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form2_->findChild<QPushButton*>("ChangeDirectoryButton"), &QPushButton::clicked, this,

@@ -20,6 +20,17 @@ constexpr double kSlot = 90, kRank = 70, kNodeWidth = 76, kNodeHeight = 24, kLef
 const QColor kDam(200, 40, 40), kSire(40, 70, 200), kOther(120, 120, 120);
 const QColor kSelected(255, 200, 0), kParent(255, 170, 170), kChild(170, 230, 170);
 
+// The bounding box of points (a QRectF of zero size is null, and a union
+// with a null rectangle ignores it, so points are joined here).
+QRectF Around(const std::vector<QPointF>& points) {
+  double left = points.front().x(), right = left, top = points.front().y(), bottom = top;
+  for (const QPointF& p : points) {
+    left = std::min(left, p.x()), right = std::max(right, p.x());
+    top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
+  }
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 }  // namespace
 
 PedigreeDiagramView::PedigreeDiagramView(QWidget* parent) : QWidget(parent) {
@@ -34,9 +45,63 @@ PedigreeDiagramView::PedigreeDiagramView(QWidget* parent) : QWidget(parent) {
 
 void PedigreeDiagramView::Load(std::shared_ptr<const ResultTable> table) {
   table_ = std::move(table);
-  layout_ = table_ ? std::make_shared<const DiagramLayout>(LayOutPedigree(*table_)) : nullptr;
+  full_.reset();
+  usesDot_ = false;
+  if (table_ && static_cast<int>(table_->rows.size()) - 1 <= kDotLayoutLimit) {
+    try {
+      full_ = std::make_shared<const DiagramLayout>(LayOutWithDot(*table_));
+      usesDot_ = true;
+    } catch (const std::exception&) {  // no Graphviz: the generations by age below
+    }
+  }
+  if (table_ && !full_) full_ = std::make_shared<const DiagramLayout>(LayOutPedigree(*table_));
+  layout_ = full_;
+  focus_ = 0;
   selected_ = 0;
   FitAll();
+}
+
+void PedigreeDiagramView::ShowFocus(int record, int generations) {
+  if (!table_ || record <= 0 || record >= static_cast<int>(table_->rows.size())) return;
+  focus_ = record;
+  layout_ = std::make_shared<const DiagramLayout>(LayOutFocus(*table_, record, generations));
+  FitAll();
+  Select(record);
+}
+
+void PedigreeDiagramView::ShowFull() {
+  focus_ = 0;
+  layout_ = full_;
+  FitAll();
+  Select(selected_);
+}
+
+void PedigreeDiagramView::BringParentsIntoView(int record) {
+  if (!layout_ || record <= 0 || !layout_->placed[static_cast<size_t>(record)]) return;
+  std::vector<QPointF> points{NodeCentre(record)};
+  const ParentPair& p = table_->rows[static_cast<size_t>(record)].assigned;
+  for (const int32_t r : {p.parent1, p.parent2})
+    if (r > 0 && layout_->placed[static_cast<size_t>(r)]) points.push_back(NodeCentre(r));
+  QRectF family = Around(points);
+  family.adjust(-kNodeWidth / 2 - 10, -kNodeHeight / 2 - 10, kNodeWidth / 2 + 10, kNodeHeight / 2 + 10);
+  const QRectF shown(-offset_ / scale_, QSizeF(width(), height()) / scale_);
+  if (shown.contains(family)) return;
+  fitted_ = false;
+  if (family.width() > shown.width() || family.height() > shown.height()) {
+    // Too wide at this zoom: zoom out until they fit, centred on them.
+    scale_ = std::clamp(std::min(width() / family.width(), height() / family.height()), 0.002, 8.0);
+    offset_ = QPointF(width() / 2.0, height() / 2.0) - family.center() * scale_;
+    update();
+    return;
+  }
+  // The least move that shows them all.
+  QPointF move(0, 0);
+  if (family.left() < shown.left()) move.setX(family.left() - shown.left());
+  else if (family.right() > shown.right()) move.setX(family.right() - shown.right());
+  if (family.top() < shown.top()) move.setY(family.top() - shown.top());
+  else if (family.bottom() > shown.bottom()) move.setY(family.bottom() - shown.bottom());
+  offset_ -= move * scale_;
+  update();
 }
 
 QSizeF PedigreeDiagramView::SceneSize() const {
@@ -94,13 +159,16 @@ void PedigreeDiagramView::Select(int record) {
 
 void PedigreeDiagramView::ShowRecord(int record) {
   if (!layout_ || record <= 0 || record >= static_cast<int>(layout_->x.size())) return;
+  if (!layout_->placed[static_cast<size_t>(record)]) ShowFull();
   // The individual with its parents and offspring in view, as far as the
   // names stay readable.
-  QRectF family(NodeCentre(record), QSizeF(0, 0));
+  std::vector<QPointF> points{NodeCentre(record)};
   const ParentPair& p = table_->rows[static_cast<size_t>(record)].assigned;
   for (const int32_t r : {p.parent1, p.parent2})
-    if (r > 0) family |= QRectF(NodeCentre(r), QSizeF(0, 0));
-  for (const int32_t c : layout_->offspring[static_cast<size_t>(record)]) family |= QRectF(NodeCentre(c), QSizeF(0, 0));
+    if (r > 0 && layout_->placed[static_cast<size_t>(r)]) points.push_back(NodeCentre(r));
+  for (const int32_t c : layout_->offspring[static_cast<size_t>(record)])
+    if (layout_->placed[static_cast<size_t>(c)]) points.push_back(NodeCentre(c));
+  QRectF family = Around(points);
   family.adjust(-kNodeWidth, -kNodeHeight * 2, kNodeWidth, kNodeHeight * 2);
   const double fit = std::min(width() / family.width(), height() / family.height());
   fitted_ = false;
@@ -135,6 +203,7 @@ void PedigreeDiagramView::Draw(QPainter& painter, const QRectF& view) const {
   // Edges into the visible individuals and out of them, by kind.
   QVector<QLineF> dam, sire, other, strong;
   auto edge = [&](int32_t parent, int32_t child, int slot) {
+    if (!d.placed[static_cast<size_t>(parent)] || !d.placed[static_cast<size_t>(child)]) return;
     const QLineF line(NodeCentre(parent) + QPointF(0, kNodeHeight / 2),
                       NodeCentre(child) - QPointF(0, kNodeHeight / 2));
     if (selected_ && (parent == selected_ || child == selected_)) strong << line;
@@ -233,7 +302,15 @@ void PedigreeDiagramView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PedigreeDiagramView::mouseReleaseEvent(QMouseEvent* event) {
-  if (!dragged_) Select(RecordAt(event->position()));
+  if (dragged_) return;
+  const int record = RecordAt(event->position());
+  Select(record);
+  BringParentsIntoView(record);
+}
+
+void PedigreeDiagramView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int record = RecordAt(event->position());
+  if (record > 0) emit focusRequested(record);
 }
 
 bool PedigreeDiagramView::ExportPng(const QString& path, int maxSide) const {

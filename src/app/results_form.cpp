@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,8 @@
 #include <QScatterSeries>
 #include <QScrollArea>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -191,6 +194,12 @@ ResultsForm::ResultsForm(
   tabs->addTab(MakeTablePage(), "Pedigree table");
   tabs->addTab(MakeDiagramPage(), "Pedigree diagram");
   tabs->addTab(MakePlotsPage(), "Plots");
+  tabs->addTab(MakeRelativesPage(), "Relatives");
+  tabs->addTab(MakeComparisonPage(), "Comparison");
+  connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+    if (tabs->tabText(index) == "Relatives") LoadRelatives();
+    if (tabs->tabText(index) == "Comparison") ShowComparison();
+  });
   chainsPage_ = new QWidget;
   new QVBoxLayout(chainsPage_);
   tabs->addTab(chainsPage_, "Chains");
@@ -235,9 +244,16 @@ QWidget* ResultsForm::MakeTablePage() {
   auto* none = new QLabel(kNoResults);
   none->setObjectName("NoResultsNote");
   none->setWordWrap(true);
+  auto* report = new QPushButton("Save Report...");
+  report->setObjectName("SaveReport");
+  report->setToolTip("The job's report as one HTML file: settings, data, study, table, plots, relatives, chains");
+  connect(report, &QPushButton::clicked, this, [this] { SaveReportAsked(); });
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(filter, 1);
+  bar->addWidget(report);
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(none);
-  layout->addWidget(filter);
+  layout->addLayout(bar);
   layout->addWidget(view);
   return page;
 }
@@ -258,6 +274,43 @@ QWidget* ResultsForm::MakeDiagramPage() {
   button("ZoomIn", "Zoom in", [this] { diagram_->ZoomBy(1.5); });
   button("ZoomOut", "Zoom out", [this] { diagram_->ZoomBy(1 / 1.5); });
   button("ZoomFit", "Fit", [this] { diagram_->FitAll(); });
+  auto* focus = new QCheckBox("Focus");
+  focus->setObjectName("FocusMode");
+  focus->setToolTip("Draw the selected individual with its ancestors and descendants only (double-click refocuses)");
+  auto* generations = new QSpinBox;
+  generations->setObjectName("FocusGenerations");
+  generations->setRange(1, 20);
+  generations->setValue(2);
+  generations->setSuffix(" generations");
+  auto* search = new QLineEdit;
+  search->setObjectName("DiagramSearch");
+  search->setPlaceholderText("Find ID");
+  search->setClearButtonEnabled(true);
+  search->setMaximumWidth(140);
+  auto refocus = [this, focus, generations](int record) {
+    if (record <= 0) return;
+    if (focus->isChecked()) diagram_->ShowFocus(record, generations->value());
+    else diagram_->ShowRecord(record);
+  };
+  connect(focus, &QCheckBox::toggled, this, [this, refocus](bool on) {
+    if (!on) diagram_->ShowFull();
+    else if (diagram_->Selected() > 0) refocus(diagram_->Selected());
+  });
+  connect(generations, &QSpinBox::valueChanged, this, [this, refocus] {
+    if (diagram_->Focus() > 0) refocus(diagram_->Focus());
+  });
+  connect(search, &QLineEdit::returnPressed, this, [this, search, refocus] {
+    const int record = table_ ? FindIndividual(*table_, search->text().toStdString()) : 0;
+    if (record > 0) refocus(record);
+    else diagramInfo_->setText(QString("No individual named %1").arg(search->text()));
+  });
+  connect(diagram_, &PedigreeDiagramView::focusRequested, this, [focus, refocus](int record) {
+    focus->setChecked(true);
+    refocus(record);
+  });
+  bar->addWidget(focus);
+  bar->addWidget(generations);
+  bar->addWidget(search);
   button("ExportPng", "Export PNG...", [this] { Export(false); });
   button("ExportSvg", "Export SVG...", [this] { Export(true); });
   bar->addStretch();
@@ -312,7 +365,11 @@ void ResultsForm::Load(std::shared_ptr<const ResultTable> table, const std::stri
   LoadPlots(directory);
   // Without a table the page says why, and nothing offers to zoom or export.
   findChild<QLabel*>("NoResultsNote")->setVisible(!table_);
-  for (const char* name : {"ResultsFilter", "ZoomIn", "ZoomOut", "ZoomFit", "ExportPng", "ExportSvg"})
+  if (relativesModel_) relativesModel_->clear();
+  if (comparisonModel_) ShowComparison();
+  for (const char* name :
+       {"ResultsFilter", "ZoomIn", "ZoomOut", "ZoomFit", "ExportPng", "ExportSvg", "SaveReport", "SaveRelatives",
+        "CompareWithFile", "CompareWithData", "FocusMode", "DiagramSearch", "FocusGenerations"})
     findChild<QWidget*>(name)->setEnabled(table_ != nullptr);
 }
 

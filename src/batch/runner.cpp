@@ -114,6 +114,11 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
   ImportOptions options;
   for (size_t i = 1; i < args.size(); i += 2) {
     const std::string& option = args[i];
+    if (option == "--exclude-duplicates") {
+      options.snp.excludeDuplicates = true;
+      --i;  // a flag without a value
+      continue;
+    }
     if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {
@@ -134,6 +139,11 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
       options.referenceYear = year;
     } else if (option == "--missing") {
       options.missingCodes.push_back(value);
+    } else if (option == "--min-call-rate" || option == "--min-maf") {
+      double share = 0;
+      if (!TryStrToFloat(value, share) || !(share >= 0 && share <= 1))
+        throw ScriptRefusal("import-data: " + option + " takes a number from 0 to 1, not '" + value + "'");
+      (option == "--min-call-rate" ? options.snp.minCallRate : options.snp.minMaf) = share;
     } else {
       throw ScriptRefusal("import-data: unknown option '" + option + "'");
     }
@@ -162,6 +172,13 @@ void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::
   if (!table || !TryStrToInt(a[1], col) || !TryStrToInt(a[2], row))
     throw ScriptRefusal("usage: show-cell data|frequencies COL ROW");
   out << table->Cell(col, row) << "\n" << std::flush;
+}
+
+// export-pedigree FILE --format F, the flag before or after the file.
+void ExportPedigreeCommand(AppState& s, const std::vector<std::string>& a) {
+  if (a[0] == "--format") ExportPedigree(s, a[2], a[1]);
+  else if (a[1] == "--format") ExportPedigree(s, a[0], a[2]);
+  else throw ScriptRefusal("usage: export-pedigree FILE --format plink-fam|three-column|colony|franz");
 }
 
 // Every command of a script, in the order of --help: the settings and cell
@@ -199,11 +216,27 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
         false}},
       {"export-data",
        {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
+      {"compare-pedigree",
+       {0, 1, "compare-pedigree [FILE]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          f.ShowStatus(CompareWithPedigree(s, a.empty() ? "" : a[0]));
+        },
+        false}},
+      {"export-pedigree",
+       {3, 3, "export-pedigree FILE --format plink-fam|three-column|colony|franz",
+        [](AppState& s, Args a, FrontEnd&, std::ostream&) { ExportPedigreeCommand(s, a); }, false}},
       {"go", {0, 0, "go", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button1Click(s, f); }, false}},
       {"import-data",
        {1, 99,
-        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]...",
+        "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]..."
+        " [--min-call-rate R] [--min-maf F] [--exclude-duplicates]",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
+      {"marker-statistics",
+       {0, 1, "marker-statistics [PATH]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          MarkerStatisticsFile(s, f, a.empty() ? std::nullopt : std::optional<std::string>(a[0]));
+        },
+        false}},
       {"merge-study",
        {2, 1 << 20, "merge-study OUT PATH...",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
@@ -226,6 +259,12 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
        {1, 1, "save-memo PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { SaveMemoForm(s, f); }, true}},
       {"save-results",
        {1, 1, "save-results DIR", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveResults(s, a[0]); }, false}},
+      {"save-report",
+       {0, 1, "save-report [PATH]",
+        [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveReport(s, a.empty() ? "" : a[0]); }, false}},
+      {"save-relatives",
+       {0, 1, "save-relatives [PATH]",
+        [](AppState& s, Args a, FrontEnd&, std::ostream&) { SaveRelatives(s, a.empty() ? "" : a[0]); }, false}},
       {"siblings",
        {0, 1, "siblings [PATH]", [](AppState& s, Args, FrontEnd& f, std::ostream&) { Button2Click(s, f); }, true}},
       {"simulate",
@@ -260,6 +299,11 @@ const char* CommandMeaning(const std::string& name) {
       {"save-data", "save the data table (\".dat\" added to a name without extension)"},
       {"save-memo", "save the memo (\".txt\" added to a name without extension)"},
       {"save-results", "copy the latest job's result tables into DIR (created when missing)"},
+      {"compare-pedigree",
+       "compare the latest job's pedigree with FILE (ID, dam, sire) or the data's pedigree columns"},
+      {"export-pedigree", "write the latest job's assigned pedigree by ID for another program"},
+      {"save-report", "write the latest job's report, one HTML file (default JOBNAME_report.html)"},
+      {"save-relatives", "write the latest job's relationship likelihoods to PATH (default JOBNAME_relatives.csv)"},
       {"cd", "change the current directory, where result files go"},
       {"import-data", "read delimited text with a header, FRANz input or Genepop into the data table"},
       {"export-data", "write the data table as CSV (\".csv\" added to a name without extension)"},
@@ -270,6 +314,8 @@ const char* CommandMeaning(const std::string& name) {
        "set the error-tolerance maxima from the loci and the error rates, and after a job the sampled fraction of parents"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"merge-study", "join replicate ranges of one study into OUT"},
+      {"marker-statistics",
+       "marker statistics per locus as CSV (default JOBNAME_markers.csv), after a job with the mismatches per locus"},
   };
   auto it = meanings.find(name);
   return it == meanings.end() ? nullptr : it->second;
@@ -436,7 +482,10 @@ std::string BatchHelp() {
        "  merge-study OUT PATH...  joins replicate ranges of one study into OUT, refusing different\n"
        "                           settings, a replicate in two folders or a missing one; OUT's files equal\n"
        "                           those of the study run in one process\n";
-  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error.\n"
+  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error; two-allele data of\n"
+       "20 loci or more are also checked as SNPs (call rates per sample and SNP, minor allele frequency,\n"
+       "Hardy-Weinberg outliers, duplicate samples) and, after a job, loci whose mismatch rate among\n"
+       "assignments of probability 0.95 or more stands out (binomial test, Bonferroni).\n"
        "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
        "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
        "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
@@ -444,6 +493,10 @@ std::string BatchHelp() {
        "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
        "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
        "  --missing CODE                          a missing allele code besides NA, ?, empty, 0, -9\n"
+       "  --min-call-rate R                       exclude SNPs, then samples, typed in less than the share R\n"
+       "  --min-maf F                             exclude two-allele loci of a minor allele frequency below F\n"
+       "  --exclude-duplicates                    exclude the later sample of each duplicate pair (near-identical\n"
+       "                                          genotypes); each filter one memo line with its counts\n"
        "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
   for (const auto& [role, names] : ColumnRoleTable()) {
     h << "  " << ColumnRoleName(role) << ":";

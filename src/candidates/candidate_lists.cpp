@@ -6,11 +6,13 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "candidates/candidate_screen.h"
 #include "candidates/candidates.h"
+#include "candidates/snp_panel.h"
 #include "core/memory.h"
 #include "core/text.h"
 #include "core/threads.h"
@@ -88,23 +90,42 @@ std::string TooManyEntries(int64_t limit) {
 // second builds the lists, counting entries against what is left.
 class ListBuilder {
  public:
+  // panel set: every candidate is screened and scored on its bit planes.
   ListBuilder(LikListList& lists, const ScoringInputs& in, const DemographicObj& demographic, bool useSex,
-              int64_t entryLimit)
+              int64_t entryLimit, const SnpPanel* panel)
       : lists_(lists),
         in_(in),
         demo_(demographic),
         useSex_(useSex),
         fixedLimit_(entryLimit),
-        screen_(in, demographic, useSex) {}
+        panel_(panel),
+        screen_(in, demographic, useSex, panel == nullptr) {}
 
-  // Scores every founder entry before any list is built, so that a founder
-  // of probability 0 is reported for the lowest such individual whatever the
-  // thread count and wherever the entry limit would be reached.
-  void ScoreFounders() {
+  // Scores every founder entry before any list is built (on several
+  // threads, each individual its own), so that a founder of probability 0 is
+  // reported for the lowest such individual whatever the thread count and
+  // wherever the entry limit would be reached.
+  void ScoreFounders(int threads) {
     const int n = in_.recoded.individuals;
     founders_.assign(static_cast<size_t>(n) + 1, CandidateScore());
+    FirstFailure failure;
+    failure.stopAt.store(n + 1);
+    std::atomic<int> next{1};
+    auto work = [&] {
+      for (int i = next.fetch_add(1); i <= n; i = next.fetch_add(1)) {
+        try {
+          founders_[static_cast<size_t>(i)] = panel_ ? panel_->Score(i, 0, 0) : ScoreCandidate(in_, i, 0, 0);
+        } catch (...) {
+          failure.Record(i, std::current_exception());
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    StartThreads(pool, threads, work);
+    work();
+    for (auto& th : pool) th.join();
+    if (failure.error) std::rethrow_exception(failure.error);
     for (int i = 1; i <= n; ++i) {
-      founders_[static_cast<size_t>(i)] = ScoreCandidate(in_, i, 0, 0);
       const int locus = founders_[static_cast<size_t>(i)].zeroLocus;
       if (locus > 0)
         throw ECandidateError("Individual " + IntToStr(i) + " (ID " + IntToStr(demo_.ids[i]) +
@@ -133,6 +154,7 @@ class ListBuilder {
     std::vector<int32_t> sexes;
     std::vector<int> order;
     CandidateScreen::PairScreen pairs;
+    SnpPanel::Offspring offspring;
   };
 
   void RunPass(Pass pass, int threads, ProgressMeter* meter) {
@@ -178,9 +200,14 @@ class ListBuilder {
   // by 1 + s and is refused as soon as it no longer fits.
   void FindSingles(int i, Scratch& scratch) {
     std::vector<int32_t>& accepted = accepted_[static_cast<size_t>(i)];
-    screen_.Singles(i, scratch.candidates, scratch.counters);
-    for (const int u : scratch.candidates)
-      if (ScoreCandidate(in_, i, u, 0).accepted) accepted.push_back(u);
+    if (panel_) {
+      panel_->Prepare(i, scratch.offspring);
+      screen_.Compatible(i, accepted, [&](int u) { return panel_->SingleAccepted(scratch.offspring, u); });
+    } else {
+      screen_.Singles(i, scratch.candidates, scratch.counters);
+      for (const int u : scratch.candidates)
+        if (ScoreCandidate(in_, i, u, 0).accepted) accepted.push_back(u);
+    }
     accepted.shrink_to_fit();
     int64_t f = 0, m = 0;
     for (const int u : accepted) {
@@ -261,10 +288,12 @@ class ListBuilder {
     screen_.PreparePairs(i, scratch.pairs);
     std::vector<int32_t>& sexes = scratch.sexes;
     sexes.clear();
+    if (panel_) panel_->Prepare(i, scratch.offspring);
     for (const int u : singles) {
       CountEntry();
-      AppendEntry(list, ParentPair{u, 0}, ScoreCandidate(in_, i, u, 0, false), logSingle);
-      screen_.AddPairCandidate(i, u, scratch.pairs);
+      AppendEntry(list, ParentPair{u, 0}, panel_ ? panel_->Score(i, u, 0) : ScoreCandidate(in_, i, u, 0, false),
+                  logSingle);
+      if (!panel_) screen_.AddPairCandidate(i, u, scratch.pairs);
       sexes.push_back(useSex_ ? demo_.sexes[u] : 0);  // SexCompatible: only two known equal sexes part
     }
     uint32_t visited = 0;
@@ -272,9 +301,9 @@ class ListBuilder {
       for (size_t b = a + 1; b < singles.size(); ++b) {
         if (meter && ++visited % 65536 == 0) meter->Poll();
         if (sexes[a] == sexes[b] && sexes[a] != 0) continue;
-        if (scratch.pairs.Rejects(a, b)) continue;
         const int u = singles[a], v = singles[b];
-        const CandidateScore s = ScoreCandidate(in_, i, u, v, !scratch.pairs.usable);
+        if (panel_ ? !panel_->PairAccepted(scratch.offspring, u, v) : scratch.pairs.Rejects(a, b)) continue;
+        const CandidateScore s = panel_ ? panel_->Score(i, u, v) : ScoreCandidate(in_, i, u, v, !scratch.pairs.usable);
         if (!s.accepted) continue;
         CountEntry();
         AppendEntry(list, ParentPair{u, v}, s, logPair);
@@ -291,6 +320,7 @@ class ListBuilder {
   const DemographicObj& demo_;
   const bool useSex_;
   const int64_t fixedLimit_;  // > 0: the entry limit given by the caller
+  const SnpPanel* panel_;
   const CandidateScreen screen_;
   std::vector<CandidateScore> founders_;
   std::vector<std::vector<int32_t>> accepted_;  // per individual: its accepted singles
@@ -312,6 +342,26 @@ void SortCandidateList(LikList& list, bool byAdjusted) {
   list.ForEachColumn([&order](auto& column) { Gather(column, column, order); });
 }
 
+std::shared_ptr<const PackedGenotypes> PackTwoAlleleRows(const dna_type& recoded, bool useMissingAlleleCode) {
+  const int n = recoded.individuals, L = recoded.loci;
+  if (n < 1 || L < 1) return nullptr;
+  auto packed = std::make_shared<PackedGenotypes>(n, L);
+  for (int k = 1; k <= n; ++k) {
+    const IntegerArray& g = recoded.genotypes[static_cast<size_t>(k)];
+    for (int l = 1; l <= L; ++l) {
+      const int32_t a = g[2 * l - 1], b = g[2 * l];
+      if (a < 0 || b < 0 || a > 2 || b > 2) return nullptr;
+      if (a == 0 || b == 0) {
+        if (a != b && !useMissingAlleleCode) return nullptr;  // half a genotype is scored: no code for it
+        packed->Set(k, l, kMissingGenotype);
+      } else {
+        packed->Set(k, l, static_cast<uint8_t>(a + b - 2));
+      }
+    }
+  }
+  return packed;
+}
+
 int64_t CandidateEntryLimit() { return UsableMemoryBytes() / LikList::EntryBytes(); }
 
 void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const DemographicObj& demographic, bool useSex,
@@ -320,8 +370,13 @@ void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const Demo
   lists.clear();
   CheckAlleleFrequencies(freq, recoded);
   const ScoringInputs in{recoded, freq, options.errors, options.useMissingAlleleCode};
-  ListBuilder builder(lists, in, demographic, useSex, options.entryLimit);
-  builder.ScoreFounders();
+  std::shared_ptr<const PackedGenotypes> packed = recoded.packed;
+  if (!packed && options.screenPanels) packed = PackTwoAlleleRows(recoded, options.useMissingAlleleCode);
+  std::optional<SnpPanel> panel;
+  if (packed) panel.emplace(in, *packed, ThreadCount(options.threads, n));
+  packed.reset();
+  ListBuilder builder(lists, in, demographic, useSex, options.entryLimit, panel ? &*panel : nullptr);
+  builder.ScoreFounders(ThreadCount(options.threads, n));
   try {
     builder.Run(ThreadCount(options.threads, n), options.meter);
   } catch (...) {

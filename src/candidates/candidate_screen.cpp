@@ -27,7 +27,8 @@ int32_t SexCount(const std::vector<int32_t>& members, const DemographicObj& demo
 
 }  // namespace
 
-CandidateScreen::CandidateScreen(const ScoringInputs& in, const DemographicObj& demographic, bool useSex)
+CandidateScreen::CandidateScreen(const ScoringInputs& in, const DemographicObj& demographic, bool useSex,
+                                 bool alleleSets)
     : in_(in), demo_(demographic), useSex_(useSex) {
   const int n = in.recoded.individuals, L = in.recoded.loci;
   tolerance_ = std::min(in.errors.maxMiscall, in.errors.maxCombined);
@@ -50,6 +51,7 @@ CandidateScreen::CandidateScreen(const ScoringInputs& in, const DemographicObj& 
     b.females = SexCount(b.members, demo_, 1);
     b.males = SexCount(b.members, demo_, 2);
     b.words = (b.members.size() + 63) / 64;
+    if (!alleleSets) return;
     b.bits.assign(alleleRows_ * b.words, 0);
     for (size_t k = 0; k < b.members.size(); ++k) {
       const IntegerArray& g = in_.recoded.genotypes[static_cast<size_t>(b.members[k])];
@@ -70,10 +72,15 @@ CandidateScreen::CandidateScreen(const ScoringInputs& in, const DemographicObj& 
 // An allele below 1 (missing, or spread over every allele in the transmission
 // table) or without a frequency leaves the locus' probability open.
 bool CandidateScreen::Wild(int individual, int locus) const {
-  const IntegerArray& g = in_.recoded.genotypes[static_cast<size_t>(individual)];
   const int32_t K = static_cast<int32_t>(in_.freq[locus].size()) - 1;
-  const int32_t a = g[2 * locus - 1], b = g[2 * locus];
+  const auto [a, b] = Alleles(individual, locus);
   return a < 1 || b < 1 || a > K || b > K;
+}
+
+IntPair CandidateScreen::Alleles(int individual, int locus) const {
+  if (in_.recoded.IsPacked()) return AllelesOfCode(in_.recoded.packed->Get(individual, locus));
+  const IntegerArray& g = in_.recoded.genotypes[static_cast<size_t>(individual)];
+  return {g[2 * locus - 1], g[2 * locus]};
 }
 
 int64_t CandidateScreen::Bytes() const {
@@ -180,20 +187,18 @@ void CandidateScreen::PreparePairs(int i, PairScreen& screen) const {
   screen.maxDropout = in_.errors.maxDropout;
   screen.maxCombined = in_.errors.maxCombined;
   if (!screen.usable) return;
-  const IntegerArray& g = in_.recoded.genotypes[static_cast<size_t>(i)];
   for (int l = 1; l <= L; ++l) {
     if (Wild(i, l)) continue;
     const uint64_t bit = uint64_t{1} << (l - 1);
     screen.loci |= bit;
-    if (g[2 * l - 1] == g[2 * l]) screen.homozygous |= bit;
+    const auto [E, F] = Alleles(i, l);
+    if (E == F) screen.homozygous |= bit;
   }
 }
 
 void CandidateScreen::AddPairCandidate(int i, int u, PairScreen& screen) const {
   uint64_t hasE = 0, hasF = 0, wild = 0;
   if (screen.usable) {
-    const IntegerArray& g = in_.recoded.genotypes[static_cast<size_t>(i)];
-    const IntegerArray& gu = in_.recoded.genotypes[static_cast<size_t>(u)];
     for (int l = 1; l <= in_.recoded.loci; ++l) {
       const uint64_t bit = uint64_t{1} << (l - 1);
       if (!(screen.loci & bit)) continue;
@@ -201,7 +206,8 @@ void CandidateScreen::AddPairCandidate(int i, int u, PairScreen& screen) const {
         wild |= bit;
         continue;
       }
-      const int32_t E = g[2 * l - 1], F = g[2 * l], a1 = gu[2 * l - 1], a2 = gu[2 * l];
+      const auto [E, F] = Alleles(i, l);
+      const auto [a1, a2] = Alleles(u, l);
       if (E == a1 || E == a2) hasE |= bit;
       if (F == a1 || F == a2) hasF |= bit;
     }

@@ -6,6 +6,7 @@
 // before, so the lists are the same.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +28,10 @@ struct AgeBucket {
 
 class CandidateScreen {
  public:
-  CandidateScreen(const ScoringInputs& in, const DemographicObj& demographic, bool useSex);
+  // alleleSets off: only the age windows and the pair estimate (Count,
+  // Compatible, PreparePairs, AddPairCandidate) are used, as for a panel.
+  // Genotypes are read from rows or from in.recoded.packed.
+  CandidateScreen(const ScoringInputs& in, const DemographicObj& demographic, bool useSex, bool alleleSets = true);
 
   // The age-compatible individuals j != i in increasing record order
   // (every one when either age is unknown), and their counts of sex 1 and 2.
@@ -35,6 +39,17 @@ class CandidateScreen {
     int64_t compatible = 0, females = 0, males = 0;
   };
   Window Count(int i) const;
+  // The age-compatible individuals j != i for which keep(j) holds, ascending.
+  template <class Keep>
+  void Compatible(int i, std::vector<int32_t>& out, Keep&& keep) const {
+    thread_local std::vector<const AgeBucket*> buckets;
+    BucketsFor(i, buckets);
+    out.clear();
+    for (const AgeBucket* b : buckets)
+      for (const int32_t r : b->members)
+        if (r != i && keep(r)) out.push_back(r);
+    std::sort(out.begin(), out.end());
+  }
   // The age-compatible candidates of i that the single screen cannot reject,
   // ascending. scratch is reused between calls.
   void Singles(int i, std::vector<int32_t>& out, std::vector<uint64_t>& scratch) const;
@@ -57,6 +72,7 @@ class CandidateScreen {
 
  private:
   bool Wild(int individual, int locus) const;  // no exact claim possible at the locus
+  IntPair Alleles(int individual, int locus) const;
   void BucketsFor(int i, std::vector<const AgeBucket*>& out) const;
 
   const ScoringInputs& in_;

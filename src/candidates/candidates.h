@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,10 @@ struct ErrorSettings {
   double miscallRate = 0.01;
 };
 
-// Throws EInvalidInt when freq has fewer loci than recoded or an allele index
-// lies beyond its locus' frequencies (the first such allele in locus, then
-// record, then column order).
+// Throws EInvalidInt when packed genotypes do not have recoded's size, when
+// freq has fewer loci than recoded or an allele index lies beyond its locus'
+// frequencies (the first such allele in locus, then record, then column
+// order; a packed genotype's alleles in the order AllelesOfCode gives).
 void CheckAlleleFrequencies(const frequency_list& freq, const dna_type& recoded);
 
 // Everything that scores a candidate; all references must outlive it. The
@@ -108,12 +110,20 @@ struct CandidateOptions {
   bool useMissingAlleleCode = false;
   int threads = 0;                 // 0: every CPU the process may use
   int64_t entryLimit = 0;          // 0: from the memory the process may still use
+  bool screenPanels = true;        // rows of two-allele loci are packed for the bit-parallel screen (same lists)
   ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
 };
 
 // The largest number of candidate entries that fit in the memory the process
 // may still use (available memory, control group, address-space limit).
 int64_t CandidateEntryLimit();
+
+// The rows of two-allele genotypes packed losslessly for the candidate
+// computation, or nullptr when some genotype has no code that scores the
+// same: an allele index beyond 2 or negative, or one allele of two missing
+// while useMissingAlleleCode is off (half a genotype is scored then). With
+// the missing code on, any missing allele makes the locus missing.
+std::shared_ptr<const PackedGenotypes> PackTwoAlleleRows(const dna_type& recoded, bool useMissingAlleleCode);
 
 // Builds the list of every individual 1..n (lists gets n + 1 entries): the
 // founder entry, the age-compatible singles that pass the tolerance in record
@@ -126,7 +136,9 @@ int64_t CandidateEntryLimit();
 // given one, else what fits in the memory the process may still use, checked
 // before the lists are built against the accepted singles, the largest lists
 // in flight and an estimate of the pairs, and again for every entry added.
-// Throws as CheckAlleleFrequencies first.
+// Throws as CheckAlleleFrequencies first. Packed genotypes (recoded.packed)
+// and rows that PackTwoAlleleRows packs are screened 64 loci a word and
+// scored from per-locus tables; the lists are those of the rows.
 void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const DemographicObj& demographic, bool useSex,
                          const frequency_list& freq, const CandidateOptions& options);
 

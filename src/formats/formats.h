@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "core/text.h"
 #include "data/data.h"
+#include "inputs/inputs.h"
 
 namespace tav {
 
@@ -64,6 +65,12 @@ struct ImportOptions {
   std::vector<std::pair<std::string, std::string>> roles;
   std::optional<int> referenceYear;  // ages = referenceYear - birth year; default the latest birth year
   StringArray missingCodes;          // missing allele codes besides NA, ?, empty, 0, -9
+  struct SnpFilter {
+    std::optional<double> minCallRate;  // SNPs, then samples, typed in less than this share are excluded
+    std::optional<double> minMaf;       // two-allele loci of a lower minor allele frequency are excluded
+    bool excludeDuplicates = false;     // the later sample of each duplicate pair is excluded
+    bool Any() const { return minCallRate || minMaf || excludeDuplicates; }
+  } snp;
 };
 
 // "comma", "semicolon", "tab", "blanks" (and back); nullopt for another name.
@@ -118,6 +125,18 @@ ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options)
 StringArray ExportDataLines(const TextGrid& grid, const DataLayout& layout, const StringArray& originalIds,
                             const StringArray& locusNames);
 
+// ---- a known pedigree -----------------------------------------------------------
+// One row of a known pedigree file: the cells of its ID, dam and sire columns
+// (missing codes as empty) and the file's line.
+struct PedigreeFileRow {
+  std::string id, dam, sire;
+  int line = 0;
+};
+// Reads delimited text with a header whose ID, dam and sire columns are found
+// by their names as an import finds them. Throws EInvalidInt naming the file
+// (and line) when a column is missing or a row has no ID.
+std::vector<PedigreeFileRow> ReadPedigreeFile(const std::string& path);
+
 // ---- checks before a job --------------------------------------------------------
 // Every problem found, one text each naming its record, column or locus. The
 // frequency table is checked when FREQUENCIES is given (the job reads it).
@@ -130,5 +149,59 @@ StringArray CheckData(const TextGrid& data, const DataLayout& layout, const Text
 // selected), sets the counts and relabels the grid.
 void WriteEstimatedFrequencies(TextGrid& grid, FrequencyLayout& layout, const frequency_list& freq,
                                const IntegerArrayList& labels);
+
+// ---- two-allele panels: checks and import filters ---------------------------------
+// Check Data's thresholds for SNP data.
+inline constexpr double kSnpMinCallRate = 0.9;
+inline constexpr double kSnpMinMaf = 0.01;
+inline constexpr double kLocusFlagLevelSnp = 0.05;     // Hardy-Weinberg outliers: p below this / SNPs
+inline constexpr double kDuplicateDiscordance = 0.05;  // duplicates: at most this share of typed SNPs differ
+inline constexpr int kDuplicateMinSnps = 20;           // duplicates: typed in both at this many SNPs at least
+inline constexpr int kSnpPanelLoci = 20;  // Check Data checks as SNPs two-allele data of this many loci or more
+
+// True when there is a locus and none has more than two alleles (counts 1..L).
+bool IsTwoAlleleData(const std::vector<LocusGenotypeCounts>& counts);
+// Two-allele genotypes packed (the packed matrix itself when they are packed):
+// the code counts the copies of the locus's second label.
+PackedGenotypes PackTwoAlleleGenotypes(const dna_type& genotypes, const std::vector<LocusGenotypeCounts>& counts,
+                                       int32_t missingAlleleCode);
+// Two samples whose genotypes differ at no more than kDuplicateDiscordance of
+// the SNPs typed in both, typed in both at half the SNPs or more and at
+// kDuplicateMinSnps at least: first <
+// second, ordered by first then second. Every pair is screened on up to 256
+// SNPs by popcount over sample-major bit planes; pairs within a quarter
+// differing there are compared over every SNP.
+struct DuplicatePair {
+  int32_t first = 0, second = 0;
+  int32_t typedInBoth = 0, differing = 0;
+};
+std::vector<DuplicatePair> FindDuplicateSamples(const PackedGenotypes& packed,
+                                                const std::vector<LocusGenotypeCounts>& counts, int threads);
+// The SNP checks of Check Data, nothing unless the data have two alleles or
+// fewer at every locus of kSnpPanelLoci or more: SNPs and samples of a call rate below kSnpMinCallRate,
+// SNPs of a minor allele frequency above 0 and below kSnpMinMaf, Hardy-Weinberg
+// outliers (exact test below kLocusFlagLevelSnp / SNPs), duplicate samples;
+// one text each naming the first places. Samples by names (1..n), loci by
+// locusNames (1..L) or their numbers.
+StringArray CheckSnpData(const dna_type& genotypes, int32_t missingAlleleCode, const StringArray& names,
+                         const StringArray& locusNames, int threads);
+
+// What the import filters keep: flags 1..n and 1..L, for each excluded
+// duplicate the record of its kept twin, and one memo line per filter asked.
+struct SnpSelection {
+  BooleanArray keepLocus, keepIndividual;
+  IntegerArray twinOf;  // 0 unless the record was excluded as a duplicate
+  StringArray memoLines;
+};
+// The filters over genotypes of any form (the store's path calls it too):
+// minimum call rate over SNPs, then over samples (over the SNPs kept);
+// minimum minor allele frequency over the two-allele loci; duplicates.
+SnpSelection SelectSnps(const dna_type& genotypes, int32_t missingAlleleCode, const ImportOptions::SnpFilter& filter,
+                        int threads);
+// The imported table without the excluded loci and records: records
+// renumbered, parents naming an excluded record set to 0 (to the kept twin
+// for an excluded duplicate), record-number IDs renumbered, original IDs
+// and locus names kept for what remains.
+void ApplySnpSelection(ImportedData& data, const SnpSelection& selection);
 
 }  // namespace tav

@@ -58,3 +58,36 @@ void EstimateAlleleFrequencies(frequency_list& freq, IntegerArrayList& labels, c
 void NormaliseFrequencies(frequency_list& freq);
 
 }  // namespace tav
+
+namespace tav {
+
+// ---- genotype counts per locus (marker statistics, SNP checks, import filters)
+// A genotype counts as typed when neither allele is the missing code (packed
+// panels: code 3 is missing).
+struct LocusGenotypeCounts {
+  int32_t typed = 0;                    // individuals typed at the locus
+  std::vector<int32_t> alleles;         // the labels seen, ascending (packed: the indices 1, 2)
+  std::vector<int64_t> alleleCounts;    // copies of each, over the typed individuals
+  std::vector<int32_t> genotypeCounts;  // by GenotypeIndex of two indices into alleles
+};
+// The place of the genotype (a, b), a <= b, in a triangular table.
+inline size_t GenotypeIndex(size_t a, size_t b) { return b * (b + 1) / 2 + a; }
+// The counts of loci 1..L (element 0 unused); loci split over `threads`
+// (0: every CPU) with the same result for any count.
+std::vector<LocusGenotypeCounts> CountLocusGenotypes(const dna_type& genotypes, int32_t missingAlleleCode, int threads);
+// The typed loci of every individual 1..n.
+IntegerArray TypedLociOfIndividuals(const dna_type& genotypes, int32_t missingAlleleCode);
+
+// Hardy-Weinberg tests, p-values (NaN when nobody is typed). Two alleles: the
+// exact test of Wigginton, Cutler and Abecasis (2005). More alleles: the
+// Monte Carlo permutation test of Guo and Thompson (1992), kHardyWeinbergDraws
+// shuffles of the typed alleles paired into genotypes, the share of tables no
+// more probable than the observed one; each locus draws from a stream of its
+// own (splitmix64 seeded by the locus number), so the value is fixed.
+// One allele: 1.
+inline constexpr int kHardyWeinbergDraws = 10000;
+double HardyWeinbergExactTwoAlleles(int32_t hom1, int32_t het, int32_t hom2);
+double HardyWeinbergMonteCarlo(const LocusGenotypeCounts& counts, int locus, int draws);
+double HardyWeinbergP(const LocusGenotypeCounts& counts, int locus);
+
+}  // namespace tav

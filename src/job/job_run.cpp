@@ -436,6 +436,25 @@ void Compute(JobRun& r) {
 
 // ---- the result tables by ID -------------------------------------------------------
 
+// What the relationship likelihoods read after the job: the candidate lists
+// are released, so their individual-parent pairs are kept instead.
+void KeepRelativeInputs(const JobRun& r, ResultTable& t) {
+  auto in = std::make_shared<RelativeInputs>();
+  in->genotypes = r.recoded;
+  in->freq = r.freq;
+  in->demographic = r.demographic;
+  const ErrorSettings errors = ReadErrorSettings(r.job());
+  in->dropoutRate = errors.dropoutRate;
+  in->miscallRate = errors.miscallRate;
+  for (int i = 1; i < static_cast<int>(r.lists.size()); ++i) {
+    const LikList& list = r.lists[static_cast<size_t>(i)];
+    for (size_t k = 1; k < list.pairs.size(); ++k)
+      if (list.pairs[k].parent1 > 0 && list.pairs[k].parent2 == 0)
+        in->candidatePairs.emplace_back(i, list.pairs[k].parent1);
+  }
+  t.relativeInputs = std::move(in);
+}
+
 void ComputeResults(JobRun& r) {
   if (!r.tables || r.tally.Samples() < 1) return;
   static const std::vector<std::string> kNoNames;
@@ -455,6 +474,7 @@ void ComputeResults(JobRun& r) {
   t.totalBlocks = r.trace.totalBlocks;
   t.burnInBlocks = r.trace.burnInBlocks;
   t.chainSamples = r.chainSamples;
+  if (!r.keepInMemory) KeepRelativeInputs(r, t);
 }
 
 // Once the result table holds the counts, nothing reads the candidate lists

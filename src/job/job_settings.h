@@ -52,9 +52,10 @@ struct JobSettings {
   std::string unsampledParents;
   // The soft age prior (off: the designed hard window).
   bool agePrior = false;
-  bool resultTables = true;  // the pedigree and assignment tables and the diagram beside the statistics files
-  std::string threads;       // threads for the work that draws nothing; empty: every CPU the process may use
-  std::string chains = "1";  // MCMC chains run side by side; chain 1 is the designed one
+  bool resultTables = true;     // the pedigree and assignment tables and the diagram beside the statistics files
+  std::string threads;          // threads for the work that draws nothing; empty: every CPU the process may use
+  std::string chains = "1";     // MCMC chains run side by side; chain 1 is the designed one
+  bool relativesTable = false;  // a completed job with result tables also writes JOBNAME_relatives.csv
 };
 
 // The sampler a posterior run uses: the independent sampler for Likelihood

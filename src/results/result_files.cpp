@@ -195,6 +195,8 @@ void WriteAssignmentTable(const ResultTable& t, const std::string& path) {
   WriteFileAtomically(path, out);
 }
 
+std::string PedigreeDiagramDot(const ResultTable& t) { return ResultDiagram(t); }
+
 void WritePedigreeDiagram(const ResultTable& t, const std::string& path) {
   WriteFileAtomically(path, ResultDiagram(t));
 }

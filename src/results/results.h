@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,8 @@ struct IndividualResult {
   ParentPair optimal;
 };
 
+struct RelativeInputs;  // below, with the relationship likelihoods
+
 struct ResultTable {
   std::string jobName;      // the trimmed job name: prefix of its files
   bool hasOptimal = false;  // some row holds a chain's optimal pair
@@ -95,6 +99,8 @@ struct ResultTable {
   // and the cells of records 1..n each.
   StringArray extraHeaders;
   std::vector<StringArray> extraCells;
+  // The job's genetic inputs for the relationship likelihoods (null when not kept).
+  std::shared_ptr<const RelativeInputs> relativeInputs;
 };
 
 // What ComputeResultTable reads; every reference must outlive the call.
@@ -217,8 +223,29 @@ struct DiagramLayout {
   IntegerArray rankAges;                        // age of each rank (0-based), -1 for unknown
   std::vector<std::vector<int32_t>> offspring;  // 1..n: records whose assigned parents include it
   double width = 0;                             // largest x + 1
+  std::vector<uint8_t> placed;                  // 1..n: 1 when drawn (in a rank)
 };
 DiagramLayout LayOutPedigree(const ResultTable& table);
+// The individual `record` with its ancestors and descendants to `generations`
+// generations (the nearest where one is reached twice), one rank per
+// generation, oldest first, ordered as LayOutPedigree orders; the others are
+// not placed. A rank's age is its members' common age, else -1.
+DiagramLayout LayOutFocus(const ResultTable& table, int record, int generations);
+// The pedigree laid out by Graphviz: `dot` (the program, found on PATH
+// unless a path is given) run as a process on PedigreeDiagramDot's text,
+// its plain output read back: ranks are the rows of equal height (ages in
+// ranks, oldest on top, as the DOT file asks), x in units of one inch (a node
+// slot). Throws EInOutError when dot cannot be run or its output read.
+DiagramLayout LayOutWithDot(const ResultTable& table, const std::string& dot = "dot");
+// The most individuals the Results window lays out with dot: its time grows
+// fast (about 0.2 s for 500, 1.6 s for 1,000, 9 s for 2,000), so a larger
+// pedigree is drawn in generations (LayOutPedigree) and the focus view.
+inline constexpr int kDotLayoutLimit = 1000;
+// The record named text (trimmed): the exact name, else the first whose name
+// contains it ignoring case; 0 for none.
+int FindIndividual(const ResultTable& table, const std::string& text);
+// The text of JOBNAME_pedigree.dot.
+std::string PedigreeDiagramDot(const ResultTable& table);
 
 // Counts of the assigned pairs' frequencies in `bins` equal bins of 0..1
 // (0-based; a frequency of 1 in the last bin).
@@ -236,5 +263,253 @@ struct ScoreTrace {
 };
 // Reads jobName + "_SCO.txt" at path. Throws EInOutError or EConvertError.
 ScoreTrace ReadScoreTrace(const std::string& path, const ResultTable& table);
+
+// ---- pairwise relationships ---------------------------------------------------
+// The likelihood of seven relationships for pairs of individuals from the
+// probabilities of their genotypes given 0, 1 or 2 alleles identical by
+// descent, mixed by each relationship's coefficients (k0, k1, k2). Half
+// siblings, grandparent-grandchild and full avuncular share (1/2, 1/2, 0):
+// only ages tell them apart, and when the ages allow more than one they are
+// named together ("HS/GP/FA"). Half avuncular is (3/4, 1/4, 0). A miscall
+// replaces an allele by one drawn from the population (rate miscallRate per
+// allele); a dropout (rate dropoutRate per genotype) hides one allele of a
+// heterozygote. A locus where either genotype has a missing allele adds
+// nothing. Logarithms base 10.
+enum class Relationship {
+  ParentOffspring,
+  FullSibling,
+  HalfSibling,
+  Grandparent,
+  FullAvuncular,
+  HalfAvuncular,
+  Unrelated
+};
+inline constexpr int kRelationships = 7;
+// "PO", "FS", "HS", "GP", "FA", "HA", "UR".
+const char* RelationshipCode(int relationship);
+// The codes of the set bits of best (bit r for relationship r), joined by "/".
+std::string BestRelationshipText(uint32_t best);
+
+// A job's genotypes, frequencies and error rates, kept for the relationship
+// likelihoods after the job.
+struct RelativeInputs {
+  dna_type genotypes;  // recoded allele indices, 0 = missing
+  frequency_list freq;
+  DemographicObj demographic;  // ages and the parent-offspring age range
+  double dropoutRate = 0;
+  double miscallRate = 0;
+  // An individual and a candidate parent from its candidate list (any order).
+  std::vector<std::pair<int32_t, int32_t>> candidatePairs;
+};
+
+struct RelativePair {
+  int32_t a = 0, b = 0;             // record numbers, a < b
+  double logLik[kRelationships]{};  // log10 likelihood of each relationship
+  bool allowed[kRelationships]{};   // the ages allow it
+  uint32_t best = 0;                // bits of the likeliest allowed relationships (ties of equal coefficients)
+  double margin = 0;                // log10 of the likeliest over the next likeliest allowed relationship
+  bool candidate = false;           // one is a candidate parent of the other
+};
+
+struct RelativesOptions {
+  int threads = 0;         // 0: every usable CPU
+  int perIndividual = 10;  // each individual's strongest related partners kept
+};
+
+// Every pair of an individual and a candidate parent, and every pair for
+// which some allowed relationship is more likely than unrelated (likelihood
+// ratio above one), bounded to each individual's perIndividual strongest
+// such partners (by that ratio); ordered by (a, b). Ages constrain:
+// parent-offspring within the age-difference range [lo, hi], siblings at most
+// hi - lo apart, grandparents 2lo..2hi, avuncular 2lo - hi..2hi - lo; no
+// relationship depends on sex. Independent of the thread count.
+std::vector<RelativePair> ComputeRelatives(const RelativeInputs& in, const RelativesOptions& options = {});
+// The log10 ratio of the likeliest allowed relationship to unrelated.
+double RelatedLogRatio(const RelativePair& pair);
+// How the assigned pedigree of table connects a and b: "PO", "FS", "HS",
+// "GP", "FA", "HA" (the closest first) or empty when it does not.
+std::string PedigreeRelationship(const ResultTable& table, int a, int b);
+// Pairs whose likeliest relationship is first or second degree (PO, FS, HS,
+// GP, FA) that the assigned pedigree does not connect, most related first.
+std::vector<RelativePair> LikelyRelatives(const std::vector<RelativePair>& pairs, const ResultTable& table);
+// individual1, individual2, loglik_PO .. loglik_UR (empty where the ages rule
+// it out), most_likely, margin, candidate_pair, pedigree_relationship.
+std::vector<std::string> RelativesTableHeader();
+std::vector<std::string> RelativesTableRow(const RelativePair& pair, const ResultTable& table);
+void WriteRelativesTable(const std::vector<RelativePair>& pairs, const ResultTable& table, const std::string& path);
+// jobName + "_relatives.csv".
+std::string RelativesFileName(const std::string& jobName);
+
+// ---- the assigned pedigree in other programs' formats -------------------------
+// Individuals 1..n by ID with their assigned dam (parent1) and sire (parent2),
+// sexes (2 male, 1 female, 0 unknown), ages (negative: unknown) and, for the
+// formats that carry genotypes, the allele labels as text (2L a record,
+// 0-based; empty: missing).
+struct PedigreeExport {
+  StringArray names;
+  PedigreeType parents;
+  IntegerArray sexes;
+  IntegerArray ages;
+  int loci = 0;
+  std::vector<StringArray> alleles;  // 1..n
+  StringArray locusNames;            // 1..L, or empty
+};
+// "plink-fam", "three-column", "colony", "franz".
+const std::vector<std::string>& PedigreeExportFormats();
+// The table's assigned pedigree; without sex slots a parent of known sex goes
+// to its own slot, else the table's order stands (parent1 as dam).
+PedigreeExport MakePedigreeExport(const ResultTable& table, const IntegerArray& sexes);
+// PLINK .fam: "1 ID SIRE DAM SEX -9" a line (one family, 0 for an unknown
+// parent, sex 1 male, 2 female, 0 unknown). IDs must be one word.
+std::string PlinkFamText(const PedigreeExport& pedigree);
+// CSV "id,dam,sire" with empty cells for unknown parents (CR LF lines).
+std::string ThreeColumnText(const PedigreeExport& pedigree);
+// The input the "franz" import reads: one location, locus names, a
+// 10-character ID field, count 1, birth year kFranzReferenceYear - age ("?"
+// unknown), death "?", sex M/F/?, genotypes "A/B" ("?/?" missing). Reading it
+// back with --reference-year kFranzReferenceYear gives the ages again.
+inline constexpr int kFranzReferenceYear = 2000;
+std::string FranzText(const PedigreeExport& pedigree);
+// A COLONY-style project file: the run parameters, the marker lines with the
+// job's error rates, every individual as offspring, the candidate males and
+// females (unknown sex in both), and the assigned sires and dams as known
+// paternity and maternity. Alleles must be whole numbers (0: missing).
+std::string ColonyText(const PedigreeExport& pedigree, double dropoutRate, double miscallRate);
+
+// ---- comparison with a known pedigree ------------------------------------------
+// One individual of a known pedigree: its ID and its dam's and sire's (empty:
+// unknown), from line `line` of its file.
+struct KnownParents {
+  std::string id, dam, sire;
+  int line = 0;
+};
+// The state of one known parent slot (dam or sire) of an individual:
+// confirmed (assigned as known), contradicted (another parent assigned), new
+// (assigned where the known pedigree has none), not assigned (the known
+// parent is in the data but the job assigned none), not sampled (the known
+// parent is not in the data and none was assigned), neither (both unknown).
+enum class ParentStatus { Confirmed, Contradicted, New, NotAssigned, NotSampled, Neither };
+inline constexpr int kParentStatuses = 6;
+const char* ParentStatusName(ParentStatus status);  // "confirmed", ..., "not sampled", "neither"
+struct ComparisonRow {
+  int32_t record = 0;
+  std::string knownDam, knownSire;
+  int32_t assignedDam = 0, assignedSire = 0;  // the assigned parent compared with each slot
+  ParentStatus damStatus = ParentStatus::Neither, sireStatus = ParentStatus::Neither;
+};
+struct PedigreeComparison {
+  std::vector<ComparisonRow> rows;  // 1..n, every individual of the data
+  int counts[kParentStatuses]{};    // parent slots of each status
+};
+// Compares the table's assigned parents with the known ones. An assigned
+// parent that is a known one confirms that slot whatever slot the job gave
+// it; the others go to the slot of their sex (sexes 1..n: 1 dam, 2 sire) when
+// open, else the first open. Individuals of the data that the known pedigree
+// leaves out have unknown parents there. Throws EInvalidInt, comparing
+// nothing, when it names individuals absent from the data (their count and the
+// first five), names one twice, or makes someone its own ancestor.
+PedigreeComparison ComparePedigree(const ResultTable& table, const std::vector<KnownParents>& known,
+                                   const IntegerArray& sexes);
+// jobName + "_comparison.csv": individual, known_dam, assigned_dam,
+// dam_status, known_sire, assigned_sire, sire_status.
+std::string ComparisonFileName(const std::string& jobName);
+void WriteComparisonTable(const PedigreeComparison& comparison, const ResultTable& table, const std::string& path);
+
+// ---- pieces of the HTML report ---------------------------------------------------
+// Text with & < > " escaped.
+std::string HtmlEscape(std::string_view text);
+// A <table> with a header row; every cell escaped.
+std::string HtmlTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
+// Inline SVG plots (560 x 260): bars of values with their labels (each bar's
+// label and value as its tooltip), and a line through (x, y) (0-based, a
+// long trace thinned to about 2,000 points), with the dashed y = x over the
+// unit square when diagonal.
+std::string SvgBarChart(const std::string& title, const std::vector<std::string>& labels,
+                        const std::vector<double>& values, const std::string& xLabel, const std::string& yLabel);
+std::string SvgLinePlot(const std::string& title, const RealArray& x, const RealArray& y, const std::string& xLabel,
+                        const std::string& yLabel, bool diagonal = false);
+
+}  // namespace tav
+
+namespace tav {
+
+// ---- marker statistics ------------------------------------------------------
+// One locus of the genotypes (allele rows by label, or a packed panel), over
+// the individuals typed there (neither allele missing). Frequencies are the
+// sample's; NaN where a figure has no value (no one typed, He of one
+// individual). Formulas: He Nei (1978) unbiased; PIC Botstein et al. (1980);
+// exclusion of the first parent (other parent unknown), the second parent
+// (first known) and a parent pair, Jamieson and Taylor (1997); identity of two
+// unrelated individuals and of two full sibs, Waits et al. (2001); the
+// Hardy-Weinberg test of HardyWeinbergP; the null-allele frequency,
+// Brookfield's (1996) first estimator (He - Ho) / (1 + He).
+struct MarkerStatistics {
+  std::string locus;  // its name, else its number
+  int32_t alleles = 0;
+  int32_t typed = 0;
+  double observedHeterozygosity = std::numeric_limits<double>::quiet_NaN();
+  double expectedHeterozygosity = std::numeric_limits<double>::quiet_NaN();
+  double pic = std::numeric_limits<double>::quiet_NaN();
+  double exclusionFirstParent = std::numeric_limits<double>::quiet_NaN();
+  double exclusionSecondParent = std::numeric_limits<double>::quiet_NaN();
+  double exclusionParentPair = std::numeric_limits<double>::quiet_NaN();
+  double identityUnrelated = std::numeric_limits<double>::quiet_NaN();
+  double identitySibs = std::numeric_limits<double>::quiet_NaN();
+  double hardyWeinbergP = std::numeric_limits<double>::quiet_NaN();
+  std::string hardyWeinbergMethod;  // "exact" (two alleles or fewer), "Monte Carlo"
+  double nullAlleleFrequency = std::numeric_limits<double>::quiet_NaN();
+};
+// Every locus, and the products over the typed loci (as independent) in
+// log10, so that panels of thousands of loci do not underflow.
+struct MarkerTable {
+  std::vector<MarkerStatistics> loci;  // 0-based: locus l at l - 1
+  double log10NonExclusionFirst = 0, log10NonExclusionSecond = 0, log10NonExclusionPair = 0;
+  double log10IdentityUnrelated = 0, log10IdentitySibs = 0;
+};
+// The statistics of every locus, named by locusNames[l] (1..L) when given;
+// loci spread over `threads` (0: every CPU) with the same result for any count.
+MarkerTable ComputeMarkerStatistics(const dna_type& genotypes, int32_t missingAlleleCode, const StringArray& locusNames,
+                                    int threads);
+
+// ---- mismatches of confident assignments per locus ---------------------------
+// Over the individuals whose assigned pair has a frequency of at least
+// minProbability, in record order: at each locus where the individual and at
+// least one assigned parent are typed, one test, a mismatch when the two
+// parents cannot give its two alleles (or the one parent shares none). One
+// wrong genotype of a parent mismatches many of its offspring, so the events
+// count the mismatches of a parent in kWrongParentMismatches offspring or more
+// as one (the others one each): what stays independent. A locus is flagged when the one-sided binomial test of its
+// events against the pooled event rate of the other loci ((events + 1) / (tests + 2)) gives p below kLocusFlagLevel
+// divided by the loci tested (Bonferroni).
+inline constexpr double kConfidentAssignment = 0.95;
+inline constexpr double kLocusFlagLevel = 0.05;
+inline constexpr int kWrongParentMismatches = 3;
+struct LocusMismatches {
+  int32_t assignments = 0;                 // the confident assignments
+  IntegerArray tests, mismatches, events;  // 1..L
+  // 1..L: the assigned parents (each typed one) sharing no allele with the
+  // individual, and the two typed parents unable to give its two alleles.
+  IntegerArray parentOffspringMismatches, trioMismatches;
+  RealArray pValues;     // 1..L, NaN where nothing was tested
+  BooleanArray flagged;  // 1..L
+  int64_t totalTests = 0, totalMismatches = 0, totalEvents = 0;
+  double threshold = 0;  // the Bonferroni bound
+};
+// The table's rows are records 1..n of genotypes (raw labels or packed);
+// loci spread over `threads` (0: every CPU) with the same result for any count.
+LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type& genotypes, int32_t missingAlleleCode,
+                                       double minProbability = kConfidentAssignment, int threads = 1);
+// One text naming the flagged loci (the first five), none when no locus is flagged.
+StringArray LocusMismatchWarnings(const LocusMismatches& mismatches, const StringArray& locusNames);
+
+// The CSV of the marker statistics: header, one row per locus, then the rows
+// "combined exclusion" and "combined non-exclusion"; the mismatch columns
+// are filled when MISMATCHES is given, else empty.
+StringArray MarkerStatisticsHeader();
+std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const LocusMismatches* mismatches);
+// Writes the CSV atomically (CR LF lines). Throws EInOutError naming the file.
+void WriteMarkerStatistics(const MarkerTable& table, const LocusMismatches* mismatches, const std::string& path);
+// One line: loci, mean alleles and heterozygosities, the combined figures.
+std::string MarkerStatisticsSummary(const MarkerTable& table);
 
 }  // namespace tav

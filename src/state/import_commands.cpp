@@ -20,6 +20,9 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
     std::optional<ImportedData> converted;
     if (!frontEnd.ReviewImport(table, chosen, converted)) return;
     ImportedData imported = converted ? std::move(*converted) : ConvertSourceTable(std::move(table), chosen);
+    int threads = 0;
+    if (chosen.snp.Any() && !ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
+    FilterImportedSnps(imported, chosen.snp, threads);
     state.data = std::move(imported.grid);
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);
@@ -49,6 +52,7 @@ StringArray CheckDataTable(const AppState& state) {
                                    fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
   for (std::string& text : CycleWarnings(state)) problems.push_back(std::move(text));
   for (std::string& text : AgeWindowWarnings(state)) problems.push_back(std::move(text));
+  for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
   return problems;
 }
 

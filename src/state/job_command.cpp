@@ -12,6 +12,17 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
     ~Running() { flag = false; }
   } running{state.jobRunning};
   state.results.reset();
+  state.relatives.reset();
+  state.lastComparison.reset();
+  state.lastJob.reset();
+  AppState::JobRecord record;
+  for (const SettingKey& key : SettingKeys())
+    if (key.kind != SettingKind::ReadOnly) record.settings.emplace_back(key.key, SettingValue(state, key));
+  try {  // the report's key only: a table it cannot digest matches no study
+    record.calibrationKey = JobCalibrationKey(FingerprintLines(state, "job"), state.layout, state.data);
+  } catch (const std::exception&) {
+    record.calibrationKey.clear();
+  }
   state.chainDiagnostics.reset();
   state.resultFiles.clear();
   JobContext context(state.job, state.layout, state.data, state.frequencies, state.frequencyLayout,
@@ -39,12 +50,15 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
   AddCalibratedColumn(state, context);
   RunJob(context);
   state.results = context.resultTable;
+  if (state.results) state.lastJob = std::move(record);
   state.chainDiagnostics = context.diagnostics;
   if (!context.diagnosticsFile.empty()) state.wroteFiles.push_back(FullPath(context.diagnosticsFile));
   for (const std::string& name : context.resultFiles) {
     state.resultFiles.push_back(FullPath(name));
     state.wroteFiles.push_back(FullPath(name));
   }
+  if (state.job.relativesTable && state.results && !state.resultFiles.empty())
+    state.resultFiles.push_back(FullPath(SaveRelatives(state, "")));
   state.seedPending = false;  // a failed job starts from the seed again
 }
 

@@ -90,6 +90,10 @@ const std::vector<SettingHelp>& HelpRows() {
        "the samples are), JOBNAME_assignments.csv (the memo summary by ID) and JOBNAME_pedigree.dot; the sibling "
        "search writes JOBNAME_siblings.csv",
        "", "true or false"},
+      {"relativesTable", "Relatives table",
+       "A completed job with result tables also writes JOBNAME_relatives.csv: for related-looking pairs and "
+       "candidate parents, the log10 likelihood of seven relationships, the likeliest and its margin",
+       "", "true or false"},
       {"statisticsRange", "Individual Statistics Range",
        "Which individuals the individual statistics cover: those flagged in the output flag column, or all", "",
        "UseOutputFlag or OutputAllIndividuals"},

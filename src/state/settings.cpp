@@ -111,6 +111,7 @@ std::vector<Binding> MakeBindings() {
       BOX("memoSummary", F2, "CheckBox5", Shown(), job.memoSummary),
       BOX("optimalBlockEstimate", F2, "CheckBox9", Line("job.optimalBlockEstimate"), job.optimalBlockEstimate),
       BOX("resultTables", F2, "CheckBox28", Apart(), job.resultTables),
+      BOX("relativesTable", F2, "RelativesCheckBox", Apart(), job.relativesTable),
       RADIO("statisticsRange", F2, "RadioGroup3", Shown(), job.statisticsRange, StatisticsRange,
             Captions(kStatisticsRangeCaptions), "UseOutputFlag", "OutputAllIndividuals"),
       TEXT("bufferSize", F2, "Edit13", Shown(), job.bufferSize),

@@ -70,6 +70,17 @@ struct AppState {
   // The latest job's results by ID: its table (null when the job wrote none)
   // and the full paths of its table files. A job clears both at "Go".
   std::shared_ptr<const ResultTable> results;
+  // The relationship likelihoods of those results, once asked for.
+  std::shared_ptr<const std::vector<RelativePair>> relatives;
+  // The settings of the latest job with results, as they stood at its "Go",
+  // and its calibration key, for the report.
+  struct JobRecord {
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> calibrationKey;
+  };
+  std::optional<JobRecord> lastJob;
+  // The latest comparison with a known pedigree, for the Results window.
+  std::shared_ptr<const PedigreeComparison> lastComparison;
   std::vector<std::string> resultFiles;
   // The latest job's chain diagnostics (null unless it ran several chains).
   std::shared_ptr<const ChainDiagnostics> chainDiagnostics;
@@ -303,6 +314,36 @@ void Button2Click(AppState& state, FrontEnd& frontEnd);
 // replacing files of the same names; each copy goes to wroteFiles. Throws
 // EInvalidInt when the latest job wrote no table, EInOutError naming a file.
 void SaveResults(AppState& state, const std::string& directory);
+// The relationship likelihoods of the latest job (ComputeRelatives with the
+// "threads" setting), computed once and kept with its results. Throws
+// EInvalidInt when no job has left results by ID.
+const std::vector<RelativePair>& LatestRelatives(AppState& state);
+// Writes the latest job's relatives table to path (empty: JOBNAME_relatives.csv
+// in the current directory) and adds it to wroteFiles; returns the path.
+// Throws as LatestRelatives, EInOutError naming the file.
+std::string SaveRelatives(AppState& state, const std::string& path);
+// Writes the latest job's assigned pedigree to path in format (one of
+// PedigreeExportFormats), by ID, with the data table's genotypes for the
+// formats that carry them; adds it to wroteFiles. Throws EInvalidInt for an
+// unknown format, before any job with results by ID, or for what the format
+// cannot hold, writing nothing; EInOutError naming the file.
+void ExportPedigree(AppState& state, const std::string& path, const std::string& format);
+// Compares the latest job's assigned pedigree with the known one in path
+// (ReadPedigreeFile), or with the data table's pedigree columns when path is
+// empty; keeps it in lastComparison, writes JOBNAME_comparison.csv in the
+// current directory (to wroteFiles) and returns the counts as one line.
+// Throws, writing nothing, as ComparePedigree, ReadPedigreeFile and before
+// any job with results by ID.
+std::string CompareWithPedigree(AppState& state, const std::string& path);
+// The job report as one self-contained HTML document: the job's settings,
+// the data summary and checks, marker statistics, the last study of the same
+// settings, the top of the pedigree table, the plots (inline SVG), the likely
+// relatives and the chain diagnostics. Throws EInvalidInt before any job with
+// results by ID.
+std::string JobReportHtml(AppState& state);
+// Writes it to path (empty: JOBNAME_report.html in the current directory),
+// adds it to wroteFiles and returns the path; nothing is written on failure.
+std::string SaveReport(AppState& state, const std::string& path);
 
 // A seed typed since it was last applied becomes the generator's state (an
 // empty field changes nothing); runs before every job and simulation, which
@@ -362,5 +403,38 @@ void AddCalibratedColumn(const AppState& state, JobContext& context);
 // The calibrated probability of a reported frequency when the state's last
 // study was run on the job settings and table structure of now; nullopt else.
 std::optional<double> CalibratedFrequency(const AppState& state, double reported);
+
+// ---- marker statistics, SNP checks and import filters (marker_commands.cpp) ---
+// The data table's genotypes as a job reads them (raw labels), the missing
+// allele code in force (-1 when the box is off) and the individuals' names.
+// Throws EInvalidInt without genetic data, EConvertError for a cell that is
+// no integer.
+struct DataGenotypes {
+  dna_type genotypes;
+  int32_t missingAlleleCode = -1;
+  StringArray names;  // 1..n
+};
+DataGenotypes ReadDataGenotypes(const AppState& state);
+// The latest job's mismatches per locus among its confident assignments, when
+// its table holds the data table's records by the same names; nullopt otherwise.
+std::optional<LocusMismatches> LatestJobMismatches(const AppState& state, const DataGenotypes& data);
+// The marker statistics of the data table (loci named by locusNames), with
+// the latest job's mismatches when there are some, and a one-line summary.
+struct MarkerReport {
+  MarkerTable table;
+  std::optional<LocusMismatches> mismatches;
+  std::string summary;
+};
+MarkerReport ComputeMarkerReport(const AppState& state);
+// "marker-statistics [PATH]": the report as CSV at PATH (".csv" added to a
+// name without one; default jobName + "_markers.csv"), the file in
+// wroteFiles, the summary on the status line.
+void MarkerStatisticsFile(AppState& state, FrontEnd& frontEnd, const std::optional<std::string>& path);
+// The SNP checks of Check Data (CheckSnpData) and, after a job, the loci
+// whose mismatch rate stands out; nothing for a table the job cannot read.
+StringArray CheckSnpDataTable(const AppState& state);
+// The import filters on an imported table (nothing when none is asked); their
+// memo lines join the import's.
+void FilterImportedSnps(ImportedData& imported, const ImportOptions::SnpFilter& filter, int threads);
 
 }  // namespace tav

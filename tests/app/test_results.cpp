@@ -1,12 +1,17 @@
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QChartView>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QWheelEvent>
 
 #include "app_test.h"
 
@@ -144,6 +149,85 @@ TEST_F(Results, DiagramHighlightsParentsAndOffspringAndExports) {
   EXPECT_EQ(FileText(Path("tree.png")).substr(1, 3), "PNG");
   EXPECT_NE(FileText(Path("tree.svg")).find("<svg"), std::string::npos);
   EXPECT_EQ(dialogs_.asked.back(), "save Export Diagram as SVG svg");
+}
+
+// The pages after the table run the state's commands: the relatives computed
+// at the first showing and filtered by ID, the comparison with the data's
+// pedigree columns with its plot, and the report.
+TEST_F(Results, RelativesComparisonAndReportPages) {
+  RunJob({{"usePedigree", "true"}, {"pedigreeColumn", "2"}});
+  auto* tabs = Form()->findChild<QTabWidget*>("ResultsTabs");
+  for (int t = 0; t < tabs->count(); ++t)
+    if (tabs->tabText(t) == "Relatives") tabs->setCurrentIndex(t);
+  QAbstractItemModel* relatives = Find<QTableView>(Form(), "RelativesTable")->model();
+  ASSERT_NE(state_->relatives, nullptr);
+  EXPECT_EQ(relatives->rowCount(), static_cast<int>(state_->relatives->size()));
+  ASSERT_GT(relatives->rowCount(), 0);
+  const QString id = relatives->index(0, 0).data().toString();
+  Type(Form(), "RelativesFilter", id);
+  for (int r = 0; r < relatives->rowCount(); ++r)
+    EXPECT_TRUE(relatives->index(r, 0).data().toString().contains(id) ||
+                relatives->index(r, 1).data().toString().contains(id));
+  Find<QCheckBox>(Form(), "RelativesLikelyOnly")->setChecked(true);
+  for (int r = 0; r < relatives->rowCount(); ++r)
+    EXPECT_EQ(relatives->index(r, relatives->columnCount() - 1).data().toString(), "");  // not connected
+
+  Find<QPushButton>(Form(), "CompareWithData")->click();
+  ASSERT_NE(state_->lastComparison, nullptr);
+  EXPECT_EQ(Find<QTableView>(Form(), "ComparisonTable")->model()->rowCount(), 300);
+  EXPECT_FALSE(Find<QChartView>(Form(), "ComparisonPlot")->chart()->series().isEmpty());
+  EXPECT_TRUE(form1_->statusBar()->currentMessage().contains("Wrote"))
+      << form1_->statusBar()->currentMessage().toStdString();
+
+  dialogs_.answers = {Path("job report")};
+  Find<QPushButton>(Form(), "SaveReport")->click();
+  EXPECT_EQ(dialogs_.asked.back(), "save Save Report html");
+  EXPECT_NE(FileText(Path("job report.html")).find("Comparison with the known pedigree"), std::string::npos);
+}
+
+// The full view is Graphviz's; the focus draws one individual's ancestors and
+// descendants, found by ID, and a click brings the parents into view.
+TEST_F(Results, DiagramFocusSearchAndParentsIntoView) {
+  RunJob();
+  auto* diagram = Find<PedigreeDiagramView>(Form(), "PedigreeDiagram");
+  diagram->resize(800, 500);
+  EXPECT_EQ(diagram->UsesDot(), std::system("command -v dot >/dev/null 2>&1") == 0);
+  const ResultTable& t = *Form()->Table();
+  int child = 0;
+  for (int i = 1; i < static_cast<int>(t.rows.size()) && !child; ++i)
+    if (t.rows[i].assigned.parent1 > 0 && t.rows[i].assigned.parent2 > 0) child = i;
+  ASSERT_GT(child, 0);
+  Find<QCheckBox>(Form(), "FocusMode")->setChecked(true);
+  auto* search = Find<QLineEdit>(Form(), "DiagramSearch");
+  search->setText(QString::fromStdString(t.names[child]));
+  QTest::keyClick(search, Qt::Key_Return);
+  EXPECT_EQ(diagram->Focus(), child);
+  EXPECT_EQ(diagram->Selected(), child);
+  const QSizeF focused = diagram->SceneSize();
+  Find<QSpinBox>(Form(), "FocusGenerations")->setValue(1);
+  EXPECT_LE(diagram->SceneSize().width(), focused.width());
+  // Zoomed in about the child (the wheel), a click on it shows its parents too.
+  auto find = [diagram](int record) {
+    for (int y = 0; y < diagram->height(); y += 2)
+      for (int x = 0; x < diagram->width(); x += 2)
+        if (diagram->RecordAt(QPointF(x, y)) == record) return QPoint(x, y);
+    return QPoint();
+  };
+  QPoint at = find(child);
+  ASSERT_FALSE(at.isNull());
+  QWheelEvent wheel(QPointF(at), diagram->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 1200), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(diagram, &wheel);
+  at = find(child);
+  ASSERT_FALSE(at.isNull());
+  const int parent = t.rows[child].assigned.parent1;
+  ASSERT_TRUE(find(parent).isNull()) << "zoomed in, the parent is out of view";
+  QTest::mouseClick(diagram, Qt::LeftButton, {}, at);
+  EXPECT_EQ(diagram->Selected(), child);
+  EXPECT_FALSE(find(parent).isNull());
+  EXPECT_FALSE(find(child).isNull());
+  Find<QCheckBox>(Form(), "FocusMode")->setChecked(false);
+  EXPECT_EQ(diagram->Focus(), 0);
 }
 
 TEST_F(Results, PlotsShowFrequenciesTheChainTraceAndMismatches) {

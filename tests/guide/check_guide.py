@@ -178,13 +178,27 @@ save-results saved-results
     return sorted(names)
 
 
+def print_problems(heading, problems):
+    """The heading, then each problem on a line of its own; nothing when none."""
+    if problems:
+        print(heading)
+        for problem in problems:
+            print("  " + problem)
+
+
+def offered(batch, source, work):
+    """What the program offers: the --help text, its settings, commands and
+    flags, and the files the example jobs write."""
+    help_text = subprocess.run([batch, "--help"], capture_output=True, text=True, check=True).stdout
+    keys, commands, flags = help_names(help_text)
+    return help_text, keys, commands, flags, written_files(batch, source, work, help_text)
+
+
 def main():
     batch, source, work = sys.argv[1:4]
     guide = open(os.path.join(source, "docs", "guide.md"), encoding="utf-8").read()
     entries = guide_entries(guide)
-    help_text = subprocess.run([batch, "--help"], capture_output=True, text=True, check=True).stdout
-    keys, commands, flags = help_names(help_text)
-    files = written_files(batch, source, work, help_text)
+    help_text, keys, commands, flags, files = offered(batch, source, work)
     if len(keys) < 50 or len(commands) < 15 or len(flags) < 4 or len(files) < 10:
         sys.exit(f"too few names found: {len(keys)} settings, {len(commands)} commands, "
                  f"{len(flags)} flags, {len(files)} files (has the --help layout changed?)")
@@ -192,15 +206,9 @@ def main():
     missing += [f"command {c}" for c in commands if c not in entries]
     missing += [f"flag {f}" for f in flags if f not in entries]
     missing += [f"file {f}" for f in files if f not in entries]
-    if missing:
-        print("docs/guide.md has no table row or heading for:")
-        for m in missing:
-            print("  " + m)
+    print_problems("docs/guide.md has no table row or heading for:", missing)
     wrong = contradictions(guide, help_text) + broken_links(guide)
-    if wrong:
-        print("docs/guide.md contradicts tavolin-batch --help or links to no heading:")
-        for w in wrong:
-            print("  " + w)
+    print_problems("docs/guide.md contradicts tavolin-batch --help or links to no heading:", wrong)
     if missing or wrong:
         sys.exit(1)
     print(f"the guide covers {len(keys)} settings, {len(commands)} commands, {len(flags)} flags, "

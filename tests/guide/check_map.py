@@ -9,11 +9,10 @@ example jobs write (as the guide check finds them) has a row of its own.
 import glob
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_guide import help_names, written_files  # noqa: E402
+from check_guide import offered, print_problems  # noqa: E402
 
 PATH = re.compile(r"^[\w.*<>-]+(/[\w.*<>-]*)+$|^[\w-]+\.(cpp|h|md|png|txt|sh|py)$")
 NAMED = re.compile(r"((?:`[\w:~]+`(?:, | and ))*`[\w:~]+`) in `([^`]+)`")
@@ -64,19 +63,16 @@ def main():
     batch, source, work = sys.argv[1:4]
     text = open(os.path.join(source, "docs", "architecture.md"), encoding="utf-8").read()
     rows = map_rows(text)
-    help_text = subprocess.run([batch, "--help"], capture_output=True, text=True, check=True).stdout
-    _, commands, _ = help_names(help_text)
-    files = written_files(batch, source, work, help_text) + ["JOBNAME.lock"]
+    _, _, commands, _, files = offered(batch, source, work)
+    files.append("JOBNAME.lock")
     if len(rows) < 40 or len(commands) < 15 or len(files) < 10:
         sys.exit(f"too few rows or names: {len(rows)} rows, {len(commands)} commands, {len(files)} files")
     named = {name for behaviour, _ in rows for name in re.findall(r"`([^`]+)`", behaviour)}
     problems = faults(source, rows)
-    problems += [f"command {c} has no row" for c in commands if c not in named]
-    problems += [f"file {f} has no row" for f in files if f not in named]
+    problems += [f"{kind} {name} has no row" for kind, names in (("command", commands), ("file", files))
+                 for name in names if name not in named]
+    print_problems("docs/architecture.md, \"Where is\":", problems)
     if problems:
-        print("docs/architecture.md, \"Where is\":")
-        for p in problems:
-            print("  " + p)
         sys.exit(1)
     print(f"the map's {len(rows)} rows name existing places; {len(commands)} commands and "
           f"{len(files)} files have rows")

@@ -1,2 +1,3 @@
 int Low();
-int High() { return Low() + 1; }
+int Outside();
+int High() { return Low() + Outside(); }
