@@ -504,6 +504,7 @@ class TForm1 : public QMainWindow {
   void Stop();
   // "Check Data": what it found in a message box.
   void CheckData();
+  void EstimateErrors();
   // "Change..." beside "Current Directory": the folder for the results.
   void ChangeDirectory();
   // The command behind Go, Button1Click; tests put a scripted job here.

@@ -252,6 +252,13 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"estimate-frequencies",
        {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); },
         false}},
+      {"estimate-errors",
+       {1, 2, "estimate-errors PATH [--apply]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          if (a.size() == 2 && a[1] != "--apply") throw ScriptRefusal("usage: estimate-errors PATH [--apply]");
+          f.ShowStatus(EstimateErrorRatesCommand(s, a[0], a.size() == 2));
+        },
+        false}},
       {"export-data",
        {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
       {"compare-pedigree",
@@ -313,7 +320,12 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
         false}},
       {"suggest-tolerance",
        {0, 0, "suggest-tolerance",
-        [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
+        [](AppState& s, Args, FrontEnd& f, std::ostream&) {
+          f.ShowStatus(SuggestErrorTolerance(s));
+          if (const auto fraction = SuggestSampledFraction(s)) f.ShowStatus(*fraction);
+          if (const auto window = SuggestAgeWindow(s)) f.ShowStatus(*window);
+        },
+        false}},
   };
   return commands;
 }
@@ -343,7 +355,9 @@ const char* CommandMeaning(const std::string& name) {
       {"export-data", "write the data table as CSV (\".csv\" added to a name without extension)"},
       {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
       {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
-      {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
+      {"estimate-errors", "dropout and miscall rates per locus from the last job's confident assignments, as CSV"},
+      {"suggest-tolerance",
+       "set the error-tolerance maxima from the loci and the error rates, and after a job the sampled fraction of parents"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"merge-study", "join replicate ranges of one study into OUT"},
       {"marker-statistics",

@@ -112,6 +112,8 @@ StringArray CheckDataTable(const AppState& state) {
   }
   StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
                                    fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  for (std::string& text : CycleWarnings(state)) problems.push_back(std::move(text));
+  for (std::string& text : AgeWindowWarnings(state)) problems.push_back(std::move(text));
   for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
   const PedigreeCheckSettings settings{state.job.useSexData, state.job.ageDifferenceMin, state.job.ageDifferenceMax};
   for (std::string& w : CheckPedigreeAndAges(state.data, state.layout, settings)) problems.push_back(std::move(w));
