@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
     state.data.SetCell(2, i, "2");
     state.originalIds[static_cast<size_t>(i)] = "S" + std::to_string(i);
   }
-  tav::TextGridModel model(state.data);
-  model.ShowPanel(&state.panel, &state.originalIds);
+  tav::TextGridModel model(state.data, nullptr,
+                           [&state](int col, int row) { return tav::DataCellShown(state, col, row); });
+  model.ShowPanel(&state.panel);
   QTableView* view = tav::MakeGridView("StringGrid1", &model, nullptr);
   view->resize(1000, 600);
   const Clock::time_point start = Clock::now();

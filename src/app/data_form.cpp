@@ -117,8 +117,9 @@ QGroupBox* SyntheticGroup() {
 TForm4::TForm4(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
   setObjectName("Form4");
   setWindowTitle("DataForm");
-  dataModel_ = new TextGridModel(state_.data, this);
-  dataModel_->ShowPanel(&state_.panel, &state_.originalIds);
+  dataModel_ =
+      new TextGridModel(state_.data, this, [this](int col, int row) { return DataCellShown(state_, col, row); });
+  dataModel_->ShowPanel(&state_.panel);
   frequencyModel_ = new TextGridModel(state_.frequencies, this);
   auto* pages = new QTabWidget(this);
   pages->setObjectName("PageControl1");

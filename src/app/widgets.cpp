@@ -53,7 +53,8 @@ QStringList RadioGroup::Items() const {
 }
 
 // ---- TextGridModel --------------------------------------------------------------
-TextGridModel::TextGridModel(const TextGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+TextGridModel::TextGridModel(const TextGrid& grid, QObject* parent, ShownCell shown)
+    : QAbstractTableModel(parent), grid_(grid), shown_(std::move(shown)) {}
 
 int TextGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.RowCount() - 1; }
 
@@ -63,23 +64,21 @@ int TextGridModel::columnCount(const QModelIndex& parent) const {
   return grid_.ColCount() - 1 + (panel ? panel->Loci() : 0);
 }
 
-void TextGridModel::ShowPanel(const std::shared_ptr<const GenotypeStore>* panel,
-                              const std::vector<std::string>* names) {
-  panel_ = panel;
-  names_ = names;
-}
+void TextGridModel::ShowPanel(const std::shared_ptr<const GenotypeStore>* panel) { panel_ = panel; }
 
 QVariant TextGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  if (!index.isValid()) return {};
   const int col = index.column() + 1, row = index.row() + 1;
   const GenotypeStore* panel = Panel();
   if (panel && col >= grid_.ColCount()) {
-    if (row > panel->Individuals()) return {};
+    if (role != Qt::DisplayRole || row > panel->Individuals()) return {};
     return QString::fromStdString(panel->GenotypeText(row, col - grid_.ColCount() + 1));
   }
-  if (panel && col == 1 && names_ && row < static_cast<int>(names_->size()))
-    return QString::fromStdString((*names_)[static_cast<size_t>(row)]);
-  return QString::fromStdString(grid_.Cell(col, row));
+  if (role == Qt::DisplayRole) return QString::fromStdString(shown_ ? shown_(col, row) : grid_.Cell(col, row));
+  if (role == Qt::ToolTipRole && shown_ && shown_(col, row) != grid_.Cell(col, row))
+    return QString("Record number %1 in the table (Save Data Grid writes it)")
+        .arg(QString::fromStdString(grid_.Cell(col, row)));
+  return {};
 }
 
 QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

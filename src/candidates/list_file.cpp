@@ -118,8 +118,7 @@ std::string Range(int first, int last) { return IntToStr(first) + ".." + IntToSt
 }  // namespace
 
 ListFingerprint FingerprintListInputs(const dna_type& recoded, const DemographicObj& demographic, bool useSex,
-                                      const frequency_list& freq, const CandidateOptions& options, double unsampled,
-                                      bool byAdjusted) {
+                                      const frequency_list& freq, const CandidateOptions& options) {
   ListFingerprint print;
   Digest data;
   AddGenotypes(data, recoded);
@@ -138,8 +137,6 @@ ListFingerprint FingerprintListInputs(const dna_type& recoded, const Demographic
   settings.AddDouble(options.errors.dropoutRate);
   settings.AddDouble(options.errors.miscallRate);
   settings.AddWord(options.useMissingAlleleCode);
-  settings.AddDouble(unsampled);
-  settings.AddWord(byAdjusted);
   print.settings = settings.h;
   return print;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "core/arrays.h"
@@ -70,6 +71,10 @@ void NormaliseFrequencies(frequency_list& freq);
 // table file: allele codes 1..K, the smaller first, 0 for a missing allele.
 // Throws EInvalidInt when the rows do not fit in memory.
 dna_type ReadPanelGenotypes(const GenotypeStore& panel);
+// The raw genotypes of a panel for readers of either form: the store's packed
+// matrix itself (codes = copies of allele code 2, kept alive with the store),
+// or ReadPanelGenotypes when a locus has more than two alleles.
+dna_type PanelGenotypes(const std::shared_ptr<const GenotypeStore>& panel);
 // RecodeAlleles of ReadPanelGenotypes, packed: true when every locus' alleles
 // recode to indices 1 and 2 (either order) and missing ones to 0, filling
 // RECODED with the packed matrix (no rows); false, RECODED untouched, when the

@@ -91,6 +91,15 @@ dna_type ReadPanelGenotypes(const GenotypeStore& panel) {
   return raw;
 }
 
+dna_type PanelGenotypes(const std::shared_ptr<const GenotypeStore>& panel) {
+  if (panel->HasMultiAllelic()) return ReadPanelGenotypes(*panel);
+  dna_type g;
+  g.individuals = panel->Individuals();
+  g.loci = panel->Loci();
+  g.packed = std::shared_ptr<const PackedGenotypes>(panel, &panel->Packed());
+  return g;
+}
+
 void EstimatePanelFrequencies(frequency_list& freq, IntegerArrayList& labels, const GenotypeStore& panel,
                               const DemographicObj& demographic, const FrequencyAgeRange& range, int threads,
                               bool missingLast) {

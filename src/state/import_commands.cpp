@@ -18,14 +18,7 @@ namespace {
 void FilterImportedPanel(ImportedData& imported, const ImportOptions::SnpFilter& filter, int threads) {
   if (!filter.Any()) return;
   const GenotypeStore& panel = *imported.panel;
-  dna_type genotypes;
-  if (panel.HasMultiAllelic()) {
-    genotypes = ReadPanelGenotypes(panel);
-  } else {
-    genotypes.individuals = panel.Individuals();
-    genotypes.loci = panel.Loci();
-    genotypes.packed = std::make_shared<PackedGenotypes>(panel.Packed());
-  }
+  dna_type genotypes = PanelGenotypes(imported.panel);
   const SnpSelection selection = SelectSnps(genotypes, imported.layout.useMissingAlleleCode ? 0 : -1, filter, threads);
   genotypes = dna_type{};
   // The grid has no genotype columns: its rows are selected with no locus.
@@ -74,6 +67,7 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
       return;
     }
     SourceTable table = ReadSourceTable(*path, chosen);
+    for (const std::string& w : table.warnings) frontEnd.ShowStatus("Warning: " + w);
     std::optional<ImportedData> converted;
     if (!frontEnd.ReviewImport(table, chosen, converted)) return;
     ImportedData imported = converted ? std::move(*converted) : ConvertSourceTable(std::move(table), chosen);
@@ -131,7 +125,11 @@ StringArray CheckDataTable(const AppState& state) {
   }
   StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
                                    fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  for (std::string& text : CycleWarnings(state)) problems.push_back(std::move(text));
+  for (std::string& text : AgeWindowWarnings(state)) problems.push_back(std::move(text));
   for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
+  const PedigreeCheckSettings settings{state.job.useSexData, state.job.ageDifferenceMin, state.job.ageDifferenceMax};
+  for (std::string& w : CheckPedigreeAndAges(state.data, state.layout, settings)) problems.push_back(std::move(w));
   return problems;
 }
 

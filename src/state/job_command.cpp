@@ -54,6 +54,7 @@ void RunGo(AppState& state, FrontEnd& frontEnd, std::shared_ptr<ListPart> lists,
   context.interrupted = [&state] { return state.stop.requested.load(); };
   context.originalIds = &state.originalIds;
   context.panel = state.panel.get();
+  context.locusNames = &state.locusNames;
   context.warn = [&frontEnd](const std::string& text) { frontEnd.ShowStatus("Warning: " + text); };
   AddCalibratedColumn(state, context);
   context.lists = std::move(lists);

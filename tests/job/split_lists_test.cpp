@@ -15,7 +15,7 @@ class SplitLists : public testing_job::JobTest {
  protected:
   void SetUp() override {
     JobTest::SetUp();
-    testing::PrepareStudyPopulation(state, {{"unsampledParents", "0.2"}, {"prior", "EdgeCode"}});
+    testing::PrepareStudyPopulation(state, {{"unsampledParents", "0.2"}, {"prior", "EdgeCode"}, {"agePrior", "true"}});
     Set("resultTables", "true");
     Set("maxDropout", "1");
     Set("maxCombined", "1");
@@ -112,7 +112,7 @@ TEST_F(SplitLists, BadRangesAndFilesAreRefusedByName) {
             "List file s.lst was built with other settings than a.lst");
   Merge("ab.lst", {"a.lst", "b.lst"});
   EXPECT_EQ(Refusal([&] { Button1Click(state, frontEnd, "ab.lst"); }),
-            "List file ab.lst was built with other settings (age range, sex use, error tolerance, prior)");
+            "List file ab.lst was built with other settings (age range, sex use, error tolerance)");
   Set("maxMiscall", "0");
   SimulateGeneticData(state);
   Build("d.lst", "21..48");
