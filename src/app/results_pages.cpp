@@ -50,6 +50,9 @@ QTableView* TableView(const char* name, QAbstractItemModel* model) {
   auto* view = new QTableView;
   view->setObjectName(name);
   view->setModel(model);
+  // Rows in the file's order until a header is clicked (a header's default
+  // indicator would sort the first column descending).
+  view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   view->setSortingEnabled(true);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -197,8 +200,10 @@ QWidget* ResultsForm::MakeComparisonPage() {
   note->setWordWrap(true);
   layout->addWidget(note);
   layout->addLayout(bar);
-  layout->addWidget(TableView("ComparisonTable", proxy), 1);
-  layout->addWidget(comparisonChart_);
+  // The rows take two thirds of the height; a chart would otherwise take
+  // all but a few rows.
+  layout->addWidget(TableView("ComparisonTable", proxy), 2);
+  layout->addWidget(comparisonChart_, 1);
   return page;
 }
 
