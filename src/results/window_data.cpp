@@ -225,6 +225,19 @@ DiagramLayout LayOutFocus(const ResultTable& t, int record, int generations) {
   return d;
 }
 
+std::string RankAgeCaption(const ResultTable& t, const DiagramLayout& d, size_t r) {
+  if (r >= d.ranks.size() || d.ranks[r].empty()) return "age ?";
+  int32_t youngest = t.ages[static_cast<size_t>(d.ranks[r].front())], oldest = youngest;
+  for (const int32_t i : d.ranks[r]) {
+    const int32_t age = t.ages[static_cast<size_t>(i)];
+    if (age < 0) return "age ?";
+    youngest = std::min(youngest, age);
+    oldest = std::max(oldest, age);
+  }
+  if (youngest < 0) return "age ?";
+  return youngest == oldest ? "age " + IntToStr(youngest) : "ages " + IntToStr(youngest) + "-" + IntToStr(oldest);
+}
+
 IntegerArray FrequencyHistogram(const ResultTable& t, int bins) {
   IntegerArray counts(static_cast<size_t>(std::max(bins, 1)), 0);
   for (size_t i = 1; i < t.rows.size(); ++i) {

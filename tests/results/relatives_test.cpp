@@ -188,6 +188,15 @@ TEST(DiagramLayouts, FocusDotAndSearch) {
   EXPECT_EQ(focus.rankAges, (IntegerArray{10, 5, 0}));
   EXPECT_EQ(LayOutFocus(t, 6, 2).ranks.size(), 3u);  // grandparents, parents, the focus
   EXPECT_EQ(LayOutFocus(t, 4, 3).ranks.size(), 1u);
+  // Captions: one age, the span of differing ages, unknown.
+  ResultTable mixed = t;
+  mixed.ages[5] = 6;
+  const DiagramLayout parents = LayOutFocus(mixed, 6, 1);
+  ASSERT_EQ(parents.ranks.size(), 2u);
+  EXPECT_EQ(RankAgeCaption(mixed, parents, 0), "ages 5-6");
+  EXPECT_EQ(RankAgeCaption(mixed, parents, 1), "age 0");
+  mixed.ages[3] = -1;
+  EXPECT_EQ(RankAgeCaption(mixed, parents, 0), "age ?");
 
   EXPECT_EQ(FindIndividual(t, " Cid "), 3);
   EXPECT_EQ(FindIndividual(t, "e"), 4);  // the first containing it, ignoring case
