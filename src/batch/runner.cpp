@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "batch/batch.h"
@@ -119,6 +120,9 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
       --i;  // a flag without a value
       continue;
     }
+    static const std::set<std::string> kValued = {"--format",  "--delimiter",     "--role",   "--reference-year",
+                                                  "--missing", "--min-call-rate", "--min-maf"};
+    if (!kValued.count(option)) throw ScriptRefusal("import-data: unknown option '" + option + "'");
     if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
     const std::string& value = args[i + 1];
     if (option == "--format") {

@@ -23,6 +23,20 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
     int threads = 0;
     if (chosen.snp.Any() && !ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
     FilterImportedSnps(imported, chosen.snp, threads);
+    // A table the filters emptied would replace the one open for nothing;
+    // the refusal repeats the filters' memo lines (one per filter asked).
+    const DataLayout& kept = imported.layout;
+    if (chosen.snp.Any() &&
+        (StrToInt(kept.recordCount) < 1 || StrToInt(kept.lastGenotypeColumn) < StrToInt(kept.firstGenotypeColumn))) {
+      const size_t asked = size_t{chosen.snp.minCallRate.has_value()} + size_t{chosen.snp.minMaf.has_value()} +
+                           size_t{chosen.snp.excludeDuplicates};
+      std::string counts;
+      for (size_t k = imported.memoLines.size() - std::min(asked, imported.memoLines.size());
+           k < imported.memoLines.size(); ++k)
+        counts += " " + imported.memoLines[k];
+      throw EInvalidInt("File " + *path + ": the import filters exclude every " +
+                        (StrToInt(kept.recordCount) < 1 ? "sample" : "locus") + "; nothing was imported." + counts);
+    }
     state.data = std::move(imported.grid);
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);
