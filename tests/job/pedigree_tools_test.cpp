@@ -136,11 +136,11 @@ TEST_F(PedigreeTools, TheDataPedigreeAndBadKnownPedigrees) {
     const char* message;
   } cases[] = {
       {"id,dam,sire\n11,,\n98,11,\n99,,\n97,,\n96,,\n95,,\n94,,\n",
-       "The known pedigree names 6 individuals that are not in the data: 98, 99, 97, 96, 95, ..."},
+       "File known.csv: the known pedigree names 6 individuals that are not in the data: 98, 99, 97, 96, 95, ..."},
       {"id,mother,father\n14,15,\n15,16,\n16,14,12\n",
-       "The known pedigree has a cycle: 14 is its own ancestor (line 2)"},
-      {"id,dam,sire\n14,15,\n14,,\n", "The known pedigree names 14 twice (line 3)"},
-      {"id,parent\n14,15\n", "a known pedigree needs ID, dam and sire columns"},
+       "File known.csv: the known pedigree has a cycle: 14 is its own ancestor (line 2)"},
+      {"id,dam,sire\n14,15,\n14,,\n", "File known.csv: the known pedigree names 14 twice (line 3)"},
+      {"id,parent\n14,15\n", "File known.csv: a known pedigree needs ID, dam and sire columns"},
   };
   for (const auto& c : cases) {
     Write("known.csv", c.text);
