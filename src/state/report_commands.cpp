@@ -212,9 +212,13 @@ std::string JobReportHtml(AppState& state) {
       "</title><style>body{font-family:sans-serif;margin:2em;max-width:70em}table{border-collapse:collapse;"
       "margin:.5em 0}td,th{border:1px solid #bbb;padding:2px 6px;font-size:12px;text-align:left}th{background:#eee}"
       "svg{display:block;margin:.8em 0}</style></head><body>\n";
+  bool single = false;
+  for (const auto& [key, value] : state.lastJob->settings) single |= key == "inference" && value == "SingleEstimate";
+  const std::string count = IntToStr(t.samples) + (t.samples == 1 ? " sample" : " samples");
+  const std::string kind = single ? "single estimate"
+                                  : (t.chain ? "Metropolis chain, " : "independent samples, ") + count;
   html += "<h1>Job report: " + HtmlEscape(t.jobName) + "</h1>" +
-          Para(std::string("Tavolin ") + ProgramVersion() + ", " +
-               (t.chain ? "Metropolis chain" : "independent samples") + ", " + IntToStr(t.samples) + " samples.");
+          Para(std::string("Tavolin ") + ProgramVersion() + ", " + kind + ".");
   html += SettingsSection(state) + DataSection(state, t) + MarkerSection(state) + StudySection(state) +
           PedigreeSection(t) + PlotsSection(state, t) + RelativesSection(state, t) + ChainSection(state);
   return html + "</body></html>\n";

@@ -110,6 +110,23 @@ TEST_F(PedigreeTools, ExportsReadBackAndTheThreeColumnPedigreeConfirmsEveryLink)
   EXPECT_EQ(File("back.fam"), File("p.fam"));
 }
 
+TEST_F(PedigreeTools, ReportSaysWhatKindOfJobItWas) {
+  Load(SmallTable());
+  const struct {
+    const char* inference;
+    const char* sampleSize;
+    const char* line;
+  } cases[] = {{"SingleEstimate", "1000", ", single estimate.</p>"},
+               {"SampleFromPosterior", "1", ", independent samples, 1 sample.</p>"},
+               {"SampleFromPosterior", "20", ", independent samples, 20 samples.</p>"}};
+  for (const auto& c : cases) {
+    Set("inference", c.inference);
+    Set("posteriorSampleSize", c.sampleSize);
+    ASSERT_EQ(Go(), "");
+    EXPECT_NE(JobReportHtml(state).find(c.line), std::string::npos) << c.line;
+  }
+}
+
 TEST_F(PedigreeTools, ReportHoldsEverySectionWithItsTextEscaped) {
   Load(SmallTable());
   state.originalIds = {"", "<b>one</b>", "two & co", "three", "four", "five", "six"};
