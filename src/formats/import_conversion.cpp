@@ -166,9 +166,11 @@ bool IsUnknownParent(const std::string& text) {
   return l.empty() || l == "0" || l == "-1" || l == "na" || l == "?" || l == "-" || l == "." || l == "unknown";
 }
 
-void ConvertParents(Converter& k, int col) {
+// Returns the parent cells that name a record: none leaves Pedigree unticked,
+// so a study then takes the last job's assigned pedigree as its reference.
+int ConvertParents(Converter& k, int col) {
   const bool integers = k.integerIds;
-  int unknown = 0, absent = 0;
+  int unknown = 0, absent = 0, links = 0;
   std::string example;
   for (int r = 1; r <= k.n; ++r) {
     for (int side = 0; side < 2; ++side) {
@@ -177,7 +179,7 @@ void ConvertParents(Converter& k, int col) {
       const std::string name = source >= 0 ? Trim(k.Cell(r, source)) : std::string();
       if (source >= 0 && !IsUnknownParent(name)) {
         auto it = k.recordOfId.find(IdKey(name, integers));
-        if (it != k.recordOfId.end()) record = it->second;
+        if (it != k.recordOfId.end()) record = it->second, ++links;
         else if (++absent == 1) example = name;
       } else if (source >= 0) {
         ++unknown;
@@ -188,7 +190,9 @@ void ConvertParents(Converter& k, int col) {
   std::string memo = "Parents: dam and sire names turned into record numbers in columns " + IntToStr(col) + " and " +
                      IntToStr(col + 1) + "; " + IntToStr(unknown) + " unknown set to 0";
   if (absent) memo += ", " + IntToStr(absent) + " not in the table (such as '" + example + "') set to 0";
+  if (!links) memo += "; no dam or sire names a record, so Pedigree is left unticked";
   k.Memo(memo + ".");
+  return links;
 }
 
 // An integer cell or -1 for a missing one; COUNT counts the missing.
@@ -223,6 +227,14 @@ void ConvertAges(Converter& k, int col) {
   for (int r = 1; r <= k.n; ++r) {
     years[r] = IntegerOrUnknown(k, r, k.plan.birth, "a birth year", missing);
     if (years[r] >= 0 && years[r] > latest) latest = years[r], latestRecord = r;
+  }
+  if (latestRecord == 0 && k.t.format == ImportFormat::Franz) {
+    // The format always has the field; "?" throughout means the ages are unknown.
+    for (int r = 1; r <= k.n; ++r) k.Put(r, col, "-1");
+    k.Memo(
+        "Ages: no record has a birth year, so every age is unknown (-1) and any individual may be a parent of "
+        "any other.");
+    return;
   }
   if (latestRecord == 0) k.FailCell(1, k.plan.birth, "no record has a birth year");
   const int reference = k.options.referenceYear.value_or(latest);
@@ -411,7 +423,7 @@ ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options)
     k.Memo(memo + ".");
   }
   ConvertIds(k, idCol);
-  if (parentCol) ConvertParents(k, parentCol);
+  const int parentLinks = parentCol ? ConvertParents(k, parentCol) : 0;
   ConvertAges(k, ageCol);
   if (sexCol) ConvertSexes(k, sexCol);
   if (flagCol) ConvertTextColumn(k, p.flag, flagCol, "Output flags");
@@ -421,6 +433,7 @@ ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options)
   DataLayout& layout = k.result.layout;
   SetColumn(layout.useId, layout.idColumn, idCol);
   SetColumn(layout.usePedigree, layout.pedigreeColumn, parentCol);
+  layout.usePedigree = parentLinks > 0;
   SetColumn(layout.useAge, layout.ageColumn, ageCol);
   SetColumn(layout.useSex, layout.sexColumn, sexCol);
   SetColumn(layout.useOutputFlag, layout.outputFlagColumn, flagCol);

@@ -56,6 +56,7 @@ struct JobContext {
   // written after the report when job.resultTables is set, the job completed
   // and interrupted (when given) does not say it was stopped.
   const std::vector<std::string>* originalIds = nullptr;  // names by record 1..n; may be empty
+  const std::vector<std::string>* locusNames = nullptr;   // names of loci 1..L; may be empty
   std::vector<ExtraColumn> extraColumns;                  // added after the pedigree table's own
   std::function<bool()> interrupted;
   // Filled by a completed job with tables: the table and the files written.
@@ -137,9 +138,11 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
 // with their counts to the memo. Nothing is appended when the file cannot be
 // read, is short or holds a line that is not an integer (EInOutError,
 // EInvalidInt, EConvertError). refreshCurrentDirectory runs once the file is closed.
-// meter (may be null) is updated while the file is read.
+// meter (may be null) is updated while the file is read. With threads > 1 a
+// file as the job writes it is counted on that many threads (the same block).
 void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
-                                  const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter = nullptr);
+                                  const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter = nullptr,
+                                  int threads = 1);
 
 // "HH:MM:SS" and "YYYY-MM-DD" of a local time; the elapsed-time text.
 std::string JobTimeOfDay(JobClock::time_point t);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -240,6 +241,20 @@ double ReadUnsampledParents(JobRun& r) {
   return u;
 }
 
+// The soft age prior: the window becomes every difference from 1 (or GE when
+// lower) to the span of the ages; the confident best entries of the lists
+// built under it give how often parents are each number of years older
+// (EstimateAgePrior), and every entry is weighted by that.
+void WidenAgeWindow(DemographicObj& d, int n) {
+  int32_t youngest = INT32_MAX, oldest = INT32_MIN;
+  for (int i = 1; i <= n; ++i)
+    if (d.ages[i] >= 0) youngest = std::min(youngest, d.ages[i]), oldest = std::max(oldest, d.ages[i]);
+  const double lo = std::floor(std::min(d.ageDifferenceMin, 1.0));
+  if (youngest > oldest || oldest - youngest < lo) return;
+  d.ageDifferenceMin = lo;
+  d.ageDifferenceMax = oldest - youngest;
+}
+
 void BuildCandidates(JobRun& r) {
   r.meter.Begin("Candidate lists");
   CheckAlleleFrequencies(r.freq, r.recoded);
@@ -251,8 +266,15 @@ void BuildCandidates(JobRun& r) {
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;
   const double unsampled = ReadUnsampledParents(r);
+  if (r.job().agePrior) WidenAgeWindow(r.demographic, r.n);
   BuildCandidateLists(r.lists, r.recoded, r.demographic, useSex, r.freq, options);
-  ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled);
+  if (r.job().agePrior) {
+    const DemographicObj& d = r.demographic;
+    ApplyAgePrior(r.lists, d, useSex,
+                  EstimateAgePrior(r.lists, d, useSex, static_cast<int>(d.ageDifferenceMin),
+                                   static_cast<int>(d.ageDifferenceMax)));
+  }
+  ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled, r.job().prior);
   const bool byAdjusted = r.job().prior != PriorType::Uniform;
   for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
 }
@@ -381,9 +403,24 @@ void RunMarkovChain(JobRun& r) {
   r.chain = true;
   r.chainSamples = result.recordedSamples;
   if (r.tables && result.sampleCount > settings.sampleCount) r.optimal = std::move(last);
+  if (!r.optimal.empty() && r.trace.cycleLists)
+    BreakPedigreeCycles(r.optimal, ListOptions(*r.trace.cycleLists, r.trace.cycleWeightsAdjusted));
+}
+
+// Without any known age the best or a sampled entry of each individual can
+// close a cycle; every pedigree recorded then has its cycles broken. With
+// ages nothing is checked, so their files stay as they were.
+void PreventCycles(JobRun& r) {
+  if (r.n < 1 || !AllAgesUnknown(r.demographic)) return;
+  const bool edgeCode = r.job().prior == PriorType::EdgeCode;
+  const bool chain = r.job().inference != InferenceType::SingleEstimate && !UsesIndependentSampler(r.job());
+  r.trace.cycleLists = &r.lists;
+  r.trace.cycleWeightsAdjusted = chain ? r.job().prior != PriorType::Uniform : edgeCode;
+  r.trace.cycleScoreIsWeights = !chain;
 }
 
 void Compute(JobRun& r) {
+  PreventCycles(r);
   if (r.job().inference == InferenceType::SingleEstimate) {
     SingleEstimate(r);
     return;
@@ -438,6 +475,7 @@ void ComputeResults(JobRun& r) {
   t.burnInBlocks = r.trace.burnInBlocks;
   t.chainSamples = r.chainSamples;
   if (!r.keepInMemory) KeepRelativeInputs(r, t);
+  if (r.context.locusNames && Count(*r.context.locusNames) == r.recoded.loci) t.locusNames = *r.context.locusNames;
 }
 
 // Once the result table holds the counts, nothing reads the candidate lists
@@ -475,7 +513,7 @@ void Report(JobRun& r) {
   if (r.job().statistics.completePedigree && r.job().memoSummary) {
     r.meter.Begin("Summary");
     WriteParentAssignmentSummary(r.jobName, r.recoded.individuals, r.trace.sampleCount, r.context.memo,
-                                 r.context.refreshCurrentDirectory, &r.meter);
+                                 r.context.refreshCurrentDirectory, &r.meter, r.threads);
   }
   const JobClock::time_point end = r.Now();
   r.context.memo.Append("Job completed at " + JobTimeOfDay(end) + " on " + JobDate(end) + ",");

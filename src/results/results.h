@@ -72,6 +72,7 @@ struct IndividualResult {
   double lod = 0;               // log10 likelihood ratio of the assigned entry against no parent
   bool hasLod = false;          // the assigned pair is one of the individual's candidate entries
   bool ownAncestor = false;     // the assigned pedigree makes the individual its own ancestor
+  bool directionKnown = true;   // the data tell which of the linked individuals is the offspring
   bool hasOptimal = false;      // a chain recorded its optimal estimate
   ParentPair optimal;
 };
@@ -88,11 +89,13 @@ struct ResultTable {
   int32_t chainSamples = 0;                   // chain: samples recorded, the optimal estimate not counted
   int samples = 0;                            // samples counted
   bool bySex = false;                         // parent slots are dam and sire
+  bool directionColumn = false;               // no known age: the table shows "direction known"
   StringArray names;                          // 1..n
   IntegerArray ages;                          // 1..n, negative = unknown
   std::vector<IndividualResult> rows;         // 1..n
   std::vector<std::vector<PairCount>> pairs;  // 1..n, as counted, order of first occurrence
   IntegerArray locusMismatches;               // 1..L: individuals whose assigned pair mismatches there
+  StringArray locusNames;                     // 1..L as the data named them; empty when they did not
   // Columns added after the table's own (AddExtraColumns), as text: a header
   // and the cells of records 1..n each.
   StringArray extraHeaders;
@@ -117,7 +120,12 @@ struct ResultInputs {
 // when that is not empty, else the record number.
 StringArray IndividualNames(int n, const std::vector<std::string>& originalIds, const StringArray& idTexts);
 
-// The rows of every individual 1..n. Requires tally.Samples() >= 1.
+// The rows of every individual 1..n. Requires tally.Samples() >= 1. When no
+// age is known, the assigned pedigree holds no cycle (where the most
+// frequent pairs would make someone its own ancestor, BreakPedigreeCycles
+// picks by the counts), directionColumn is set, and a row's directionKnown is false
+// for a single assigned parent whose age or the individual's is unknown (a
+// parent-offspring pair reads alike both ways; a trio shows its offspring).
 ResultTable ComputeResultTable(const ResultInputs& in);
 
 // The records that the pedigree makes their own ancestors (flags 1..n):
@@ -129,6 +137,31 @@ BooleanArray OwnAncestors(const PedigreeType& pedigree);
 // it; an allele index 0 (missing) matches anything.
 bool ParentMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, int locus);
 bool PairMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, const IntegerArray& q, int locus);
+
+// ---- error rates from the data ---------------------------------------------------
+// An assignment counts as confident at this pair frequency and LOD or more.
+constexpr double kConfidentFrequency = 0.9;
+constexpr double kConfidentLod = 3;
+// Fewer confident assignments than this give no estimate.
+constexpr int kConfidentNeeded = 30;
+struct LocusErrorRates {
+  int64_t pairs = 0, trios = 0;        // comparisons of typed genotypes
+  int64_t dropouts = 0, miscalls = 0;  // mismatches of each kind
+  double dropoutRate = 0, miscallRate = 0;
+};
+struct ErrorRateTable {
+  int confident = 0;                        // confident assignments used
+  std::vector<LocusErrorRates> loci;        // 1..L
+  double dropoutRate = 0, miscallRate = 0;  // over all loci
+};
+// The rates per locus and over all loci from the table's confident
+// assignments and the raw genotypes (allele labels; missingCode marks an
+// untyped allele when useMissingCode). See error_rates.cpp for the rules.
+ErrorRateTable EstimateErrorRates(const ResultTable& table, const dna_type& raw, int32_t missingCode,
+                                  bool useMissingCode);
+// The CSV lines of the table: a header, one row per locus (named by
+// locusNames[l] when given, else L1..), then "all".
+std::vector<std::string> ErrorRateTableLines(const ErrorRateTable& table, const StringArray& locusNames);
 
 // ---- files ------------------------------------------------------------------
 
@@ -147,6 +180,9 @@ void AddExtraColumns(ResultTable& table, const std::vector<ExtraColumn>& extras)
 // table's own columns, its added columns, then extras.
 std::vector<std::string> PedigreeTableHeader(const ResultTable& table, const std::vector<ExtraColumn>& extras = {});
 std::vector<std::string> PedigreeTableRow(const ResultTable& table, int i, const std::vector<ExtraColumn>& extras = {});
+// A CSV column name in words for a window's header: "pair_frequency" "Pair
+// frequency", "second_parent1" "Second parent 1", "lod" "LOD".
+std::string ColumnInWords(const std::string& csvName);
 
 // The job's tables, each written whole to a temporary file beside path and
 // renamed over path only when complete (a failure leaves no partial table;
@@ -221,6 +257,15 @@ std::string PedigreeDiagramDot(const ResultTable& table);
 // Counts of the assigned pairs' frequencies in `bins` equal bins of 0..1
 // (0-based; a frequency of 1 in the last bin).
 IntegerArray FrequencyHistogram(const ResultTable& table, int bins);
+
+// Round ticks for a plot axis over the data's [lo, hi]: a step of 1, 2 or 5
+// times a power of ten (at least 1 when WHOLE, for counts and sample numbers)
+// giving at most MOST intervals, and the range widened to whole steps.
+struct AxisTicks {
+  double lo = 0, hi = 1, step = 1;
+  int decimals = 0;  // digits after the point the labels need
+};
+AxisTicks RoundTicks(double lo, double hi, int most = 6, bool whole = false);
 
 // The scores of a job's samples as its score file holds them: x the sample's
 // place (a chain: in thousands of transitions, from the end of the burn-in;

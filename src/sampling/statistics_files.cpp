@@ -32,11 +32,6 @@ std::string_view IntegerLine(long long v, char (&text)[24]) {
   return std::string_view(text, static_cast<size_t>(end - text));
 }
 
-void AppendIntegerLine(std::string& lines, long long v) {
-  char text[24];
-  lines.append(IntegerLine(v, text));
-}
-
 // Writes integers and reals one per line, without a text per value.
 class LineOut {
  public:
@@ -79,41 +74,75 @@ void SampleOffspring(const StatisticsType& b, int s, FlatOffspring& offspring) {
   BuildFlatOffspring(b.pedigrees.data() + static_cast<size_t>(s) * static_cast<size_t>(n), n, offspring);
 }
 
+// Integer lines (as IntegerLine makes them) formed in a block on the
+// stack and appended to lines a block at a time; the rest goes at the end.
+class IntegerLines {
+ public:
+  explicit IntegerLines(std::string& lines) : lines_(lines) {}
+  ~IntegerLines() { Flush(); }
+  IntegerLines(const IntegerLines&) = delete;
+  IntegerLines& operator=(const IntegerLines&) = delete;
+  void Add(long long v) {
+    if (static_cast<size_t>(at_ - block_) > sizeof block_ - kLine) Flush();
+    at_ = std::to_chars(at_, at_ + 20, v).ptr;
+    *at_++ = '\r';
+    *at_++ = '\n';
+  }
+
+ private:
+  static constexpr size_t kLine = 24;  // room for one line: 20 characters and CR LF
+  void Flush() {
+    lines_.append(block_, static_cast<size_t>(at_ - block_));
+    at_ = block_;
+  }
+  std::string& lines_;
+  char block_[16384];
+  char* at_ = block_;
+};
+
 // The lines of buffered sample s for a statistic written sample by sample:
 // COM from its pedigree, FIT, DES and OFF of the listed individuals from its
 // offspring lists (not read for COM); DES on up to desThreads threads.
 void SampleLines(const std::string& code, const StatisticsType& b, int s, const FlatOffspring& offspring,
                  const IntegerArray& listed, const DemographicObj& demographic, int desThreads, std::string& lines) {
   lines.clear();
+  IntegerLines out(lines);
   if (code == "COM") {
     const int n = Count(b.pedigrees) / b.samples;
     const ParentPair* pairs = b.pedigrees.data() + 1 + static_cast<size_t>(s) * static_cast<size_t>(n);
     for (int k = 0; k < n; ++k) {
-      AppendIntegerLine(lines, IdOf(demographic, pairs[k].parent1));
-      AppendIntegerLine(lines, IdOf(demographic, pairs[k].parent2));
+      out.Add(IdOf(demographic, pairs[k].parent1));
+      out.Add(IdOf(demographic, pairs[k].parent2));
     }
   }
   if (code == "FIT")
     for (int j = 1; j <= Count(listed); ++j)
-      AppendIntegerLine(lines, static_cast<long long>(offspring.Of(static_cast<size_t>(listed[j])).size()));
+      out.Add(static_cast<long long>(offspring.Of(static_cast<size_t>(listed[j])).size()));
   if (code == "DES") {
     thread_local IntegerArray counts;
     counts.assign(listed.size(), 0);
     CountDescendants(offspring, listed, counts, desThreads);
-    for (int j = 1; j <= Count(listed); ++j) AppendIntegerLine(lines, counts[j]);
+    for (int j = 1; j <= Count(listed); ++j) out.Add(counts[j]);
   }
   if (code == "OFF")
     for (int j = 1; j <= Count(listed); ++j) {
       const std::span<const int32_t> children = offspring.Of(static_cast<size_t>(listed[j]));
-      AppendIntegerLine(lines, static_cast<long long>(children.size()));
-      for (const int32_t child : children) AppendIntegerLine(lines, IdOf(demographic, child));
+      out.Add(static_cast<long long>(children.size()));
+      for (const int32_t child : children) out.Add(IdOf(demographic, child));
     }
 }
 
 // The threads a flush counts on: after the first full buffer the job flushes
 // every sample, at most four files of one sample, so more threads would only
-// hold more offspring lists and lines.
-int FlushThreads(const TraceObj& trace, int64_t tasks) { return std::min(4, ThreadCount(trace.threads, tasks)); }
+// hold more offspring lists and lines. A thread takes tens of microseconds to
+// start, some thousand lines' worth, so a small flush (a few hundred
+// individuals a sample) counts on the calling thread alone.
+constexpr int64_t kLinesPerThread = 1 << 14;
+int FlushThreads(const TraceObj& trace, const DemographicObj& demographic, int64_t tasks) {
+  const int64_t lines = tasks * std::max<int64_t>(1, static_cast<int64_t>(demographic.ages.size()) - 1);
+  const int paying = static_cast<int>(std::clamp<int64_t>(lines / kLinesPerThread, 1, 4));
+  return std::min(paying, ThreadCount(trace.threads, tasks));
+}
 
 bool BySample(const std::string& code) { return code == "FIT" || code == "DES" || code == "OFF" || code == "COM"; }
 
@@ -152,7 +181,7 @@ void WriteBySample(LineOut& out, const TraceObj& trace, const DemographicObj& de
     for (int k = 0; k < samples; ++k) out.Lines(ahead[k]);
     return;
   }
-  const int threads = FlushThreads(trace, samples);
+  const int threads = FlushThreads(trace, demographic, samples);
   const int group = 2 * threads;
   for (int first = 0; first < samples; first += group) {
     const int count = std::min(group, samples - first);
@@ -198,7 +227,7 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
     if (selected && BySample(code)) bySample.emplace_back(code);
   const int samples = trace.buffer.samples;
   const int64_t tasks = static_cast<int64_t>(bySample.size()) * samples;
-  const int threads = FlushThreads(trace, tasks);
+  const int threads = FlushThreads(trace, demographic, tasks);
   const bool together = tasks > 1 && tasks <= 4 * threads;
   const std::vector<std::string> ahead = together ? CountLines(trace, demographic, bySample, 0, samples, threads)
                                                   : std::vector<std::string>{};

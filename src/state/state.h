@@ -93,6 +93,9 @@ struct AppState {
   // simulation (once: seedPending says it was typed since it was applied).
   std::string seed;
   bool seedPending = false;
+  // "Sampled fraction of parents": empty for the designed study; else the
+  // share of parents in the sample, which a study then mimics.
+  std::string sampledFraction;
 
   // The calibration of the last study, with the settings it holds for.
   struct StudyCalibration {
@@ -199,6 +202,9 @@ const SettingHelp* FindSettingHelp(std::string_view key);
 // "Meaning. Unit: U. Values: R." (parts without text left out): the tooltip
 // of the windows and the line of --help.
 std::string SettingHelpText(const SettingHelp& help);
+// For a numeric setting whose VALUE is not a number of the row's range (a
+// whole number, a number): a warning naming the key and the value; else empty.
+std::string MalformedSettingValue(const SettingHelp& help, const std::string& value);
 
 // ---- progress as the front ends show it --------------------------------------
 // "12 s", "3 min 05 s", "2 h 10 min"; empty for a negative or unknown time.
@@ -244,6 +250,10 @@ void ClearStopRequest(AppState& state);
 void StartUp(AppState& state);
 // Puts the process's current directory into the "Current Directory" field.
 void RefreshCurrentDirectory(AppState& state);
+// The text the data window shows for data cell (COL, ROW): in the ID column of
+// an imported table (the "ID" box ticked) the individual's imported name in
+// place of its record number; elsewhere the cell.
+std::string DataCellShown(const AppState& state, int col, int row);
 // Makes folder the process's current directory (where result files go) and
 // refreshes the field; throws EInOutError naming the folder when it cannot.
 void ChangeCurrentDirectory(AppState& state, const std::string& folder);
@@ -273,6 +283,18 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd);
 // "Check Data": the problems a job would meet, one text each; the frequency
 // table is checked when the job takes its frequencies from it. No change.
 StringArray CheckDataTable(const AppState& state);
+// The part of Check Data about cycles of parent links: one text when some age
+// is unknown or the age range starts at 0 or below, none otherwise.
+StringArray CycleWarnings(const AppState& state);
+// The part of Check Data about the age range: one text when fewer than half
+// of the pairs of an older and a younger individual (known ages) have an age
+// difference inside GE..LE while the ages span 5 years or more and over three
+// times the range's width, none otherwise.
+StringArray AgeWindowWarnings(const AppState& state);
+// Suggest: the parent-offspring age differences the last job's confident
+// assignments span, beside the age range; none without such a job or
+// assignment. Changes nothing.
+std::optional<std::string> SuggestAgeWindow(const AppState& state);
 // "Estimate Frequencies": the job's estimator over the data table (with the
 // restricted age range when ticked) into the allele frequency table.
 void EstimateFrequencies(AppState& state);
@@ -362,6 +384,17 @@ struct StudyOutcome {
 // reference pedigree, the frequency table and copies of the settings and the
 // table. Throws EInvalidInt (or the readers' errors) for any bad input.
 StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
+// Suggest: "Sampled fraction of parents" from the last job on this table: its
+// assigned parent links over 2n parent slots. Returns the status text; none
+// (and no change) without such a job or when it assigned no parent.
+std::optional<std::string> SuggestSampledFraction(AppState& state);
+// "Estimate Error Rates": dropout and miscall per locus from the last job's
+// confident assignments (EstimateErrorRates) written to path as CSV; with
+// apply, the rates over all loci (four decimals, at least 0.001) become the
+// job's "Droupout rate" and "Miscall rate". Returns the status text. Refuses
+// (EInvalidInt, nothing written) without a job with result tables on this
+// table or with fewer than kConfidentNeeded confident assignments.
+std::string EstimateErrorRatesCommand(AppState& state, const std::string& path, bool apply);
 // Reads the reference pedigree (the table's pedigree columns), the
 // frequency table and the settings, runs the replicates and, with a folder,
 // writes the study files. The calibration becomes the state's lastStudy.

@@ -1,8 +1,10 @@
 #include <QChart>
 #include <QChartView>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QValueAxis>
 #include <QXYSeries>
 
 #include "app_test.h"
@@ -53,6 +55,12 @@ TEST_F(StudyWindow, RunsAStudyFromTheViewMenuAndPlotsAccuracyAndCalibration) {
     EXPECT_GE(s->at(0).y(), 0);
     EXPECT_LE(s->at(0).y(), 1);
   }
+  // The replicates sit on ticks of their numbers.
+  auto* x = qobject_cast<QValueAxis*>(accuracy->chart()->axes(Qt::Horizontal).first());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->tickType(), QValueAxis::TicksDynamic);
+  EXPECT_EQ(x->tickAnchor(), 0);
+  EXPECT_EQ(x->tickInterval(), 1);
   auto* calibration = Find<QChartView>(study, "StudyCalibrationPlot");
   QXYSeries* diagonal = Named(calibration, "perfect calibration");
   QXYSeries* right = Named(calibration, "fraction right");
@@ -100,6 +108,37 @@ TEST_F(StudyWindow, ResultsShowEveryChainAfterAJobOfSeveralChains) {
   ASSERT_NE(traces, nullptr);
   ASSERT_EQ(Series(traces).size(), 3);
   for (QXYSeries* s : Series(traces)) EXPECT_EQ(s->count(), 20);
+}
+
+}  // namespace
+}  // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// After a job, Suggest fills the sampled fraction in the job control window,
+// a study then mimics it and says so, and Estimate Error Rates refuses with
+// the count of confident assignments it found.
+TEST_F(StudyWindow, SuggestFillsTheSampledFractionAndTheStudySaysItMimicsIt) {
+  state_->job.resultTables = true;
+  form1_->Go();
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text;
+  Find<QPushButton>(form1_->Form2(), "SuggestButton")->click();
+  const QString fraction = Find<QLineEdit>(form1_->Form2(), "SampledFractionEdit")->text();
+  EXPECT_FALSE(fraction.isEmpty());
+  EXPECT_EQ(fraction.toStdString(), state_->sampledFraction);
+  Action("SimulationStudy1")->trigger();
+  StudyForm* study = form1_->Study();
+  Type(study, "StudyReplicatesEdit", "2");
+  Type(study, "StudyFolderEdit", "");
+  Find<QPushButton>(study, "StudyRunButton")->click();
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text;
+  EXPECT_NE(Find<QLabel>(study, "StudySummary")->text().toStdString().find("mimicking a sampled fraction of parents"),
+            std::string::npos);
+  dialogs_.answers.push_back(Path("rates.csv"));
+  Action("EstimateErrors1")->trigger();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].text.find("confident assignments"), std::string::npos) << dialogs_.messages[0].text;
 }
 
 }  // namespace

@@ -91,6 +91,32 @@ TEST(Import, FranzAndGenepopFiles) {
   EXPECT_EQ(Row(g, 3), "3 -1 2 122 122 1 2");
   EXPECT_EQ(Row(g, 1), "1 -1 1 120 122 0 0");
   EXPECT_EQ(g.locusNames, (StringArray{"", "Loc1", "Loc2"}));
+  // A file whose birth years are all unknown has unknown ages, as Genepop.
+  const ImportedData u = Import(t, "1 1 / T\n2 Here\nA         1 ? ? M 1/2\nB         1 ? ? F 1/1\n");
+  EXPECT_EQ(Row(u, 2), "2 -1 f Here 1 1");
+  bool noted = false;
+  for (const std::string& line : u.memoLines)
+    noted |= line.find("no record has a birth year, so every age is unknown") != std::string::npos;
+  EXPECT_TRUE(noted);
+}
+
+// Pedigree is ticked only when some dam or sire cell names a record.
+TEST(Import, PedigreeTickedOnlyWithALink) {
+  TempDir t("links");
+  struct Case {
+    const char* file;
+    bool ticked;
+  } cases[] = {{"id,dam,sire,L1,L1\n1,,,1,2\n2,NA,0,1,1\n", false},
+               {"id,dam,sire,L1,L1\n1,,,1,2\n2,Z9,,1,1\n", false},
+               {"id,dam,sire,L1,L1\n1,,,1,2\n2,,1,1,1\n", true}};
+  for (const Case& c : cases) {
+    const ImportedData d = Import(t, c.file);
+    EXPECT_EQ(d.layout.usePedigree, c.ticked) << c.file;
+    EXPECT_EQ(d.layout.pedigreeColumn, "2") << c.file;
+    bool noted = false;
+    for (const std::string& line : d.memoLines) noted |= line.find("Pedigree is left unticked") != std::string::npos;
+    EXPECT_EQ(noted, !c.ticked) << c.file;
+  }
 }
 
 TEST(Import, FormatNamesComeFromOneTable) {
@@ -202,6 +228,38 @@ TEST(Import, FilteredRecordsKeepTheirIds) {
     for (int r = 1; r <= 3; ++r)
       EXPECT_EQ(d.grid.Cell(StrToInt(d.layout.idColumn), r), c.ids[static_cast<size_t>(r)]) << c.content << r;
   }
+}
+
+// IDs a spreadsheet would evaluate leave Export Data with an apostrophe and
+// come back from Import Data as they were.
+TEST(Export, FormulaLikeIdsNeutralisedAndReadBack) {
+  TempDir t("formulas");
+  const ImportedData d = Import(t,
+                                "id,dam,sire,birth,sex,L1_a,L1_b\n"
+                                "=cmd,,,2018,F,120,NA\n@B,,,2019,M,122,122\n-C,=cmd,@B,2020,F,120,122\n");
+  const StringArray lines = ExportDataLines(d.grid, d.layout, d.originalIds, d.locusNames);
+  EXPECT_EQ(lines, (StringArray{"id,dam,sire,age,sex,L1_a,L1_b", "'=cmd,,,2,f,120,", "'@B,,,1,m,122,122",
+                                "'-C,'=cmd,'@B,0,f,120,122"}));
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const ImportedData back = Import(t, text);
+  EXPECT_EQ(back.originalIds, d.originalIds);
+  EXPECT_EQ(Row(back, 3), Row(d, 3));
+}
+
+// A byte order mark at the start of a later line (files joined end to end)
+// is removed with a warning, so the ID it sits on still links.
+TEST(Import, ByteOrderMarkOnALaterLine) {
+  TempDir t("bom");
+  const std::string path = t.Write("in.csv",
+                                   "\xEF\xBB\xBFid,dam,sire,age,sex,L1_a,L1_b\nA,,,3,F,120,122\n"
+                                   "\xEF\xBB\xBF"
+                                   "B,,,3,M,120,120\nC,A,B,1,F,120,120\n");
+  const SourceTable table = ReadSourceTable(path, {});
+  ASSERT_EQ(table.warnings.size(), 1u);
+  EXPECT_NE(table.warnings[0].find("line 3: a UTF-8 byte order mark"), std::string::npos) << table.warnings[0];
+  const ImportedData d = ConvertSourceTable(table, {});
+  EXPECT_EQ(Row(d, 3), "3 1 2 1 f 120 120");
 }
 
 }  // namespace
