@@ -196,7 +196,7 @@ QWidget* ResultsForm::MakeComparisonPage() {
   auto* layout = new QVBoxLayout(page);
   auto* note = new QLabel(
       "Each known parent slot: confirmed, contradicted (another parent assigned), new (assigned where none is "
-      "known), not assigned, not sampled (the known parent is not in the data) or neither.");
+      "known), not assigned, not sampled (the known parent is not in the data and none assigned) or neither.");
   note->setWordWrap(true);
   layout->addWidget(note);
   layout->addLayout(bar);
