@@ -40,6 +40,9 @@ struct JobContext {
   const JobSettings& job;
   const DataLayout& layout;
   const TextGrid& data;
+  // The genotypes of a SNP panel (null for text data): the data table then
+  // holds the other columns, the layout's genotype columns address this store.
+  const GenotypeStore* panel = nullptr;
   const TextGrid& frequencies;
   const FrequencyLayout& frequencyLayout;
   const std::string& currentDirectory;  // the "Current Directory" text, for the listing

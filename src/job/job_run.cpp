@@ -219,11 +219,46 @@ void FirstPhase(JobRun& r) {
 
 // ---- the run: inputs, frequencies, candidate lists -------------------------------
 
+// A panel's genotypes: estimated and recoded on the packed matrix where the
+// loci allow it, else through the allele rows its data table file would
+// give, exactly as that file's job reads them.
+void ReadPanelInputs(JobRun& r) {
+  const GenotypeStore& panel = *r.context.panel;
+  const bool estimate = r.job().frequencySource == FrequencySource::EstimateFromData;
+  if (estimate && !panel.HasMultiAllelic()) {
+    EstimatePanelFrequencies(r.freq, r.labels, panel, r.demographic, ReadFrequencyAgeRange(r.job()), r.threads);
+    if (RecodePackedPanel(panel, r.labels, r.missingAlleleCode, r.recoded, r.threads)) return;
+  } else if (!estimate) {
+    ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
+    if (RecodePackedPanel(panel, r.labels, r.missingAlleleCode, r.recoded, r.threads)) return;
+  }
+  // The rows' path: the labels then come from the rows, as in the file's own job.
+  r.raw = ReadPanelGenotypes(panel);
+  if (estimate) EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, ReadFrequencyAgeRange(r.job()));
+  r.recoded = RecodeAlleles(r.labels, r.raw, r.missingAlleleCode);
+  r.raw = dna_type{};
+}
+
+// The reader of the recoded genotypes that still takes allele rows (the
+// Markov chain's code lengths) gets a packed matrix's rows beside it, as far
+// as memory allows; the candidate lists read the packed matrix.
+void GiveRowsToRowReaders(JobRun& r) {
+  if (!r.recoded.IsPacked() || !r.recoded.genotypes.empty()) return;
+  CheckPanelMemory(
+      (static_cast<int64_t>(r.recoded.individuals) + 1) * (2 * static_cast<int64_t>(r.recoded.loci) + 1) * 4,
+      "the allele rows of " + IntToStr(r.recoded.individuals) + " samples at " + IntToStr(r.recoded.loci) + " loci");
+  r.recoded.genotypes = UnpackedRows(r.recoded);
+}
+
 void ReadJobInputs(JobRun& r) {
-  r.raw = ReadGenotypes(r.data(), r.layout());
+  if (!r.context.panel) r.raw = ReadGenotypes(r.data(), r.layout());
   if (r.layout().useOutputFlag) r.trace.outputList = FlagsToIndexList(ReadOutputFlags(r.data(), r.layout()));
   r.trace.outputAll = r.job().statisticsRange == StatisticsRange::OutputAllIndividuals;
   if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
+  if (r.context.panel) {
+    ReadPanelInputs(r);
+    return;
+  }
   if (r.job().frequencySource == FrequencySource::EstimateFromData)
     EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, ReadFrequencyAgeRange(r.job()));
   else ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
@@ -343,6 +378,7 @@ void IndependentPosterior(JobRun& r) {
 void RunMarkovChain(JobRun& r);
 
 void MarkovChainPosterior(JobRun& r) {
+  GiveRowsToRowReaders(r);
   const JobSettings& job = r.job();
   if (!IsPositiveIntegerText(job.totalTransitions) || !IsIntegerText(job.burnInTransitions) ||
       !IsPositiveIntegerText(job.totalInSample))

@@ -66,9 +66,59 @@ bool EntryScores(const LikList& list, const ParentPair& pair, double& entry, dou
   return haveEntry && haveFounder;
 }
 
+// The mismatch tests on packed codes, tabled from the tests on the codes' alleles.
+struct PackedMismatches {
+  bool parent[4][4];
+  bool pair[4][4][4];
+};
+
+const PackedMismatches& PackedMismatchTables() {
+  static const PackedMismatches tables = [] {
+    PackedMismatches t{};
+    auto row = [](int code) {
+      const IntPair a = AllelesOfCode(static_cast<uint8_t>(code));
+      return IntegerArray{0, a.first, a.second};
+    };
+    for (int o = 0; o < 4; ++o)
+      for (int p = 0; p < 4; ++p) {
+        t.parent[o][p] = ParentMismatchAtLocus(row(o), row(p), 1);
+        for (int q = 0; q < 4; ++q) t.pair[o][p][q] = PairMismatchAtLocus(row(o), row(p), row(q), 1);
+      }
+    return t;
+  }();
+  return tables;
+}
+
+// CountMismatches over a packed panel's codes.
+void CountPackedMismatches(const PackedGenotypes& g, int i, const ParentPair& raw, IndividualResult& row,
+                           IntegerArray& locusMismatches) {
+  const PackedMismatches& t = PackedMismatchTables();
+  const int32_t p1 = row.assigned.parent1, p2 = row.assigned.parent2;
+  if (p1 > 0) row.mismatches1 = 0;
+  if (p2 > 0) row.mismatches2 = 0;
+  if (p1 > 0 && p2 > 0) row.pairMismatches = 0;
+  for (int l = 1; l <= g.Loci(); ++l) {
+    const uint8_t o = g.Get(i, l), a = p1 > 0 ? g.Get(p1, l) : 3, b = p2 > 0 ? g.Get(p2, l) : 3;
+    if (p1 > 0 && t.parent[o][a]) row.mismatches1 += 1;
+    if (p2 > 0 && t.parent[o][b]) row.mismatches2 += 1;
+    bool wrong = false;
+    if (p1 > 0 && p2 > 0) {
+      wrong = t.pair[o][a][b];
+      if (wrong) row.pairMismatches += 1;
+    } else if (raw.parent1 > 0) {
+      wrong = t.parent[o][g.Get(raw.parent1, l)];
+    }
+    if (wrong) locusMismatches[static_cast<size_t>(l)] += 1;
+  }
+}
+
 void CountMismatches(const ResultInputs& in, int i, const ParentPair& raw, IndividualResult& row,
                      IntegerArray& locusMismatches) {
   const dna_type& g = in.genotypes;
+  if (g.IsPacked() && g.genotypes.empty()) {
+    if (i <= g.packed->Individuals()) CountPackedMismatches(*g.packed, i, raw, row, locusMismatches);
+    return;
+  }
   if (i >= static_cast<int>(g.genotypes.size())) return;
   const IntegerArray& o = Row(g, i);
   const int32_t p1 = row.assigned.parent1, p2 = row.assigned.parent2;

@@ -58,6 +58,10 @@ struct AppState {
   TextGrid data{5, 2};                  // StringGrid1
   TextGrid frequencies{5, 5};           // StringGrid2
   std::vector<std::string> locusNames;  // 1..L of an imported table, else empty
+  // The genotypes of an imported SNP panel (null for text data): the data
+  // table then holds the other columns, and the layout's genotype columns
+  // address this store. Cleared when another table is opened.
+  std::shared_ptr<const GenotypeStore> panel;
 
   Memo memo;                   // Memo1, one empty line at start
   UniformGenerator generator;  // the one random source; reseeded only from `seed`
@@ -131,6 +135,9 @@ class FrontEnd {
                             std::optional<ImportedData>& /*converted*/) {
     return true;
   }
+  // The preview of a SNP panel's import: the sample sheet and reference year
+  // chosen into OPTIONS; false when cancelled.
+  virtual bool ReviewPanelImport(const std::string& /*path*/, ImportOptions& /*options*/) { return true; }
 };
 
 // ---- settings registry ------------------------------------------------------
