@@ -138,6 +138,38 @@ TEST_F(Family, NamesEachRelationshipAndAgesSeparateTheSecondDegree) {
   }
 }
 
+// Weak markers make most pairs look related: the pairs kept are each
+// individual's three strongest (ties to the lower record) of all those
+// scored, whatever the thread count.
+TEST(Relatives, KeepsEachIndividualsStrongestPartners) {
+  const int n = 60;
+  RelativeInputs in = Inputs(n, 2, 2);
+  std::mt19937 draw(5);
+  for (int i = 1; i <= n; ++i)
+    for (int l = 1; l <= 2; ++l) SetLocus(in, i, l, 1 + static_cast<int>(draw() % 2), 1 + static_cast<int>(draw() % 2));
+  const std::vector<RelativePair> all = ComputeRelatives(in, {.threads = 1, .perIndividual = n});
+  std::vector<std::vector<std::pair<double, int>>> partners(n + 1);
+  for (const RelativePair& p : all) {
+    partners[p.a].push_back({-RelatedLogRatio(p), p.b});
+    partners[p.b].push_back({-RelatedLogRatio(p), p.a});
+  }
+  std::vector<std::pair<int, int>> expected;
+  for (int a = 1; a <= n; ++a) {
+    std::sort(partners[a].begin(), partners[a].end());
+    for (size_t k = 0; k < std::min<size_t>(3, partners[a].size()); ++k)
+      expected.emplace_back(std::min(a, partners[a][k].second), std::max(a, partners[a][k].second));
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  ASSERT_GT(all.size(), 3u * n);
+  for (const int threads : {1, 4}) {
+    std::vector<std::pair<int, int>> kept;
+    for (const RelativePair& p : ComputeRelatives(in, {.threads = threads, .perIndividual = 3}))
+      kept.emplace_back(p.a, p.b);
+    EXPECT_EQ(kept, expected) << threads << " threads";
+  }
+}
+
 TEST_F(Family, LikelyRelativesAreThoseTheAssignedPedigreeDoesNotConnect) {
   ResultTable table;
   table.names = {"", "a", "b", "c", "d", "e", "f", "g", "h"};
