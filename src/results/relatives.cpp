@@ -81,7 +81,13 @@ struct LocusTables {
 };
 
 LocusTables BuildTables(const RelativeInputs& in) {
-  const dna_table rows = UnpackedRows(in.genotypes);
+  // Read in place: unpacking a packed panel would take 8 bytes a genotype.
+  const dna_type& g = in.genotypes;
+  auto alleles = [&g](int i, int l) -> IntPair {
+    if (g.IsPacked()) return AllelesOfCode(g.packed->Get(i, l));
+    const IntegerArray& row = g.genotypes[static_cast<size_t>(i)];
+    return {row[2 * l - 1], row[2 * l]};
+  };
   const int n = in.genotypes.individuals, L = in.genotypes.loci;
   LocusTables t;
   t.loci = L;
@@ -92,7 +98,7 @@ LocusTables BuildTables(const RelativeInputs& in) {
     std::unordered_map<int64_t, uint32_t> index;
     std::vector<std::pair<int, int>> genotypes{{0, 0}};
     for (int i = 1; i <= n; ++i) {
-      int x = rows[i][2 * l - 1], y = rows[i][2 * l];
+      auto [x, y] = alleles(i, l);
       if (x <= 0 || y <= 0) continue;
       if (x > y) std::swap(x, y);
       const int64_t key = (static_cast<int64_t>(x) << 32) | static_cast<uint32_t>(y);

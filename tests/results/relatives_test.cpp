@@ -162,6 +162,20 @@ TEST(Relatives, KeepsEachIndividualsStrongestPartners) {
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
   ASSERT_GT(all.size(), 3u * n);
+  // The same panel packed gives the same likelihoods.
+  RelativeInputs packed = in;
+  auto codes = std::make_shared<PackedGenotypes>(n, 2);
+  for (int i = 1; i <= n; ++i)
+    for (int l = 1; l <= 2; ++l)
+      codes->Set(i, l,
+                 static_cast<uint8_t>(in.genotypes.genotypes[i][2 * l - 1] + in.genotypes.genotypes[i][2 * l] - 2));
+  packed.genotypes.packed = codes;
+  packed.genotypes.genotypes.clear();
+  const std::vector<RelativePair> fromPacked = ComputeRelatives(packed, {.threads = 2, .perIndividual = n});
+  ASSERT_EQ(fromPacked.size(), all.size());
+  for (size_t k = 0; k < all.size(); ++k)
+    EXPECT_TRUE(fromPacked[k].a == all[k].a && fromPacked[k].b == all[k].b &&
+                std::equal(all[k].logLik, all[k].logLik + kRelationships, fromPacked[k].logLik));
   for (const int threads : {1, 4}) {
     std::vector<std::pair<int, int>> kept;
     for (const RelativePair& p : ComputeRelatives(in, {.threads = threads, .perIndividual = 3}))
