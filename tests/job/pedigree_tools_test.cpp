@@ -99,6 +99,15 @@ TEST_F(PedigreeTools, ExportsReadBackAndTheThreeColumnPedigreeConfirmsEveryLink)
   EXPECT_EQ(colonyLines[paternity].substr(0, colonyLines[paternity].find(' ')), IntToStr(sires));
   EXPECT_NE(colonyLines[paternity + sires + 1].find("! offspring with known maternity"), std::string::npos);
 
+  // The genotypes come from the data table: not once it holds other records.
+  const int idColumn = StrToInt(state.layout.idColumn);
+  const std::string id = state.data.Cell(idColumn, 2);
+  state.data.SetCell(idColumn, 2, "99");
+  EXPECT_NE(Failure([&] { ExportPedigree(state, "q.franz", "franz"); }).find("no longer holds the records"),
+            std::string::npos);
+  EXPECT_FALSE(Exists("q.franz"));
+  state.data.SetCell(idColumn, 2, id);
+
   // plink-fam: plink reads it with a one-variant genotype file beside it.
   ExportPedigree(state, "p.fam", "plink-fam");
   EXPECT_EQ(File("p.fam").substr(0, File("p.fam").find('\n', File("p.fam").find('\n', 0) + 1)),
