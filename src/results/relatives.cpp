@@ -262,6 +262,8 @@ std::vector<std::vector<Hit>> StrongestPartners(const LocusTables& t, const Demo
 
 }  // namespace
 
+double RelatedLogRatio(const RelativePair& pair) { return RelatedScore(pair.logLik, pair.allowed); }
+
 const char* RelationshipCode(int r) {
   static const char* codes[kRelationships] = {"PO", "FS", "HS", "GP", "FA", "HA", "UR"};
   return r >= 0 && r < kRelationships ? codes[r] : "";
