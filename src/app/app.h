@@ -27,6 +27,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QChart;
 class QChartView;
+class QValueAxis;
 class QTableWidget;
 class QStandardItemModel;
 class QTableView;
@@ -151,7 +152,10 @@ class RadioGroup : public QGroupBox {
 class TextGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  TextGridModel(const TextGrid& grid, QObject* parent = nullptr);
+  // SHOWN, when given, gives the text of data cell (col, row) in place of the
+  // cell itself (the imported name of an ID); the tooltip then holds the cell.
+  using ShownCell = std::function<std::string(int col, int row)>;
+  TextGridModel(const TextGrid& grid, QObject* parent = nullptr, ShownCell shown = {});
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -161,6 +165,7 @@ class TextGridModel : public QAbstractTableModel {
 
  private:
   const TextGrid& grid_;
+  ShownCell shown_;
 };
 // The table view of a grid (object name NAME): fixed header row and label
 // column, not editable.
@@ -262,7 +267,8 @@ class ResultsTableModel : public QAbstractTableModel {
 
  private:
   std::shared_ptr<const ResultTable> table_;
-  QStringList header_;
+  QStringList header_;           // in words
+  QStringList names_;            // the CSV column names
   std::vector<QString> cells_;   // row-major
   std::vector<double> numbers_;  // row-major, NaN when not a number
   std::vector<uint8_t> frequencyColumn_;
@@ -328,6 +334,8 @@ class PedigreeDiagramView : public QWidget {
 };
 
 // Plots of a study and of several chains, from the core's numbers.
+// Ticks of AXIS at TICKS (its range too when WIDEN), labels with their decimals.
+void SetRoundTicks(QValueAxis* axis, const AxisTicks& ticks, bool widen);
 QChart* AccuracyChart(const std::vector<ReplicateScore>& replicates);      // exactly right, recall, precision
 QChart* CalibrationChart(const std::vector<ReplicateScore>& replicates);   // fraction right, diagonal, counts
 QChart* ChainTracesChart(const ChainDiagnostics& diagnostics);             // one score line per chain
@@ -420,7 +428,12 @@ class GuideWindow : public QWidget {
   bool ShowSetting(const QString& key);
   QTextBrowser* Browser() const { return browser_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Every picture at most as wide as the text's room, its proportions kept.
+  void FitPictures();
   void ScrollTo(const QTextCursor& cursor);
   void FollowLink(const QUrl& url);
   QTextBrowser* browser_;
@@ -462,6 +475,12 @@ class TForm1 : public QMainWindow {
   // then every window redraws from the state. An open dialog of the command
   // offers files of OPENKIND.
   void RunCommand(const Command& command, FileKind openKind = FileKind::DataTable);
+  // "Import Data" (menu and button): after an import the data window comes to
+  // the front (maximised when the window in front was), showing the table.
+  void ImportData();
+  // The first show: at the geometry of the last run when one was saved, else
+  // maximised on its screen.
+  void ShowAtStart();
   // Button1 of ControlForm: refused while a job runs; asks first when Check
   // Data finds a problem ("Run anyway") and when the job would replace the
   // result files of an earlier job of its name ("Replace").

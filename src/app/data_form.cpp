@@ -117,7 +117,8 @@ QGroupBox* SyntheticGroup() {
 TForm4::TForm4(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
   setObjectName("Form4");
   setWindowTitle("DataForm");
-  dataModel_ = new TextGridModel(state_.data, this);
+  dataModel_ =
+      new TextGridModel(state_.data, this, [this](int col, int row) { return DataCellShown(state_, col, row); });
   frequencyModel_ = new TextGridModel(state_.frequencies, this);
   auto* pages = new QTabWidget(this);
   pages->setObjectName("PageControl1");

@@ -4,16 +4,22 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextImageFormat>
 #include <QTextTable>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "app/app.h"
 
@@ -71,6 +77,10 @@ GuideWindow::GuideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   });
   auto* findNext = new QShortcut(QKeySequence::FindNext, this);
   connect(findNext, &QShortcut::activated, this, [this] { Find(search_->text()); });
+  // Escape closes the guide, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   auto* bar = new QHBoxLayout;
   bar->addWidget(contents);
@@ -85,6 +95,39 @@ GuideWindow::GuideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 bool GuideWindow::Loaded() const { return !browser_->document()->isEmpty(); }
+
+void GuideWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitPictures();
+}
+
+void GuideWindow::FitPictures() {
+  QTextDocument* text = browser_->document();
+  const qreal room = std::max<qreal>(100, browser_->viewport()->width() - 2 * text->documentMargin() - 8);
+  const int scrolled = browser_->verticalScrollBar()->value();
+  // Found first, changed after: a new format may merge or split the fragments.
+  std::vector<std::pair<int, QTextImageFormat>> changes;
+  for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.charFormat().isImageFormat()) continue;
+      QTextImageFormat picture = fragment.charFormat().toImageFormat();
+      const QImage image = text->resource(QTextDocument::ImageResource, QUrl(picture.name())).value<QImage>();
+      if (image.isNull()) continue;
+      const qreal width = std::min<qreal>(image.width(), room);
+      if (std::abs(picture.width() - width) < 0.5) continue;
+      picture.setWidth(width);
+      picture.setHeight(image.height() * width / image.width());
+      changes.emplace_back(fragment.position(), picture);
+    }
+  for (const auto& [position, picture] : changes) {
+    QTextCursor cursor(text);
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);  // an image is one character
+    cursor.setCharFormat(picture);
+  }
+  browser_->verticalScrollBar()->setValue(scrolled);
+}
 
 bool GuideWindow::Find(const QString& text, bool backward) {
   if (text.isEmpty()) {

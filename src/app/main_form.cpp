@@ -3,12 +3,15 @@
 // command, the running job and a close during it).
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWhatsThis>
@@ -33,7 +36,12 @@ const char* kApplicationTitle = "Tavolin";
 TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
     : QMainWindow(parent), state_(state), dialogs_(std::move(dialogs)) {
   setObjectName("Form1");
-  setWindowTitle("MainForm");
+  // "Tavolin" stays the title also while a child window is maximised (Qt would
+  // add " - [CHILD]").
+  setWindowTitle(kApplicationTitle);
+  connect(this, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+    if (title != kApplicationTitle) setWindowTitle(kApplicationTitle);
+  });
   mdi_ = new QMdiArea(this);
   setCentralWidget(mdi_);
   form2_ = new TForm2(state_);
@@ -127,7 +135,7 @@ void TForm1::BuildMenu() {
       {"&File",
        "&Import Data...",
        "ImportData1",
-       [](TForm1& f) { f.RunCommand([](AppState& s, FrontEnd& e) { ImportDataFile(s, e, {}); }); },
+       [](TForm1& f) { f.ImportData(); },
        {QKeySequence(Qt::CTRL | Qt::Key_I)}},
       {"&File",
        "&Export Data...",
@@ -221,7 +229,6 @@ void TForm1::WireButtons() {
       {form4_, "Button5", [](AppState& s, FrontEnd&) { RelabelFrequencyTable(s); }},
       {form4_, "Button6", [](AppState& s, FrontEnd&) { AddSyntheticFrequencies(s); }},
       {form2_, "Button2", Button2Click},
-      {form4_, "ImportButton", [](AppState& s, FrontEnd& f) { ImportDataFile(s, f, {}); }},
       {form4_, "ExportButton", ExportDataFile, FileKind::Csv},
       {form4_, "EstimateButton", [](AppState& s, FrontEnd&) { EstimateFrequencies(s); }},
       {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
@@ -233,6 +240,7 @@ void TForm1::WireButtons() {
   for (const char* stop : {"StopButton", "SiblingStopButton"})
     connect(form2_->findChild<QPushButton*>(stop), &QPushButton::clicked, this, [this] { Stop(); });
   connect(form4_->findChild<QPushButton*>("CheckButton"), &QPushButton::clicked, this, [this] { CheckData(); });
+  connect(form4_->findChild<QPushButton*>("ImportButton"), &QPushButton::clicked, this, [this] { ImportData(); });
   connect(form4_->findChild<QPushButton*>("MarkerStatisticsButton"), &QPushButton::clicked, this, [this] {
     RunCommand([this](AppState& s, FrontEnd& f) {
       const MarkerReport report = ComputeMarkerReport(s);
@@ -286,6 +294,31 @@ void TForm1::ShowGuide(const QString& section) {
   guide->raise();
   guide->activateWindow();
   guide->ShowSection(section);
+}
+
+void TForm1::ShowAtStart() {
+  if (QSettings().contains("windows/MainForm/geometry")) {
+    show();
+    return;
+  }
+  // Without a window manager (a bare X server) only the geometry maximises.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  showMaximized();
+}
+
+void TForm1::ImportData() {
+  // An import appends its memo lines; a cancelled or failed one appends none.
+  const size_t before = state_.memo.Lines().size();
+  RunCommand([](AppState& s, FrontEnd& e) { ImportDataFile(s, e, {}); });
+  if (state_.memo.Lines().size() == before) return;
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  QMdiSubWindow* data = SubWindowOf(form4_);
+  if (active && active->isMaximized()) {
+    Maximise(form4_);
+  } else {
+    data->show();
+    mdi_->setActiveSubWindow(data);
+  }
 }
 
 void TForm1::RunCommand(const Command& command, FileKind openKind) {

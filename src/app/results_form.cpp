@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -105,10 +106,7 @@ QChart* BarChart(const QString& title, const QStringList& categories, const Inte
   auto* y = new QValueAxis;
   int most = 1;
   for (size_t k = first; k < counts.size(); ++k) most = std::max(most, static_cast<int>(counts[k]));
-  y->setRange(0, most);
-  if (most <= 5) y->setTickCount(most + 1);  // whole numbers only
-  else y->applyNiceNumbers();
-  y->setLabelFormat("%d");
+  SetRoundTicks(y, RoundTicks(0, most, 5, true), true);
   y->setTitleText("individuals");
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
@@ -126,7 +124,10 @@ QChart* FrequencyChart(const ResultTable& t) {
 
 QChart* MismatchChart(const ResultTable& t) {
   QStringList labels;
-  for (int l = 1; l <= Count(t.locusMismatches); ++l) labels << QString::number(l);
+  // The loci by the names the data gave them, else by number.
+  const bool named = Count(t.locusNames) == Count(t.locusMismatches);
+  for (int l = 1; l <= Count(t.locusMismatches); ++l)
+    labels << (named ? QString::fromStdString(t.locusNames[static_cast<size_t>(l)]) : QString::number(l));
   return BarChart("Mismatches per locus (assigned parents)", labels, t.locusMismatches, 1, "locus");
 }
 
@@ -175,9 +176,15 @@ QChart* ScoreChart(const ResultTable& t, const std::string& directory) {
   const auto axes = chart->axes(Qt::Horizontal);
   if (!axes.isEmpty()) {
     axes.first()->setTitleText(t.chain ? "transitions (1,000s)" : "sample");
-    if (t.chain) axes.first()->setMin(0);
-    if (auto* x = qobject_cast<QValueAxis*>(axes.first())) x->setLabelFormat("%.0f");
+    if (auto* x = qobject_cast<QValueAxis*>(axes.first())) {
+      const double from = t.chain ? 0 : x->min();
+      SetRoundTicks(x, RoundTicks(from, x->max(), 8, true), true);
+    }
   }
+  // The score axis at round values covering the trace.
+  const auto vertical = chart->axes(Qt::Vertical);
+  if (!vertical.isEmpty() && std::isfinite(lo))
+    if (auto* y = qobject_cast<QValueAxis*>(vertical.first())) SetRoundTicks(y, RoundTicks(lo, hi), true);
   return chart;
 }
 
@@ -361,6 +368,16 @@ void ResultsForm::Load(std::shared_ptr<const ResultTable> table, const std::stri
   table_ = std::move(table);
   setWindowTitle(table_ ? QString("Results - %1").arg(QString::fromStdString(table_->jobName)) : QString("Results"));
   model_->Load(table_);
+  // Each header whole: a column at least as wide as its words (the cells stay
+  // at the default width below it; sizing by every cell would read them all).
+  if (auto* view = findChild<QTableView*>("ResultsTable")) {
+    QHeaderView* header = view->horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      const QString words = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      header->resizeSection(
+          c, std::max(header->defaultSectionSize(), header->fontMetrics().horizontalAdvance(words) + 24));
+    }
+  }
   diagram_->Load(table_);
   LoadPlots(directory);
   // Without a table the page says why, and nothing offers to zoom or export.

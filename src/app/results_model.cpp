@@ -12,12 +12,14 @@ void ResultsTableModel::Load(std::shared_ptr<const ResultTable> table) {
   beginResetModel();
   table_ = std::move(table);
   header_.clear();
+  names_.clear();
   cells_.clear();
   numbers_.clear();
   frequencyColumn_.clear();
   if (table_) {
     for (const std::string& h : PedigreeTableHeader(*table_)) {
-      header_ << QString::fromStdString(h);
+      header_ << QString::fromStdString(ColumnInWords(h));
+      names_ << QString::fromStdString(h);
       auto endsWith = [&h](const std::string& tail) {
         return h.size() >= tail.size() && h.compare(h.size() - tail.size(), tail.size(), tail) == 0;
       };
@@ -73,8 +75,12 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && section >= header_.size()) return {};
+  // The header in words; its tooltip names the column of the CSV file.
+  if (role == Qt::ToolTipRole && orientation == Qt::Horizontal)
+    return QString("%1 in the CSV file").arg(names_[section]);
   if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Horizontal) return section < header_.size() ? header_[section] : QVariant();
+  if (orientation == Qt::Horizontal) return header_[section];
   return section + 1;
 }
 

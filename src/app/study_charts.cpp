@@ -22,6 +22,18 @@ QValueAxis* Axis(const QString& title, double lo, double hi) {
   return axis;
 }
 
+}  // namespace
+
+void SetRoundTicks(QValueAxis* axis, const AxisTicks& ticks, bool widen) {
+  if (widen) axis->setRange(ticks.lo, ticks.hi);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(ticks.step);
+  axis->setLabelFormat(QString("%.%1f").arg(ticks.decimals));
+}
+
+namespace {
+
 void Attach(QChart* chart, QXYSeries* series, QValueAxis* x, QValueAxis* y) {
   chart->addSeries(series);
   series->attachAxis(x);
@@ -55,8 +67,9 @@ QChart* AccuracyChart(const std::vector<ReplicateScore>& replicates) {
     for (int k = 0; k < 3; ++k)
       if (!std::isnan(values[k])) series[k]->append(a.replicate, values[k]);
   }
+  // Each replicate at a tick of its number (every second or fifth one of many).
   QValueAxis* x = Axis("replicate", first - 0.5, last + 0.5);
-  x->setLabelFormat("%d");
+  SetRoundTicks(x, RoundTicks(first, last, 10, true), false);
   QValueAxis* y = Axis("fraction", 0, 1);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
@@ -87,8 +100,7 @@ QChart* CalibrationChart(const std::vector<ReplicateScore>& replicates) {
   const std::vector<CalibrationPlotPoint> points = CalibrationPlot(replicates);
   for (const CalibrationPlotPoint& p : points) most = std::max(most, p.assignments);
   QValueAxis* n = Axis("assignments", 0, static_cast<double>(most));
-  n->applyNiceNumbers();
-  n->setLabelFormat("%d");
+  SetRoundTicks(n, RoundTicks(0, static_cast<double>(most), 5, true), true);
   chart->addAxis(n, Qt::AlignRight);
   for (const CalibrationPlotPoint& p : points) {
     observed->append(p.reported, p.fractionRight);
@@ -111,8 +123,9 @@ QChart* ChainTracesChart(const ChainDiagnostics& diagnostics) {
   if (!(lo <= hi)) lo = 0, hi = 1;
   if (lo == hi) lo -= 1, hi += 1;
   QValueAxis* x = Axis("sample", 1, static_cast<double>(longest));
-  x->setLabelFormat("%d");
+  SetRoundTicks(x, RoundTicks(1, static_cast<double>(longest), 8, true), false);
   QValueAxis* y = Axis("score", lo, hi);
+  SetRoundTicks(y, RoundTicks(lo, hi), true);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   for (size_t c = 0; c < diagnostics.traces.size(); ++c) {

@@ -53,15 +53,21 @@ QStringList RadioGroup::Items() const {
 }
 
 // ---- TextGridModel --------------------------------------------------------------
-TextGridModel::TextGridModel(const TextGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+TextGridModel::TextGridModel(const TextGrid& grid, QObject* parent, ShownCell shown)
+    : QAbstractTableModel(parent), grid_(grid), shown_(std::move(shown)) {}
 
 int TextGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.RowCount() - 1; }
 
 int TextGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.ColCount() - 1; }
 
 QVariant TextGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return QString::fromStdString(grid_.Cell(index.column() + 1, index.row() + 1));
+  if (!index.isValid()) return {};
+  const int col = index.column() + 1, row = index.row() + 1;
+  if (role == Qt::DisplayRole) return QString::fromStdString(shown_ ? shown_(col, row) : grid_.Cell(col, row));
+  if (role == Qt::ToolTipRole && shown_ && shown_(col, row) != grid_.Cell(col, row))
+    return QString("Record number %1 in the table (Save Data Grid writes it)")
+        .arg(QString::fromStdString(grid_.Cell(col, row)));
+  return {};
 }
 
 QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

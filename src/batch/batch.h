@@ -81,7 +81,7 @@ class BatchRunner {
   void Fail(const std::string& message, const std::string& cause = {});
   int Interrupted(int lineNumber);  // says so; returns 128 + the signal
   // The checks of the data as Warning lines; false when they end the script.
-  bool WarnAboutData();
+  bool WarnAboutData(const std::string& command);
   // "Wrote PATH" on standard error for each file the command added.
   void ReportWrittenFiles();
 
@@ -95,7 +95,9 @@ class BatchRunner {
 
 // SIGINT and SIGTERM ask the state's job to stop at its next sample
 // boundary (the runner then ends the script with 128 + the signal's number);
-// a second signal ends the process at once. nullptr restores the defaults.
+// a second one too (a burst of signals still leaves the memo line and no
+// lock), a third ends the process at once. A command blocked opening a named
+// pipe ends at the first. nullptr restores the defaults.
 void StopOnSignals(AppState* state);
 
 // The --help text: usage, flags, exit statuses, commands, and every key with

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -151,19 +152,61 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
   return options;
 }
 
+// Edits (insert, delete, replace) from a to b, ignoring the case of letters.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = row[j];
+      row[j] = next;
+    }
+  }
+  return row[b.size()];
+}
+
+// "; did you mean 'NAME'?" for the name nearest to WORD (a name it begins, or
+// one a few edits away), else nothing.
+std::string Suggestion(const std::string& word, const std::vector<std::string>& names) {
+  std::string best;
+  size_t bestDistance = std::max<size_t>(2, word.size() / 3) + 1;
+  for (const std::string& name : names) {
+    const size_t d = word.size() >= 3 && name.rfind(word, 0) == 0 ? 1 : EditDistance(word, name);
+    if (d < bestDistance) best = name, bestDistance = d;
+  }
+  return best.empty() ? std::string() : "; did you mean '" + best + "'?";
+}
+
+std::vector<std::string> KeyNames() {
+  std::vector<std::string> names;
+  for (const auto& key : SettingKeys()) names.push_back(key.key);
+  return names;
+}
+
 const SettingKey& KnownSetting(const std::string& name) {
   const SettingKey* key = FindSetting(name);
-  if (!key) throw ScriptRefusal("unknown key '" + name + "'");
+  if (!key) throw ScriptRefusal("unknown key '" + name + "'" + Suggestion(name, KeyNames()));
   return *key;
 }
 
-void SetCommand(AppState& s, const std::vector<std::string>& a) {
+// A malformed number is set as typed (the job refuses it with its own
+// message), with a warning at once that names the key and the value.
+void SetCommand(AppState& s, const std::vector<std::string>& a, FrontEnd& f) {
   const SettingKey& key = KnownSetting(a[0]);
   try {
     SetSetting(s, key, a[1]);
   } catch (const std::invalid_argument& e) {
     throw ScriptRefusal(e.what());
   }
+  if (key.kind != SettingKind::Text) return;
+  if (const SettingHelp* help = FindSettingHelp(key.key))
+    if (const std::string problem = MalformedSettingValue(*help, a[1]); !problem.empty())
+      f.ShowStatus("Warning: " + problem);
 }
 
 void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::ostream& out) {
@@ -187,7 +230,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
   using Args = const std::vector<std::string>&;
   static const std::vector<std::pair<std::string, CommandSpec>> commands = {
       {"set",
-       {2, 2, "set KEY VALUE", [](AppState& s, Args a, FrontEnd&, std::ostream&) { SetCommand(s, a); }, false,
+       {2, 2, "set KEY VALUE", [](AppState& s, Args a, FrontEnd& f, std::ostream&) { SetCommand(s, a, f); }, false,
         "set KEY VALUE            set a field, box (true/false) or radio group (item name)"}},
       {"show",
        {1, 1, "show KEY",
@@ -333,7 +376,9 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
   const auto it = std::find_if(Commands().begin(), Commands().end(),
                                [&name](const auto& command) { return command.first == name; });
   if (it == Commands().end()) {
-    Refuse(lineNumber, "unknown command '" + name + "'");
+    std::vector<std::string> names;
+    for (const auto& command : Commands()) names.push_back(command.first);
+    Refuse(lineNumber, "unknown command '" + name + "'" + Suggestion(name, names));
     return false;
   }
   const CommandSpec& command = it->second;
@@ -342,7 +387,7 @@ bool BatchRunner::Execute(const std::vector<std::string>& words, int lineNumber)
     return false;
   }
   // go stays as designed; only --warnings-as-errors checks the data before the job.
-  if ((name == "check-data" || (name == "go" && options_.warningsAsErrors)) && !WarnAboutData()) return false;
+  if ((name == "check-data" || (name == "go" && options_.warningsAsErrors)) && !WarnAboutData(name)) return false;
   std::optional<std::string> path;
   if (command.takesPath && !args.empty()) path = args[0];
   bool ok = true;
@@ -384,9 +429,10 @@ int BatchRunner::Interrupted(int lineNumber) {
   return 128 + signal;
 }
 
-bool BatchRunner::WarnAboutData() {
+bool BatchRunner::WarnAboutData(const std::string& command) {
   const StringArray warnings = CheckDataTable(state_);
   for (const std::string& w : warnings) err_ << "Warning: " << EscapeControlCharacters(w) << "\n";
+  if (warnings.empty() && command == "check-data") err_ << "Check Data found no problem in the data.\n";
   err_ << std::flush;
   if (warnings.empty() || !options_.warningsAsErrors) return true;
   Fail(IntToStr(static_cast<long long>(warnings.size())) + " warnings about the data with --warnings-as-errors");
@@ -441,7 +487,8 @@ std::string BatchHelp() {
        "  1  a command failed (standard error says which line)\n"
        "  2  the script could not be read, or the arguments are wrong\n"
        "  130, 143  SIGINT or SIGTERM stopped the running job at a sample boundary (files consistent,\n"
-       "            one memo line) and the rest of the script was not run; a second signal ends at once\n\n"
+       "            one memo line) and the rest of the script was not run; a second signal\n"
+       "            does the same, a third ends at once; a command blocked opening a named pipe ends\n\n"
        "commands:\n";
   for (const auto& [name, command] : Commands()) {
     if (command.help) {
@@ -468,10 +515,12 @@ std::string BatchHelp() {
        "  merge-study OUT PATH...  joins replicate ranges of one study into OUT, refusing different\n"
        "                           settings, a replicate in two folders or a missing one; OUT's files equal\n"
        "                           those of the study run in one process\n";
-  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error; two-allele data of\n"
-       "20 loci or more are also checked as SNPs (call rates per sample and SNP, minor allele frequency,\n"
-       "Hardy-Weinberg outliers, duplicate samples) and, after a job, loci whose mismatch rate among\n"
-       "assignments of probability 0.95 or more stands out (binomial test, Bonferroni).\n"
+  h << "\ncheck-data writes each problem of the data as a \"Warning: \" line to standard error, or \"Check Data\n"
+       "found no problem in the data.\" when there is none; two-allele data of 20 loci or more are also\n"
+       "checked as SNPs (call rates per sample and SNP, minor allele frequency, Hardy-Weinberg outliers,\n"
+       "duplicate samples) and, after a job, loci whose mismatch rate among assignments of probability\n"
+       "0.95 or more stands out (binomial test, Bonferroni). set warns at once of a number field given a\n"
+       "value that is no number; an unknown command or key is refused naming the nearest one.\n"
        "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
        "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
        "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"

@@ -1,7 +1,8 @@
 // An exclusive lock held as a file: the file is created with O_EXCL and holds
 // the owner's process id and host name; it is removed when the lock is
 // released. A lock file left by a process of this host that no longer runs
-// is stale and taken over.
+// is stale and taken over, and so is an empty one (left by a crash: the file
+// appears with its content in one step).
 #pragma once
 
 #include <string>

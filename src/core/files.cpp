@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "core/errors.h"
@@ -13,7 +16,9 @@ namespace tav {
 
 namespace {
 constexpr size_t kWriteBuffer = 1 << 16;
-}
+// When this process began (near enough: when the program was loaded).
+const std::time_t kProcessStart = std::time(nullptr);
+}  // namespace
 
 void ThrowFileError(const std::string& what, const std::string& path, int err) {
   throw EInOutError(what + " \"" + path + "\": " + std::strerror(err));
@@ -122,6 +127,26 @@ mode_t ReplacedMode(const std::string& target, const std::string& path) {
   return st.st_mode & 07777;
 }
 
+// Temporary files of earlier saves of TARGET that a killed process left: the
+// name a replacing save gives its file (".NAME.XXXXXX"), this user's, and last
+// changed before this process began, so no save of this process is writing it.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_uid != ::getuid() || st.st_mtime >= kProcessStart) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
 
 TextFileWriter::TextFileWriter(const std::string& path, Mode mode) : path_(path) {
@@ -132,6 +157,7 @@ TextFileWriter::TextFileWriter(const std::string& path, Mode mode) : path_(path)
     target_ = ReplacedFile(path);
     mode_ = ReplacedMode(target_, path);
     const std::filesystem::path target(target_);
+    RemoveStaleTemporaries(target);
     tempPath_ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tempPath_.data());
     if (fd < 0) ThrowFileError(what, path, errno);

@@ -61,6 +61,8 @@ void RefreshOnceOpened(const std::function<void()>& refresh, Body body) {
 // Replace writes a temporary file beside PATH (beside a link's target) and
 // renames it over PATH only in a successful Close, with the old file's
 // permissions; a failure or a writer destroyed unclosed leaves PATH as it was.
+// Temporary files of earlier saves of PATH left by a killed process (this
+// user's, older than this process) are removed when Replace begins.
 class TextFileWriter {
  public:
   enum class Mode { Truncate, Append, Replace };

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -181,7 +182,48 @@ std::vector<std::string> SplitTextLines(std::string_view content, size_t maxLine
   return lines;
 }
 
-std::string CsvField(std::string_view text) {
+namespace {
+
+// A cell a spreadsheet reads as a formula: = + - @ first (but a number, whose
+// sign is harmless), or a tab or CR first.
+bool EvaluatedBySpreadsheet(std::string_view text) {
+  if (text.empty()) return false;
+  switch (text.front()) {
+    case '=':
+    case '@':
+    case '\t':
+    case '\r': return true;
+    case '+':
+    case '-': {
+      double value = 0;
+      return text.size() < 2 || !(std::isdigit(static_cast<unsigned char>(text[1])) || text[1] == '.') ||
+             !TryStrToFloat(text, value);
+    }
+    default: return false;
+  }
+}
+
+// Apostrophes already in front count as part of the text: "'=x" is written
+// "''=x" so that reading back removes exactly the one added.
+bool NeedsApostrophe(std::string_view text) {
+  const size_t k = text.find_first_not_of('\'');
+  return k != std::string_view::npos && EvaluatedBySpreadsheet(text.substr(k));
+}
+
+std::string Neutralised(std::string_view text) {
+  return NeedsApostrophe(text) ? "'" + std::string(text) : std::string(text);
+}
+
+}  // namespace
+
+std::string CsvCellText(std::string_view cell) {
+  if (!cell.empty() && cell.front() == '\'' && NeedsApostrophe(cell.substr(1))) return std::string(cell.substr(1));
+  return std::string(cell);
+}
+
+std::string CsvField(std::string_view raw) {
+  const std::string safe = Neutralised(raw);
+  const std::string_view text = safe;
   const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quote) return std::string(text);

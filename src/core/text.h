@@ -51,7 +51,12 @@ LineStep NextTextLine(std::string_view text, size_t& pos, char terminator, bool 
 
 // One CSV field as RFC 4180 asks: quoted (quotes doubled) when it holds a
 // comma, a quote, CR or LF, or starts or ends with a blank; else as it is.
+// A text a spreadsheet would evaluate (starting with = + - @, tab or CR, and
+// not a number such as "-3" or "+0.5") gets a leading apostrophe first.
 std::string CsvField(std::string_view text);
+// The text CsvField wrote, apostrophe of a neutralised cell removed; any
+// other cell as it is.
+std::string CsvCellText(std::string_view cell);
 // Fields joined by commas, each by CsvField.
 std::string CsvLine(const std::vector<std::string>& fields);
 

@@ -88,6 +88,7 @@ struct SourceTable {
   std::vector<ColumnRole> roles;
   char alleleSeparator = 0;  // FRANz: the separator of one-column genotypes; 0 any of / - |
   StringArray locusNames;    // FRANz and Genepop: the loci's names
+  StringArray warnings;      // what the reader mended (a byte order mark inside the file), for the front end
 
   std::string FormatName() const;  // "delimited text (comma)", "FRANz input", "Genepop"
 };
@@ -142,6 +143,16 @@ std::vector<PedigreeFileRow> ReadPedigreeFile(const std::string& path);
 // frequency table is checked when FREQUENCIES is given (the job reads it).
 StringArray CheckData(const TextGrid& data, const DataLayout& layout, const TextGrid* frequencies,
                       const FrequencyLayout* frequencyLayout, const StringArray& originalIds);
+// The job's settings the pedigree checks read, as the windows hold them.
+struct PedigreeCheckSettings {
+  bool useSexData = false;  // "Use available sex data"
+  std::string ageDifferenceMin = "1", ageDifferenceMax = "1";
+};
+// The reference pedigree and the age window against the data: a dam recorded
+// as male or a sire as female (with the sex rule on), cycles of parent links,
+// and an age window admitting fewer than a tenth of the offspring-parent pairs
+// the ages allow, with the window the data suggest. Changes nothing.
+StringArray CheckPedigreeAndAges(const TextGrid& data, const DataLayout& layout, const PedigreeCheckSettings& settings);
 
 // ---- frequency table from estimates ----------------------------------------------
 // Writes the frequencies and labels of loci 1..L into the emptied grid in the

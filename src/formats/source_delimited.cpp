@@ -141,6 +141,8 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
   const int headerLine = lines[i].number;
   if (!SplitRecord(lines, i, table.delimiter, table.header))
     FailAtLine(path, headerLine, "a quoted field is not closed before the end of the file");
+  for (std::string& f : table.header)
+    if (!f.empty() && f.front() == '\'') f = CsvCellText(f);
   if (table.header.size() < 2)
     FailAtLine(path, headerLine,
                "one column only: not a table with a header row (comma, semicolon, tab or blanks), a FRANz input "
@@ -164,6 +166,9 @@ SourceTable ReadDelimited(const std::string& path, const std::vector<SourceLine>
                      IntToStr(headerLine) + " has " + IntToStr(static_cast<long long>(table.header.size())) + " (" +
                      DelimiterName(table.delimiter) + " separated)");
     CountCells(path, line, fields.size(), cells);
+    // A cell this program's CSV writer neutralised reads back as the text it was.
+    for (std::string& f : fields)
+      if (!f.empty() && f.front() == '\'') f = CsvCellText(f);
     table.rows.push_back(std::move(fields));
     table.lines.push_back(line);
     fields = StringArray();

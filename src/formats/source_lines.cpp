@@ -50,7 +50,7 @@ void CheckText(const std::string& path, int number, std::string_view text) {
 
 }  // namespace
 
-std::vector<SourceLine> ReadSourceLines(const std::string& path) {
+std::vector<SourceLine> ReadSourceLines(const std::string& path, StringArray* warnings) {
   TextLineReader reader(path);
   std::vector<SourceLine> lines;
   std::string text;
@@ -66,7 +66,14 @@ std::vector<SourceLine> ReadSourceLines(const std::string& path) {
       FailAtLine(path, number,
                  "the file is larger than " + IntToStr(static_cast<long long>(kMaxTextFileBytes >> 20)) +
                      " MB, the most a table read from a file holds");
-    if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      text.erase(0, 3);
+      // Files joined end to end carry the second one's mark inside the data.
+      if (number > 1 && warnings)
+        warnings->push_back(
+            "File " + path + ", line " + IntToStr(number) +
+            ": a UTF-8 byte order mark at the start of the line was removed (files joined end to end?)");
+    }
     CheckText(path, number, text);
     lines.push_back({number, std::move(text)});
   }

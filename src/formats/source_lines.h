@@ -16,9 +16,10 @@ struct SourceLine {
 };
 
 // Every line of PATH (empty ones included) by the line rules of the data
-// files; a UTF-8 byte order mark is dropped. Throws EInvalidInt naming the
-// line and byte of a NUL byte or a byte sequence that is not UTF-8.
-std::vector<SourceLine> ReadSourceLines(const std::string& path);
+// files; a UTF-8 byte order mark at the start of a line is dropped (past the
+// first line with a message into WARNINGS, when given). Throws EInvalidInt
+// naming the line and byte of a NUL byte or a byte sequence that is not UTF-8.
+std::vector<SourceLine> ReadSourceLines(const std::string& path, StringArray* warnings = nullptr);
 
 // "File P, line L: TEXT" and "File P, line L, column C (NAME): TEXT".
 [[noreturn]] void FailAtLine(const std::string& path, int line, const std::string& text);

@@ -31,7 +31,8 @@ int OverrideColumn(const SourceTable& table, const std::string& column) {
 }  // namespace
 
 SourceTable ReadSourceTable(const std::string& path, const ImportOptions& options) {
-  const std::vector<SourceLine> lines = formats::ReadSourceLines(path);
+  StringArray warnings;
+  const std::vector<SourceLine> lines = formats::ReadSourceLines(path, &warnings);
   const ImportFormat format = options.format == ImportFormat::Auto ? DetectFormat(lines) : options.format;
   SourceTable table;
   if (format == ImportFormat::Franz) table = formats::ReadFranz(path, lines);
@@ -42,6 +43,7 @@ SourceTable ReadSourceTable(const std::string& path, const ImportOptions& option
     if (!role) throw EInvalidInt("Unknown column role '" + roleName + "'");
     SetColumnRole(table, OverrideColumn(table, column), *role);
   }
+  table.warnings = std::move(warnings);
   return table;
 }
 

@@ -1,33 +1,37 @@
 #include "inputs/inputs.h"
 
+#include <unordered_map>
+
 namespace tav {
 
 namespace {
 
-// Index of value in labels 1..K, 0 when absent.
-int FindLabel(const IntegerArray& labels, int32_t value) {
-  for (int a = 1; a <= Count(labels); ++a)
-    if (labels[a] == value) return a;
-  return 0;
-}
-
-// First pass: counts every allele of an individual in range, listing new labels.
-void CountAllele(RealArray& freq, IntegerArray& labels, int32_t value) {
-  const int a = FindLabel(labels, value);
-  if (a > 0) {
-    freq[a] += 1;
-  } else {
-    Append(labels, value);
-    Append(freq, 1.0);
+// The alleles of one locus in the order they were first met, each found by
+// its value in constant time, so a locus of many distinct alleles costs time
+// in proportion to its genotypes.
+class LocusTally {
+ public:
+  LocusTally(RealArray& freq, IntegerArray& labels) : freq_(freq), labels_(labels) {}
+  // First pass: counts every allele of an individual in range, listing new labels.
+  void Count(int32_t value) {
+    const auto [it, added] = index_.try_emplace(value, labels_.size());
+    if (added) List(value);
+    else freq_[it->second] += 1;
   }
-}
+  // Second pass: an allele outside the range is only listed, once.
+  void ListOnce(int32_t value) {
+    if (index_.try_emplace(value, labels_.size()).second) List(value);
+  }
 
-// Second pass: an allele outside the range is only listed, once.
-void ListAllele(RealArray& freq, IntegerArray& labels, int32_t value) {
-  if (FindLabel(labels, value) > 0) return;
-  Append(labels, value);
-  Append(freq, 1.0);
-}
+ private:
+  void List(int32_t value) {
+    Append(labels_, value);
+    Append(freq_, 1.0);
+  }
+  RealArray& freq_;
+  IntegerArray& labels_;
+  std::unordered_map<int32_t, size_t> index_;
+};
 
 }  // namespace
 
@@ -40,13 +44,14 @@ void EstimateAlleleFrequencies(frequency_list& freq, IntegerArrayList& labels, c
   freq.assign(static_cast<size_t>(L) + 1, RealArray(1, 0.0));
   labels.assign(static_cast<size_t>(L) + 1, IntegerArray(1, 0));
   for (int l = 1; l <= L; ++l) {
+    LocusTally tally(freq[l], labels[l]);
     for (int k = 1; k <= n; ++k)
       if (inRange(k))
-        for (int col = 2 * l - 1; col <= 2 * l; ++col) CountAllele(freq[l], labels[l], raw.genotypes[k][col]);
+        for (int col = 2 * l - 1; col <= 2 * l; ++col) tally.Count(raw.genotypes[k][col]);
     if (!restricted) continue;
     for (int k = 1; k <= n; ++k)
       if (!inRange(k))
-        for (int col = 2 * l - 1; col <= 2 * l; ++col) ListAllele(freq[l], labels[l], raw.genotypes[k][col]);
+        for (int col = 2 * l - 1; col <= 2 * l; ++col) tally.ListOnce(raw.genotypes[k][col]);
   }
   NormaliseFrequencies(freq);
 }

@@ -56,6 +56,7 @@ struct JobContext {
   // written after the report when job.resultTables is set, the job completed
   // and interrupted (when given) does not say it was stopped.
   const std::vector<std::string>* originalIds = nullptr;  // names by record 1..n; may be empty
+  const std::vector<std::string>* locusNames = nullptr;   // names of loci 1..L; may be empty
   std::vector<ExtraColumn> extraColumns;                  // added after the pedigree table's own
   std::function<bool()> interrupted;
   // Filled by a completed job with tables: the table and the files written.

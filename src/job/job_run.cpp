@@ -438,6 +438,7 @@ void ComputeResults(JobRun& r) {
   t.burnInBlocks = r.trace.burnInBlocks;
   t.chainSamples = r.chainSamples;
   if (!r.keepInMemory) KeepRelativeInputs(r, t);
+  if (r.context.locusNames && Count(*r.context.locusNames) == r.recoded.loci) t.locusNames = *r.context.locusNames;
 }
 
 // Once the result table holds the counts, nothing reads the candidate lists

@@ -93,6 +93,7 @@ struct ResultTable {
   std::vector<IndividualResult> rows;         // 1..n
   std::vector<std::vector<PairCount>> pairs;  // 1..n, as counted, order of first occurrence
   IntegerArray locusMismatches;               // 1..L: individuals whose assigned pair mismatches there
+  StringArray locusNames;                     // 1..L as the data named them; empty when they did not
   // Columns added after the table's own (AddExtraColumns), as text: a header
   // and the cells of records 1..n each.
   StringArray extraHeaders;
@@ -147,6 +148,9 @@ void AddExtraColumns(ResultTable& table, const std::vector<ExtraColumn>& extras)
 // table's own columns, its added columns, then extras.
 std::vector<std::string> PedigreeTableHeader(const ResultTable& table, const std::vector<ExtraColumn>& extras = {});
 std::vector<std::string> PedigreeTableRow(const ResultTable& table, int i, const std::vector<ExtraColumn>& extras = {});
+// A CSV column name in words for a window's header: "pair_frequency" "Pair
+// frequency", "second_parent1" "Second parent 1", "lod" "LOD".
+std::string ColumnInWords(const std::string& csvName);
 
 // The job's tables, each written whole to a temporary file beside path and
 // renamed over path only when complete (a failure leaves no partial table;
@@ -218,6 +222,15 @@ std::string PedigreeDiagramDot(const ResultTable& table);
 // Counts of the assigned pairs' frequencies in `bins` equal bins of 0..1
 // (0-based; a frequency of 1 in the last bin).
 IntegerArray FrequencyHistogram(const ResultTable& table, int bins);
+
+// Round ticks for a plot axis over the data's [lo, hi]: a step of 1, 2 or 5
+// times a power of ten (at least 1 when WHOLE, for counts and sample numbers)
+// giving at most MOST intervals, and the range widened to whole steps.
+struct AxisTicks {
+  double lo = 0, hi = 1, step = 1;
+  int decimals = 0;  // digits after the point the labels need
+};
+AxisTicks RoundTicks(double lo, double hi, int most = 6, bool whole = false);
 
 // The scores of a job's samples as its score file holds them: x the sample's
 // place (a chain: in thousands of transitions, from the end of the burn-in;

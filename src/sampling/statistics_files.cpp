@@ -112,8 +112,15 @@ void SampleLines(const std::string& code, const StatisticsType& b, int s, const 
 
 // The threads a flush counts on: after the first full buffer the job flushes
 // every sample, at most four files of one sample, so more threads would only
-// hold more offspring lists and lines.
-int FlushThreads(const TraceObj& trace, int64_t tasks) { return std::min(4, ThreadCount(trace.threads, tasks)); }
+// hold more offspring lists and lines. A thread takes tens of microseconds to
+// start, some thousand lines' worth, so a small flush (a few hundred
+// individuals a sample) counts on the calling thread alone.
+constexpr int64_t kLinesPerThread = 1 << 14;
+int FlushThreads(const TraceObj& trace, const DemographicObj& demographic, int64_t tasks) {
+  const int64_t lines = tasks * std::max<int64_t>(1, static_cast<int64_t>(demographic.ages.size()) - 1);
+  const int paying = static_cast<int>(std::clamp<int64_t>(lines / kLinesPerThread, 1, 4));
+  return std::min(paying, ThreadCount(trace.threads, tasks));
+}
 
 bool BySample(const std::string& code) { return code == "FIT" || code == "DES" || code == "OFF" || code == "COM"; }
 
@@ -152,7 +159,7 @@ void WriteBySample(LineOut& out, const TraceObj& trace, const DemographicObj& de
     for (int k = 0; k < samples; ++k) out.Lines(ahead[k]);
     return;
   }
-  const int threads = FlushThreads(trace, samples);
+  const int threads = FlushThreads(trace, demographic, samples);
   const int group = 2 * threads;
   for (int first = 0; first < samples; first += group) {
     const int count = std::min(group, samples - first);
@@ -198,7 +205,7 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
     if (selected && BySample(code)) bySample.emplace_back(code);
   const int samples = trace.buffer.samples;
   const int64_t tasks = static_cast<int64_t>(bySample.size()) * samples;
-  const int threads = FlushThreads(trace, tasks);
+  const int threads = FlushThreads(trace, demographic, tasks);
   const bool together = tasks > 1 && tasks <= 4 * threads;
   const std::vector<std::string> ahead = together ? CountLines(trace, demographic, bySample, 0, samples, threads)
                                                   : std::vector<std::string>{};

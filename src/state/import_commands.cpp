@@ -17,6 +17,7 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
   WithDirectoryRefresh(state, [&](bool& opened) {
     opened = true;
     SourceTable table = ReadSourceTable(*path, chosen);
+    for (const std::string& w : table.warnings) frontEnd.ShowStatus("Warning: " + w);
     std::optional<ImportedData> converted;
     if (!frontEnd.ReviewImport(table, chosen, converted)) return;
     ImportedData imported = converted ? std::move(*converted) : ConvertSourceTable(std::move(table), chosen);
@@ -51,6 +52,8 @@ StringArray CheckDataTable(const AppState& state) {
   StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
                                    fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
   for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
+  const PedigreeCheckSettings settings{state.job.useSexData, state.job.ageDifferenceMin, state.job.ageDifferenceMax};
+  for (std::string& w : CheckPedigreeAndAges(state.data, state.layout, settings)) problems.push_back(std::move(w));
   return problems;
 }
 

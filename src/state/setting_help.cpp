@@ -225,6 +225,39 @@ const SettingHelp* FindSettingHelp(std::string_view key) {
   return nullptr;
 }
 
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+
+// Optional sign, then digits.
+bool IsWholeNumberText(std::string_view s) {
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string MalformedSettingValue(const SettingHelp& help, const std::string& value) {
+  std::string_view range = help.range;
+  const std::string text = Trim(value);
+  if (StartsWith(range, "empty")) {
+    if (text.empty()) return {};
+    const size_t other = range.find(", or ");
+    if (other == std::string_view::npos) return {};
+    range.remove_prefix(other + 5);
+  }
+  if (StartsWith(range, "a ")) range.remove_prefix(2);
+  double real = 0;
+  bool ok = true;
+  if (StartsWith(range, "whole number")) ok = IsWholeNumberText(text);
+  else if (StartsWith(range, "number of digits")) ok = IsRealText(value);
+  else if (StartsWith(range, "number")) ok = TryStrToFloat(text, real);
+  else return {};
+  if (ok) return {};
+  return help.key + " '" + value + "' is not a valid value (" + help.range +
+         "); the setting keeps it, and the command that reads it will refuse it";
+}
+
 std::string SettingHelpText(const SettingHelp& help) {
   std::string text = help.meaning + ".";
   if (!help.unit.empty()) text += " Unit: " + help.unit + ".";

@@ -199,6 +199,9 @@ const SettingHelp* FindSettingHelp(std::string_view key);
 // "Meaning. Unit: U. Values: R." (parts without text left out): the tooltip
 // of the windows and the line of --help.
 std::string SettingHelpText(const SettingHelp& help);
+// For a numeric setting whose VALUE is not a number of the row's range (a
+// whole number, a number): a warning naming the key and the value; else empty.
+std::string MalformedSettingValue(const SettingHelp& help, const std::string& value);
 
 // ---- progress as the front ends show it --------------------------------------
 // "12 s", "3 min 05 s", "2 h 10 min"; empty for a negative or unknown time.
@@ -244,6 +247,10 @@ void ClearStopRequest(AppState& state);
 void StartUp(AppState& state);
 // Puts the process's current directory into the "Current Directory" field.
 void RefreshCurrentDirectory(AppState& state);
+// The text the data window shows for data cell (COL, ROW): in the ID column of
+// an imported table (the "ID" box ticked) the individual's imported name in
+// place of its record number; elsewhere the cell.
+std::string DataCellShown(const AppState& state, int col, int row);
 // Makes folder the process's current directory (where result files go) and
 // refreshes the field; throws EInOutError naming the folder when it cannot.
 void ChangeCurrentDirectory(AppState& state, const std::string& folder);

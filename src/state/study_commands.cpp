@@ -66,7 +66,9 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
   if (!ParseThreadsSetting(state.job.threads, in.threads)) throw EInvalidInt(kThreadsSettingMessage);
   in.reference = ReferencePedigree(state);
   if (state.frequencyLayout.format == FrequencyTableFormat::None)
-    throw EInvalidInt("Study: no allele frequencies: open or add an Allele Frequency Table and select its format");
+    throw EInvalidInt(
+        "Study: no allele frequencies: open or add an Allele Frequency Table (or Estimate Frequencies from the data "
+        "table) and select its format");
   ReadFrequencyTable(state.frequencies, state.frequencyLayout, in.frequencies, in.labels);
   CheckStudyInputs(in);
   return in;

@@ -19,7 +19,7 @@ cd "$work"
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$tavolin" & pid=\$!
 id=""
 for _ in \$(seq 100); do
-  id=\$(xwininfo -root -tree | awk '/"MainForm/ {print \$1; exit}')
+  id=\$(xwininfo -root -tree | awk '/"Tavolin": \("tavolin"/ {print \$1; exit}')
   [ -n "\$id" ] && break
   sleep 0.1
 done

@@ -75,6 +75,22 @@ TEST_F(Conventions, TheFrameFitsTheScreenAndGoStaysInView) {
   EXPECT_FALSE(Go()->visibleRegion().isEmpty());
 }
 
+// The first start maximises the frame; one after a close keeps its geometry.
+TEST_F(Conventions, TheFrameStartsMaximisedOrWhereItWasClosed) {
+  form1_.reset();
+  form1_ = std::make_unique<TForm1>(*state_, dialogs_.Make());
+  form1_->ShowAtStart();
+  EXPECT_TRUE(form1_->isMaximized());
+  form1_->showNormal();
+  form1_->resize(720, 540);
+  form1_->close();
+  form1_.reset();
+  form1_ = std::make_unique<TForm1>(*state_, dialogs_.Make());
+  form1_->ShowAtStart();
+  EXPECT_FALSE(form1_->isMaximized());
+  EXPECT_EQ(form1_->size(), QSize(720, 540));
+}
+
 TEST_F(Conventions, TheFrameComesBackWhereItWasClosed) {
   form1_->resize(640, 420);
   form1_->move(30, 40);

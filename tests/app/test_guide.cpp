@@ -1,9 +1,11 @@
 // Help > User Guide: the guide with its pictures inside the program, its
 // search, and the sections that F1 and "What's This?" lead to.
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextImageFormat>
 #include <QWhatsThisClickedEvent>
 
 #include "app_test.h"
@@ -42,6 +44,35 @@ TEST_F(Guide, HelpUserGuideShowsTheGuideWithItsPictures) {
   // F1 is the guide's key now; About stays in the Help menu.
   EXPECT_EQ(Action("UserGuide1")->shortcut(), QKeySequence(Qt::Key_F1));
   EXPECT_TRUE(Action("About1")->shortcut().isEmpty());
+}
+
+// The pictures fit the window's width, proportions kept, also after a resize;
+// Escape closes the guide.
+TEST_F(Guide, PicturesFitTheWindowAndEscapeClosesIt) {
+  Action("UserGuide1")->trigger();
+  GuideWindow* guide = form1_->Guide();
+  ASSERT_TRUE(guide->isVisible());
+  for (const int width : {500, 1200}) {
+    guide->resize(width, 600);
+    QApplication::processEvents();
+    QTextDocument* text = guide->Browser()->document();
+    const int room = guide->Browser()->viewport()->width();
+    int pictures = 0;
+    for (QTextBlock b = text->begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) {
+          const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+          const QImage image = text->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+          EXPECT_GT(f.width(), 0) << f.name().toStdString();
+          EXPECT_LE(f.width(), room) << f.name().toStdString() << " at " << width;
+          EXPECT_LE(f.width(), image.width());
+          EXPECT_NEAR(f.height() / f.width(), double(image.height()) / image.width(), 0.01);
+          ++pictures;
+        }
+    EXPECT_GT(pictures, 3);
+  }
+  QTest::keyClick(guide, Qt::Key_Escape);
+  EXPECT_FALSE(guide->isVisible());
 }
 
 TEST_F(Guide, SearchFindsEveryMatchAndSaysWhenThereIsNone) {

@@ -1,8 +1,13 @@
 // Import Data, Check Data at Go and the question before replacing results,
 // through the windows.
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -56,6 +61,13 @@ TEST_F(ImportWindows, ImportFillsTheWindowAndGoAsksFirst) {
   EXPECT_EQ(Find<QLineEdit>(form1_->Form4(), "Edit8")->text(), "9");
   EXPECT_EQ(state_->originalIds, (std::vector<std::string>{"", "F1", "M1", "K1", "K2"}));
   EXPECT_EQ(state_->data.Cell(6, 0), " L1a");
+  // The data window comes to the front and shows the imported names as IDs
+  // (the table keeps the record numbers).
+  EXPECT_EQ(form1_->MdiArea()->activeSubWindow(), form1_->SubWindowOf(form1_->Form4()));
+  EXPECT_TRUE(form1_->SubWindowOf(form1_->Form4())->isMaximized());
+  const QAbstractItemModel* shown = Find<QTableView>(form1_->Form4(), "StringGrid1")->model();
+  EXPECT_EQ(shown->index(2, 0).data().toString(), "K1");
+  EXPECT_EQ(state_->data.Cell(1, 3), "3");
 
   // Missing alleles written 0 without the box ticked: Check Data asks.
   state_->layout.useMissingAlleleCode = false;
@@ -209,6 +221,12 @@ TEST_F(ImportWindows, EachFormatImportsAndRunsTheJobThroughTheWindows) {
     };
     EXPECT_EQ(read(Path(std::string("IMPORTED_") + c.folder + "_COM.txt")), read(source + "expected/IMPORTED_COM.txt"))
         << c.folder;
+    // The mismatch plot names the loci as the file did.
+    auto* mismatches = Find<QChartView>(form1_->Results(), "MismatchPlot");
+    auto* loci = qobject_cast<QBarCategoryAxis*>(mismatches->chart()->axes(Qt::Horizontal).first());
+    ASSERT_NE(loci, nullptr);
+    ASSERT_EQ(static_cast<int>(loci->count()), Count(state_->locusNames)) << c.folder;
+    EXPECT_EQ(loci->at(0).toStdString(), state_->locusNames[1]) << c.folder;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -11,7 +12,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QValueAxis>
 #include <QWheelEvent>
+#include <cmath>
 
 #include "app_test.h"
 
@@ -59,10 +62,17 @@ TEST_F(Results, OpenAfterAJobWithTheTableSortedAndFiltered) {
       << form1_->statusBar()->currentMessage().toStdString();
   QAbstractItemModel* m = TableModel();
   ASSERT_EQ(m->rowCount(), 300);
-  EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "dam");  // sexes used
+  // Headers in words, the CSV's column name as their tooltip, each shown whole.
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Dam");  // sexes used
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), "dam in the CSV file");
+  auto* view = Find<QTableView>(Form(), "ResultsTable");
+  for (int c = 0; c < m->columnCount(); ++c)
+    EXPECT_GE(view->horizontalHeader()->sectionSize(c),
+              view->horizontalHeader()->fontMetrics().horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()))
+        << c;
   EXPECT_EQ(m->index(0, 0).data().toString(), "1001");
   // Sorting by the pair frequency puts the least sure individual first.
-  const int f = ColumnOf("pair_frequency");
+  const int f = ColumnOf("Pair frequency");
   ASSERT_GE(f, 0);
   m->sort(f, Qt::AscendingOrder);
   double previous = -1;
@@ -243,6 +253,14 @@ TEST_F(Results, PlotsShowFrequenciesTheChainTraceAndMismatches) {
   QStringList names;
   for (QAbstractSeries* s : trace->series()) names << s->name();
   EXPECT_EQ(names.join("|"), "score|optimal estimate|end of burn-in");
+  // The score axis runs between round values at a step of 1, 2 or 5 times a power of ten.
+  auto* y = qobject_cast<QValueAxis*>(trace->axes(Qt::Vertical).first());
+  ASSERT_NE(y, nullptr);
+  const double step = y->tickInterval();
+  const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+  EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9)
+      << step;
+  EXPECT_NEAR(std::remainder(y->min(), step), 0, 1e-6 * step) << y->min();
   // A job of the same name without scores: the file left by the chain is
   // not drawn as its trace.
   RunJob({{"score", "false"}, {"posteriorSampleSize", "20"}});

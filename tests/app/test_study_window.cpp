@@ -3,6 +3,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QValueAxis>
 #include <QXYSeries>
 
 #include "app_test.h"
@@ -53,6 +54,12 @@ TEST_F(StudyWindow, RunsAStudyFromTheViewMenuAndPlotsAccuracyAndCalibration) {
     EXPECT_GE(s->at(0).y(), 0);
     EXPECT_LE(s->at(0).y(), 1);
   }
+  // The replicates sit on ticks of their numbers.
+  auto* x = qobject_cast<QValueAxis*>(accuracy->chart()->axes(Qt::Horizontal).first());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->tickType(), QValueAxis::TicksDynamic);
+  EXPECT_EQ(x->tickAnchor(), 0);
+  EXPECT_EQ(x->tickInterval(), 1);
   auto* calibration = Find<QChartView>(study, "StudyCalibrationPlot");
   QXYSeries* diagonal = Named(calibration, "perfect calibration");
   QXYSeries* right = Named(calibration, "fraction right");

@@ -160,8 +160,8 @@ class Windows : public AppTest {
 
 TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
   EXPECT_EQ(form1_->objectName(), "Form1");
-  // A maximised child shows its caption in the frame's: "MainForm - [ControlForm]".
-  EXPECT_TRUE(form1_->windowTitle().startsWith("MainForm")) << form1_->windowTitle().toStdString();
+  // The frame is "Tavolin", also while a child is maximised.
+  EXPECT_EQ(form1_->windowTitle(), "Tavolin");
   const std::pair<QWidget*, const char*> children[] = {
       {form1_->Form2(), "ControlForm"}, {form1_->Form3(), "MemoForm"}, {form1_->Form4(), "DataForm"}};
   for (auto [form, caption] : children) {

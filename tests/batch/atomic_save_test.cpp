@@ -123,5 +123,22 @@ TEST_F(AtomicSave, OntoAFullFilesystem) {
   EXPECT_EQ(names, std::vector<std::string>{"saved.dat"});
 }
 
+// A save killed between writing and renaming leaves ".NAME.XXXXXX": the next
+// save of NAME removes such files when they are older than it, and leaves
+// the temporary files of other names and of the present alone.
+TEST_F(AtomicSave, StaleTemporaryFilesOfASaveAreRemovedAtTheNextSave) {
+  const char* stale[] = {".saved.dat.Ab3xYz", ".saved.dat.000000"};
+  const char* kept[] = {".other.dat.Ab3xYz", ".saved.dat.toolong7", ".saved.dat.ab-cde"};
+  for (const char* name : stale) Put(dir_ / name, "half");
+  for (const char* name : kept) Put(dir_ / name, "half");
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& e : fs::directory_iterator(dir_)) fs::last_write_time(e.path(), past);
+  Put(dir_ / ".saved.dat.Newer1", "being written");  // changed after the saving process began
+  fs::last_write_time(dir_ / ".saved.dat.Newer1", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(Batch("", "open-data table.dat; save-data saved.dat"), 0) << Content(dir_ / "err.txt");
+  EXPECT_EQ(Names(), (std::vector<std::string>{".other.dat.Ab3xYz", ".saved.dat.Newer1", ".saved.dat.ab-cde",
+                                               ".saved.dat.toolong7", "err.txt", "saved.dat", "table.dat"}));
+}
+
 }  // namespace
 }  // namespace tav

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -95,6 +96,41 @@ TEST_F(Interruption, ASignalEndsTheSiblingSearch) {
             std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "memo.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "JOBNAME_siblings.csv"));
+}
+
+// Two quick signals still end the job at a sample boundary with its memo
+// line and without its lock; a blocked open of a named pipe ends at the first.
+TEST_F(Interruption, ASecondSignalAndABlockedOpenStillEndCleanly) {
+  Write("job.tav", ChainScript(200000, "set bufferSize 2\n"));
+  const pid_t job = Start("job.tav", "job");
+  ASSERT_TRUE(AwaitContent(dir_ / "JOBNAME_COM.txt"));
+  ::kill(job, SIGTERM);
+  ::kill(job, SIGTERM);
+  EXPECT_EQ(Wait(job), 143);
+  EXPECT_GT(StoppedAfter(Content(dir_ / "job.out"), "interrupted by SIGTERM", 100), 0) << Content(dir_ / "job.out");
+  EXPECT_FALSE(fs::exists(dir_ / "JOBNAME.lock"));
+
+  for (const char* command : {"open-data pipe", "import-data pipe"}) {
+    fs::remove(dir_ / "pipe");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    Write("fifo.tav", std::string(command) + "\nshow model\n");
+    const pid_t blocked = Start("fifo.tav", "fifo");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(blocked, SIGINT);
+    int status = -1;
+    for (int k = 0; k < 1000 && ::waitpid(blocked, &status, WNOHANG) == 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WIFEXITED(status)) {
+      ::kill(blocked, SIGKILL);
+      Wait(blocked);
+      ADD_FAILURE() << command << ": still blocked 10 s after SIGINT";
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 130) << command;
+    EXPECT_NE(Content(dir_ / "fifo.err").find("Stopped: interrupted by SIGINT at line 1"), std::string::npos)
+        << Content(dir_ / "fifo.err");
+    EXPECT_EQ(Content(dir_ / "fifo.out"), "") << command;
+  }
 }
 
 TEST(InterruptedRunner, ARequestBeforeAScriptRunsNothing) {

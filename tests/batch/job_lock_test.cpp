@@ -102,6 +102,9 @@ TEST_F(JobLock, AStaleLockIsTakenOverAndAForeignOneRefused) {
   Write("JOBNAME.lock", "999999999 " + std::string(host) + "\n");  // no such process
   EXPECT_EQ(Wait(Start("short.tav", "stale")), 0) << Content(dir_ / "stale.err");
   EXPECT_FALSE(fs::exists(dir_ / "JOBNAME.lock"));
+  Write("JOBNAME.lock", "");  // left by a crash: a lock file appears with its content
+  EXPECT_EQ(Wait(Start("short.tav", "empty")), 0) << Content(dir_ / "empty.err");
+  EXPECT_FALSE(fs::exists(dir_ / "JOBNAME.lock"));
   Write("JOBNAME.lock", "12 some-other-host\n");
   EXPECT_EQ(Wait(Start("short.tav", "foreign")), 1);
   EXPECT_NE(Content(dir_ / "foreign.err").find("(process 12 on some-other-host)"), std::string::npos);

@@ -339,6 +339,12 @@ TEST(BatchExecutable, KeepGoingRunsTheLinesAfterAFailure) {
 // A terminal without --progress gets the redrawn bar with the stage, ended by
 // a line break when the command ends.
 TEST(BatchRunner, ProgressBarForATerminal) {
+  // The job's tables by ID land in a folder of the test's own.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("tavolin-progress-bar-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
   std::ostringstream out, err;
   RunnerOptions options;
   options.progress = ProgressDisplay::Bar;
@@ -352,6 +358,8 @@ TEST(BatchRunner, ProgressBarForATerminal) {
   EXPECT_NE(bar.find("\r[" + std::string(50, '#') + "] Sampling 100%\033[K"), std::string::npos) << bar;
   EXPECT_EQ(bar.back(), '\n');
   EXPECT_EQ(bar.find("Progress:"), std::string::npos);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
 }
 
 // --progress gives plain lines on standard error even into a pipe, the memo

@@ -199,5 +199,48 @@ TEST(CsvField, QuotesWhatRfc4180Asks) {
   for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
   EXPECT_EQ(CsvLine({"a,b", "", "c"}), "\"a,b\",,c");
 }
+
+// The content of a quoted CSV field, quotes undoubled.
+std::string Unquoted(std::string_view field) {
+  std::string out;
+  for (size_t k = 1; k + 1 < field.size(); ++k) {
+    out += field[k];
+    if (field[k] == '"') ++k;
+  }
+  return out;
+}
+
+// Text a spreadsheet would evaluate gets an apostrophe; numbers keep their
+// sign; CsvCellText gives every written cell back.
+TEST(CsvField, NeutralisesFormulasButNotNumbers) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"=1+2", "'=1+2"},
+      {"+A1", "'+A1"},
+      {"-B2", "'-B2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"=HYPERLINK(\"a\",b)", "\"'=HYPERLINK(\"\"a\"\",b)\""},
+      {"-", "'-"},
+      {"+", "'+"},
+      {"-3", "-3"},
+      {"-0.5", "-0.5"},
+      {"+7", "+7"},
+      {"-1E5", "-1E5"},
+      {"-3x", "'-3x"},
+      {"a=b", "a=b"},
+      {"'=x", "''=x"},
+      {"'-3", "'-3"},
+      {"'", "'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CsvField(c.in), c.out) << c.in;
+    const std::string cell = c.out[0] == '"' ? Unquoted(c.out) : c.out;
+    EXPECT_EQ(CsvCellText(cell), c.in) << c.in;
+  }
+}
 }  // namespace
 }  // namespace tav

@@ -115,5 +115,53 @@ TEST(CheckData, FrequencyTableOfOtherLociWrongLayoutOrMissingAlleles) {
             std::string::npos);
 }
 
+// The reference pedigree against the sexes (with the sex rule) and against
+// itself, and the age window against the ages.
+TEST(CheckPedigreeAndAges, DamsAsMalesCyclesAndANarrowAgeWindow) {
+  const std::vector<std::string> family = {"1 0 0 3 m 120 122 130 132", "2 0 0 3 f 124 126 134 130",
+                                           "3 2 1 1 m 120 124 130 134"};
+  PedigreeCheckSettings sexRule;
+  sexRule.useSexData = true;
+  // 30 records of ages 0..29: 435 pairs of which the window 1..1 admits 29.
+  std::vector<std::string> spread;
+  for (int r = 1; r <= 30; ++r) spread.push_back(IntToStr(r) + " 0 0 " + IntToStr(r - 1) + " u 1 1 1 1");
+  std::vector<std::string> spreadFamily = spread;
+  spreadFamily[0] = "1 30 29 0 u 1 1 1 1";  // parents 29 and 28 years older
+  const struct {
+    std::vector<std::string> rows;
+    PedigreeCheckSettings settings;
+    std::string found;
+  } cases[] = {
+      {family, sexRule, ""},
+      {family, {}, ""},
+      {{"1 0 0 3 m 1 1 1 1", "2 0 0 3 f 1 1 1 1", "3 1 2 1 m 1 1 1 1"},
+       sexRule,
+       "Reference pedigree dams (first parent) recorded as male: record 3 has the dam 1 ('m'); with \"Use available "
+       "sex data\" ticked a job never pairs two parents of one sex: correct the \"Sex\" column or untick the box\n"
+       "Reference pedigree sires (second parent) recorded as female: record 3 has the sire 2 ('f'); with \"Use "
+       "available sex data\" ticked a job never pairs two parents of one sex: correct the \"Sex\" column or untick "
+       "the box\n"},
+      {{"1 0 0 3 m 1 1 1 1", "2 0 0 3 f 1 1 1 1", "3 1 2 1 m 1 1 1 1"}, {}, ""},
+      {{"1 3 0 -1 m 1 1 1 1", "2 0 0 -1 f 1 1 1 1", "3 2 1 -1 m 1 1 1 1", "4 4 0 -1 f 1 1 1 1"},
+       {},
+       "Reference pedigree cycles, an individual its own ancestor (offspring -> parent): record 1 -> 3 -> 1; record 4 "
+       "-> 4; correct the \"Pedigree\" columns\n"},
+      {spread,
+       {},
+       "The permissible parent-offspring age difference GE 1 LE 1 admits 29 of the 435 offspring-parent "
+       "pairs the ages allow (fewer than a tenth); the ages suggest GE 1 LE 29 (set ageDifferenceMin and "
+       "ageDifferenceMax)\n"},
+      {spreadFamily,
+       {},
+       "The permissible parent-offspring age difference GE 1 LE 1 admits 29 of the 435 offspring-parent pairs the ages allow (fewer than a tenth); the reference pedigree suggests GE 28 LE 29 (set ageDifferenceMin and ageDifferenceMax)\n"},
+      {spread, {false, "1", "3"}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string found =
+        All(CheckPedigreeAndAges(Table(c.rows), Layout(static_cast<int>(c.rows.size())), c.settings));
+    EXPECT_EQ(found, c.found) << c.rows[0];
+  }
+}
+
 }  // namespace
 }  // namespace tav

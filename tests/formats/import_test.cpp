@@ -183,5 +183,37 @@ TEST(Export, CsvWithOriginalNamesAndEmptyUnknowns) {
                                 "C,\"Big, Mama\",B,,f,120,122"}));
 }
 
+// IDs a spreadsheet would evaluate leave Export Data with an apostrophe and
+// come back from Import Data as they were.
+TEST(Export, FormulaLikeIdsNeutralisedAndReadBack) {
+  TempDir t("formulas");
+  const ImportedData d = Import(t,
+                                "id,dam,sire,birth,sex,L1_a,L1_b\n"
+                                "=cmd,,,2018,F,120,NA\n@B,,,2019,M,122,122\n-C,=cmd,@B,2020,F,120,122\n");
+  const StringArray lines = ExportDataLines(d.grid, d.layout, d.originalIds, d.locusNames);
+  EXPECT_EQ(lines, (StringArray{"id,dam,sire,age,sex,L1_a,L1_b", "'=cmd,,,2,f,120,", "'@B,,,1,m,122,122",
+                                "'-C,'=cmd,'@B,0,f,120,122"}));
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const ImportedData back = Import(t, text);
+  EXPECT_EQ(back.originalIds, d.originalIds);
+  EXPECT_EQ(Row(back, 3), Row(d, 3));
+}
+
+// A byte order mark at the start of a later line (files joined end to end)
+// is removed with a warning, so the ID it sits on still links.
+TEST(Import, ByteOrderMarkOnALaterLine) {
+  TempDir t("bom");
+  const std::string path = t.Write("in.csv",
+                                   "\xEF\xBB\xBFid,dam,sire,age,sex,L1_a,L1_b\nA,,,3,F,120,122\n"
+                                   "\xEF\xBB\xBF"
+                                   "B,,,3,M,120,120\nC,A,B,1,F,120,120\n");
+  const SourceTable table = ReadSourceTable(path, {});
+  ASSERT_EQ(table.warnings.size(), 1u);
+  EXPECT_NE(table.warnings[0].find("line 3: a UTF-8 byte order mark"), std::string::npos) << table.warnings[0];
+  const ImportedData d = ConvertSourceTable(table, {});
+  EXPECT_EQ(Row(d, 3), "3 1 2 1 f 120 120");
+}
+
 }  // namespace
 }  // namespace tav

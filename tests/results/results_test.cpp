@@ -234,5 +234,44 @@ TEST(ReadScoreTrace, ChainSamplesFromTheBurnInAndTheOptimalApart) {
   std::remove(path.c_str());
 }
 
+// Score traces, replicate numbers and counts get round ticks covering the data.
+TEST(RoundTicks, StepsOfOneTwoOrFiveCoveringTheData) {
+  const struct {
+    double lo, hi;
+    int most;
+    bool whole;
+    double tlo, thi, step;
+    int decimals;
+  } cases[] = {
+      {-15524.1, -15301.7, 6, false, -15550, -15300, 50, 0},
+      {1, 5, 6, true, 1, 5, 1, 0},
+      {1, 1000, 8, true, 0, 1000, 200, 0},
+      {0, 1, 5, false, 0, 1, 0.2, 1},
+      {0.013, 0.094, 6, false, 0, 0.1, 0.02, 2},
+      {3, 3, 6, true, 2, 4, 1, 0},
+  };
+  for (const auto& c : cases) {
+    const AxisTicks t = RoundTicks(c.lo, c.hi, c.most, c.whole);
+    EXPECT_DOUBLE_EQ(t.step, c.step) << c.lo;
+    EXPECT_NEAR(t.lo, c.tlo, 1e-9) << c.lo;
+    EXPECT_NEAR(t.hi, c.thi, 1e-9) << c.lo;
+    EXPECT_EQ(t.decimals, c.decimals) << c.lo;
+  }
+}
+
+TEST(ColumnInWords, HeadersOfTheWindows) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"individual", "Individual"},
+      {"parent1", "Parent 1"},
+      {"pair_frequency", "Pair frequency"},
+      {"second_parent2", "Second parent 2"},
+      {"parent1_mismatches", "Parent 1 mismatches"},
+      {"lod", "LOD"},
+      {"own_ancestor", "Own ancestor"},
+      {"", ""},
+  };
+  for (const auto& [name, words] : cases) EXPECT_EQ(ColumnInWords(name), words) << name;
+}
+
 }  // namespace
 }  // namespace tav

@@ -162,7 +162,7 @@ TEST_F(InTemporaryFolder, FileThatCannotBeCreatedStopsBeforeAnyOutput) {
 
 // Without records no cell is read, so even a genotype range of two thousand
 // million columns needs no table: the one cohort "All" is listed without groups.
-TEST(SiblingCommand, NoRecordsWithAWideGenotypeRange) {
+TEST_F(InTemporaryFolder, NoRecordsWithAWideGenotypeRange) {
   AppState state;
   state.layout.firstGenotypeColumn = "1";
   state.layout.lastGenotypeColumn = "2000000000";

@@ -50,13 +50,18 @@ TEST(StoppedSiblingSearch, KeepsTheOldFileAndSaysHowFarItCame) {
   EXPECT_EQ(state.memo.Lines().back(), "Sibling search interrupted by SIGINT after 1 of 2 cohorts.");
   EXPECT_EQ(TempDir::Read(old), "old groups\r\n");
   EXPECT_FALSE(state.searchRunning);
-  // Asked again without a stop, the search runs to its end and replaces the file.
+  // Asked again without a stop, the search runs to its end and replaces the
+  // file; its table by ID lands in the current directory, the test's folder.
   ClearStopRequest(state);
   TestFrontEnd save;
   save.path = old;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.dir);
   Button2Click(state, save);
+  std::filesystem::current_path(previous);
   EXPECT_NE(TempDir::Read(old), "old groups\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.dir), {}), 2);  // no temporary file left
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.dir) / "JOBNAME_siblings.csv"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.dir), {}), 3);  // no temporary file left
 }
 
 // A stop while chains 2..3 run (on the calling thread, or on others while it

@@ -30,6 +30,19 @@ run_workflow() {  # OUT, then extra snakemake options
     { tail -n 40 "$out.log" >&2; for f in "$out"/logs/*.log slurm-*.out; do [ -f "$f" ] && { echo "== $f" >&2; tail -n 20 "$f" >&2; }; done; fail "workflow $out"; }
 }
 
+# 0. Planning: a missing set-up script is refused before any job; the default
+# one is found beside the workflow's folder as the package installs it
+# (doc/workflow beside doc/examples), from any folder.
+mkdir -p plan/doc
+cp -r "$root/workflow" "$root/examples" plan/doc/
+if snakemake -s plan/doc/workflow/Snakefile --directory plan -n --config setup_script=no-such.tav >plan.log 2>&1; then
+  fail "a missing set-up script was not refused when the workflow was planned"
+fi
+grep -q "config 'setup_script': no file 'no-such.tav'" plan.log || { cat plan.log >&2; fail "no message naming the missing set-up script"; }
+snakemake -s plan/doc/workflow/Snakefile --directory plan -n --config tavolin_batch="$batch" >plan.log 2>&1 ||
+  { cat plan.log >&2; fail "the installed workflow did not find its examples"; }
+echo "planning: a missing set-up script refused; the installed workflow finds its examples"
+
 # 1. One process.
 { printf 'cd "%s"\n' "$root/examples"; cat "$root/examples/study.tav"; printf 'study %d "%s"\n' $replicates "$work/single"; } |
   "$batch" - >single.log 2>&1 || { cat single.log >&2; fail "tavolin-batch study"; }
@@ -50,7 +63,7 @@ if [ "$slurm" = yes ]; then
     "$@"' _ "$work" snakemake -s "$root/workflow/Snakefile" --directory "$work" --quiet \
       --profile "$root/workflow/profiles/slurm" --latency-wait 10 \
       --config tavolin_batch="$batch" setup_script="$root/examples/study.tav" \
-      replicates=$replicates parts=$parts out=slurm >slurm.log 2>&1 ||
+      replicates=$replicates parts=$parts out=slurm partition=local >slurm.log 2>&1 ||
     { tail -n 40 slurm.log >&2; tail -n 20 "$cluster"/log/*.log >&2 || true; fail "slurm workflow"; }
   diff -r single slurm/merged || fail "Slurm workflow differs from the one-process study"
   jobs="$(grep -c 'Name=tavolin-part JobState=COMPLETED' "$cluster/log/jobcomp.log" || true)"
