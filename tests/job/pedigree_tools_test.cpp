@@ -153,8 +153,9 @@ TEST_F(PedigreeTools, TheDataPedigreeAndBadKnownPedigrees) {
   };
   for (const auto& c : cases) {
     Write("known.csv", c.text);
-    EXPECT_NE(Failure([&] { CompareWithPedigree(state, "known.csv"); }).find(c.message), std::string::npos)
-        << Failure([&] { CompareWithPedigree(state, "known.csv"); });
+    const std::string message = Failure([&] { CompareWithPedigree(state, "known.csv"); });
+    EXPECT_EQ(message.rfind("File known.csv", 0), 0u) << message;  // the file the lines are of
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_FALSE(Exists("JOBNAME_comparison.csv"));
   }
 }
