@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "results/results.h"
 
@@ -247,6 +248,15 @@ TEST(DiagramLayouts, FocusDotAndSearch) {
   for (const auto& rank : dot.ranks)
     for (size_t k = 1; k < rank.size(); ++k) EXPECT_LT(dot.x[rank[k - 1]] + 0.7, dot.x[rank[k]]);  // no overlap
   EXPECT_THROW(LayOutWithDot(t, "/nonexistent/dot"), EInOutError);
+  // Calls at the same time each lay out their own pedigree (no shared temporary file).
+  std::vector<ResultTable> tables(4, t);
+  for (size_t k = 0; k < tables.size(); ++k) tables[k].rows.resize(7 - k), tables[k].names.resize(7 - k);
+  std::vector<DiagramLayout> layouts(tables.size());
+  std::vector<std::thread> calls;
+  for (size_t k = 0; k < tables.size(); ++k) calls.emplace_back([&, k] { layouts[k] = LayOutWithDot(tables[k]); });
+  for (std::thread& c : calls) c.join();
+  for (size_t k = 0; k < tables.size(); ++k)
+    EXPECT_EQ(std::count(layouts[k].placed.begin() + 1, layouts[k].placed.end(), 1), 6 - static_cast<int>(k));
 }
 
 }  // namespace
