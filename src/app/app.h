@@ -96,6 +96,10 @@ struct Dialogs {
   // A finding that is no failure (Check Data found nothing): an information
   // box. Left empty, showMessage says it.
   std::function<void(QWidget* parent, const std::string& title, const std::string& text)> inform;
+  // The preview of a SNP panel's import: the sample sheet (and reference
+  // year) chosen into OPTIONS; false when cancelled. Left empty, the import
+  // goes on without a sheet.
+  std::function<bool(QWidget* parent, const std::string& path, ImportOptions& options)> reviewPanelImport;
 };
 Dialogs DefaultDialogs();
 // The preview dialog of an import: the first rows with a role picker per
@@ -103,6 +107,9 @@ Dialogs DefaultDialogs();
 // the extra missing allele codes.
 bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options,
                        std::optional<ImportedData>& converted);
+// The preview of a panel's import: the file, the sample sheet to join (typed
+// or chosen) and the reference year of its birth years.
+bool ShowPanelImportPreview(QWidget* parent, const std::string& path, ImportOptions& options);
 // The box DefaultDialogs shows: TITLE, TEXT, DETAIL as detailed text, one OK button.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
                                             const std::string& detail);
@@ -121,6 +128,7 @@ class QtFrontEnd : public FrontEnd {
   std::function<void(const std::string&)> onStatus;  // the frame's status bar
   void ShowProgress(const ProgressReport& report) override;
   bool ReviewImport(SourceTable& table, ImportOptions& options, std::optional<ImportedData>& converted) override;
+  bool ReviewPanelImport(const std::string& path, ImportOptions& options) override;
 
  private:
   QWidget* parent_;
@@ -162,9 +170,15 @@ class TextGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   void Reload();  // the grid changed: redraw from it
+  // The data table of a SNP panel: past the grid's columns one column a
+  // locus shows the genotypes as allele pairs ("A/G"), read from the store
+  // as they are drawn.
+  void ShowPanel(const std::shared_ptr<const GenotypeStore>* panel);
 
  private:
+  const GenotypeStore* Panel() const { return panel_ && *panel_ ? panel_->get() : nullptr; }
   const TextGrid& grid_;
+  const std::shared_ptr<const GenotypeStore>* panel_ = nullptr;
   ShownCell shown_;
 };
 // The table view of a grid (object name NAME): fixed header row and label
@@ -490,6 +504,7 @@ class TForm1 : public QMainWindow {
   void Stop();
   // "Check Data": what it found in a message box.
   void CheckData();
+  void EstimateErrors();
   // "Change..." beside "Current Directory": the folder for the results.
   void ChangeDirectory();
   // The command behind Go, Button1Click; tests put a scripted job here.

@@ -69,6 +69,8 @@ QGroupBox* DemographicGroup() {
   AddField(grid, 2, "Label10", "LE", "Edit6");
   grid->addWidget(CheckBox("CheckBox17", "Use available sex data"), 3, 0, 1, 2);
   AddField(grid, 4, "UnsampledLabel", "Unsampled parent prior", "UnsampledEdit");
+  AddField(grid, 5, "SampledFractionLabel", "Sampled fraction of parents", "SampledFractionEdit");
+  grid->addWidget(CheckBox("AgePriorBox", "Soft age prior"), 6, 0, 1, 2);
   return box;
 }
 

@@ -119,6 +119,7 @@ TForm4::TForm4(AppState& state, QWidget* parent) : QWidget(parent), state_(state
   setWindowTitle("DataForm");
   dataModel_ =
       new TextGridModel(state_.data, this, [this](int col, int row) { return DataCellShown(state_, col, row); });
+  dataModel_->ShowPanel(&state_.panel);
   frequencyModel_ = new TextGridModel(state_.frequencies, this);
   auto* pages = new QTabWidget(this);
   pages->setObjectName("PageControl1");

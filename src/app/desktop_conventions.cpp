@@ -34,7 +34,8 @@ QStringList FileFilters(FileKind kind) {
     case FileKind::DataTable:
       filters << "Data tables (*.dat *.txt *.csv *.tsv *.gen)"
               << "CSV files (*.csv)"
-              << "Genepop files (*.gen *.txt)";
+              << "Genepop files (*.gen *.txt)"
+              << "SNP panels (*.vcf *.vcf.gz *.bcf *.bed *.ped *.raw)";
       break;
     case FileKind::FrequencyTable: filters << "Frequency tables (*.txt *.frq *.dat)"; break;
     case FileKind::Text: filters << "Text files (*.txt)"; break;

@@ -72,7 +72,8 @@ void ShowInformation(QWidget* parent, const std::string& title, const std::strin
 }  // namespace
 
 Dialogs DefaultDialogs() {
-  return Dialogs{AskOpenFile, AskSaveFile, ShowBox, AskToConfirm, AskFolder, ShowImportPreview, ShowInformation};
+  return Dialogs{AskOpenFile, AskSaveFile,       ShowBox,         AskToConfirm,
+                 AskFolder,   ShowImportPreview, ShowInformation, ShowPanelImportPreview};
 }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& title, const std::string& text,
@@ -107,6 +108,10 @@ void QtFrontEnd::ShowCompletion(const std::string& completion) {
 
 bool QtFrontEnd::ReviewImport(SourceTable& table, ImportOptions& options, std::optional<ImportedData>& converted) {
   return !dialogs_.reviewImport || dialogs_.reviewImport(parent_, table, options, converted);
+}
+
+bool QtFrontEnd::ReviewPanelImport(const std::string& path, ImportOptions& options) {
+  return !dialogs_.reviewPanelImport || dialogs_.reviewPanelImport(parent_, path, options);
 }
 
 void QtFrontEnd::ShowStatus(const std::string& text) {

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +221,83 @@ class ImportPreview : public QDialog {
 bool ShowImportPreview(QWidget* parent, SourceTable& table, ImportOptions& options,
                        std::optional<ImportedData>& converted) {
   ImportPreview dialog(parent, table, options, converted);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace tav
+
+namespace tav {
+
+namespace {
+
+// A SNP panel's import: the genotypes need no roles; the sample sheet joins
+// sexes, birth years and parents by ID.
+class PanelImportPreview : public QDialog {
+ public:
+  PanelImportPreview(QWidget* parent, const std::string& path, ImportOptions& options)
+      : QDialog(parent), options_(options) {
+    setObjectName("PanelImportDialog");
+    setWindowTitle("Import Data");
+    auto* layout = new QVBoxLayout(this);
+    auto* summary =
+        new QLabel(QString("%1\nSNP genotypes, held packed. Choose the sample sheet (a table with a header: "
+                           "id and any of sex, birth year or age, dam, sire, group, flag) to join by ID.")
+                       .arg(QString::fromStdString(path)));
+    summary->setObjectName("ImportSummary");
+    summary->setWordWrap(true);
+    layout->addWidget(summary);
+    auto* form = new QFormLayout;
+    sheet_ = new QLineEdit(QString::fromStdString(options_.samples));
+    sheet_->setObjectName("SampleSheetEdit");
+    sheet_->setPlaceholderText("none: every sex and age unknown");
+    auto* choose = new QPushButton("Choose...");
+    choose->setObjectName("SampleSheetButton");
+    connect(choose, &QPushButton::clicked, this, [this] {
+      const QString file = QFileDialog::getOpenFileName(this, "Sample Sheet", sheet_->text(),
+                                                        "Tables (*.csv *.tsv *.txt);;All files (*)");
+      if (!file.isEmpty()) sheet_->setText(file);
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(sheet_);
+    row->addWidget(choose);
+    form->addRow("Sample sheet", row);
+    year_ = new QLineEdit(options_.referenceYear ? QString::number(*options_.referenceYear) : QString());
+    year_->setObjectName("ReferenceYearEdit");
+    year_->setPlaceholderText("the latest birth year");
+    form->addRow("Reference year", year_);
+    layout->addLayout(form);
+    error_ = new QLabel;
+    error_->setObjectName("ImportError");
+    layout->addWidget(error_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { Accept(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+  }
+
+ private:
+  void Accept() {
+    const std::string year = sheet_->text().isEmpty() ? std::string() : year_->text().trimmed().toStdString();
+    int32_t value = 0;
+    if (!year.empty() && !TryStrToInt(year, value)) {
+      error_->setText(QString("'%1' is not a year").arg(QString::fromStdString(year)));
+      return;
+    }
+    options_.referenceYear = year.empty() ? std::nullopt : std::optional<int>(value);
+    options_.samples = sheet_->text().trimmed().toStdString();
+    accept();
+  }
+
+  ImportOptions& options_;
+  QLineEdit* sheet_;
+  QLineEdit* year_;
+  QLabel* error_;
+};
+
+}  // namespace
+
+bool ShowPanelImportPreview(QWidget* parent, const std::string& path, ImportOptions& options) {
+  PanelImportPreview dialog(parent, path, options);
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -167,6 +167,7 @@ void TForm1::BuildMenu() {
       {"&Job", "&Go", "Go1", [](TForm1& f) { f.Go(); }, {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
       {"&Job", "&Stop", "Stop1", [](TForm1& f) { f.Stop(); }, {QKeySequence(Qt::Key_Escape)}},
       {"&Job", "Check &Data", "CheckData1", [](TForm1& f) { f.CheckData(); }, {}},
+      {"&Job", "&Estimate Error Rates...", "EstimateErrors1", [](TForm1& f) { f.EstimateErrors(); }, {}},
       {"&Job", "C&hange Current Directory...", "ChangeDirectory1", [](TForm1& f) { f.ChangeDirectory(); }, {}},
       {"&Help",
        "&User Guide",
@@ -231,7 +232,13 @@ void TForm1::WireButtons() {
       {form2_, "Button2", Button2Click},
       {form4_, "ExportButton", ExportDataFile, FileKind::Csv},
       {form4_, "EstimateButton", [](AppState& s, FrontEnd&) { EstimateFrequencies(s); }},
-      {form2_, "SuggestButton", [](AppState& s, FrontEnd& f) { f.ShowStatus(SuggestErrorTolerance(s)); }},
+      {form2_, "SuggestButton",
+       [](AppState& s, FrontEnd& f) {
+         const std::string tolerance = SuggestErrorTolerance(s);
+         const auto fraction = SuggestSampledFraction(s);
+         const auto window = SuggestAgeWindow(s);
+         f.ShowStatus(tolerance + (fraction ? "; " + *fraction : "") + (window ? "; " + *window : ""));
+       }},
   };
   for (const ButtonCommand& b : buttons)
     connect(b.form->findChild<QPushButton*>(b.button), &QPushButton::clicked, this,
@@ -414,6 +421,21 @@ void TForm1::CheckData() {
       problems.empty() ? "Check Data found no problem in the data."
                        : "Check Data found " + ProblemCount(problems.size()) + " in the data:\n\n" + Lines(problems),
       "");
+}
+
+// The rates from the last job's confident assignments into a CSV the user
+// names; the job takes them when the user accepts, and Suggest then reads them.
+void TForm1::EstimateErrors() {
+  RunCommand([this](AppState& s, FrontEnd& f) {
+    const std::optional<std::string> path = f.ChooseSaveFile("Estimate Error Rates", "csv");
+    if (!path) return;
+    const std::string target = WithDefaultExtension(*path, "csv");
+    const std::string text = EstimateErrorRatesCommand(s, target, false);
+    f.ShowStatus(text);
+    if (!dialogs_.confirm || dialogs_.confirm(this, "Estimate Error Rates", text + ".",
+                                              "Use them as the job's dropout and miscall rates?", "Use"))
+      f.ShowStatus(EstimateErrorRatesCommand(s, target, true));
+  });
 }
 
 void TForm1::ChangeDirectory() {

@@ -58,11 +58,22 @@ TextGridModel::TextGridModel(const TextGrid& grid, QObject* parent, ShownCell sh
 
 int TextGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.RowCount() - 1; }
 
-int TextGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.ColCount() - 1; }
+int TextGridModel::columnCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  const GenotypeStore* panel = Panel();
+  return grid_.ColCount() - 1 + (panel ? panel->Loci() : 0);
+}
+
+void TextGridModel::ShowPanel(const std::shared_ptr<const GenotypeStore>* panel) { panel_ = panel; }
 
 QVariant TextGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int col = index.column() + 1, row = index.row() + 1;
+  const GenotypeStore* panel = Panel();
+  if (panel && col >= grid_.ColCount()) {
+    if (role != Qt::DisplayRole || row > panel->Individuals()) return {};
+    return QString::fromStdString(panel->GenotypeText(row, col - grid_.ColCount() + 1));
+  }
   if (role == Qt::DisplayRole) return QString::fromStdString(shown_ ? shown_(col, row) : grid_.Cell(col, row));
   if (role == Qt::ToolTipRole && shown_ && shown_(col, row) != grid_.Cell(col, row))
     return QString("Record number %1 in the table (Save Data Grid writes it)")
@@ -72,6 +83,9 @@ QVariant TextGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
+  const GenotypeStore* panel = Panel();
+  if (panel && orientation == Qt::Horizontal && section + 1 >= grid_.ColCount())
+    return QString::fromStdString(panel->Locus(section + 2 - grid_.ColCount()).name);
   const std::string& text = orientation == Qt::Horizontal ? grid_.Cell(section + 1, 0) : grid_.Cell(0, section + 1);
   return QString::fromStdString(text);
 }

@@ -126,6 +126,8 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
       const std::optional<ImportFormat> format = ParseImportFormat(value);
       if (!format) throw ScriptRefusal("import-data: unknown format '" + value + "'");
       options.format = *format;
+    } else if (option == "--samples") {
+      options.samples = value;
     } else if (option == "--delimiter") {
       const std::optional<char> d = ParseDelimiter(value);
       if (!d) throw ScriptRefusal("import-data: unknown delimiter '" + value + "'");
@@ -250,6 +252,13 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"estimate-frequencies",
        {0, 0, "estimate-frequencies", [](AppState& s, Args, FrontEnd&, std::ostream&) { EstimateFrequencies(s); },
         false}},
+      {"estimate-errors",
+       {1, 2, "estimate-errors PATH [--apply]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          if (a.size() == 2 && a[1] != "--apply") throw ScriptRefusal("usage: estimate-errors PATH [--apply]");
+          f.ShowStatus(EstimateErrorRatesCommand(s, a[0], a.size() == 2));
+        },
+        false}},
       {"export-data",
        {1, 1, "export-data PATH", [](AppState& s, Args, FrontEnd& f, std::ostream&) { ExportDataFile(s, f); }, true}},
       {"compare-pedigree",
@@ -265,7 +274,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"import-data",
        {1, 99,
         "import-data PATH [--format F] [--delimiter D] [--role COLUMN=ROLE]... [--reference-year YEAR] [--missing CODE]..."
-        " [--min-call-rate R] [--min-maf F] [--exclude-duplicates]",
+        " [--min-call-rate R] [--min-maf F] [--exclude-duplicates] [--samples SHEET]",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ImportDataFile(s, f, ParseImportOptions(a)); }, true}},
       {"marker-statistics",
        {0, 1, "marker-statistics [PATH]",
@@ -311,7 +320,12 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
         false}},
       {"suggest-tolerance",
        {0, 0, "suggest-tolerance",
-        [](AppState& s, Args, FrontEnd& f, std::ostream&) { f.ShowStatus(SuggestErrorTolerance(s)); }, false}},
+        [](AppState& s, Args, FrontEnd& f, std::ostream&) {
+          f.ShowStatus(SuggestErrorTolerance(s));
+          if (const auto fraction = SuggestSampledFraction(s)) f.ShowStatus(*fraction);
+          if (const auto window = SuggestAgeWindow(s)) f.ShowStatus(*window);
+        },
+        false}},
   };
   return commands;
 }
@@ -336,11 +350,14 @@ const char* CommandMeaning(const std::string& name) {
       {"save-report", "write the latest job's report, one HTML file (default JOBNAME_report.html)"},
       {"save-relatives", "write the latest job's relationship likelihoods to PATH (default JOBNAME_relatives.csv)"},
       {"cd", "change the current directory, where result files go"},
-      {"import-data", "read delimited text with a header, FRANz input or Genepop into the data table"},
+      {"import-data",
+       "read delimited text with a header, FRANz input, Genepop, VCF/BCF or PLINK files into the data table"},
       {"export-data", "write the data table as CSV (\".csv\" added to a name without extension)"},
       {"estimate-frequencies", "fill the allele frequency table with frequencies estimated from the data"},
       {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
-      {"suggest-tolerance", "set the error-tolerance maxima from the loci and the error rates"},
+      {"estimate-errors", "dropout and miscall rates per locus from the last job's confident assignments, as CSV"},
+      {"suggest-tolerance",
+       "set the error-tolerance maxima from the loci and the error rates, and after a job the sampled fraction of parents"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"merge-study", "join replicate ranges of one study into OUT"},
       {"marker-statistics",
@@ -523,7 +540,9 @@ std::string BatchHelp() {
        "value that is no number; an unknown command or key is refused naming the nearest one.\n"
        "import-data reads delimited text with a header row (comma, semicolon, tab or blanks, detected),\n"
        "FRANz input or Genepop files, and converts them into the data table (each conversion one memo line):\n"
-       "  --format auto|delimited|franz|genepop   the file's format (default: detected)\n"
+       "  --format auto|delimited|franz|genepop|vcf|plink|raw\n"
+       "                                          the file's format (default: detected; .vcf, .vcf.gz and .bcf\n"
+       "                                          are vcf, .bed and .ped plink, .raw raw)\n"
        "  --delimiter comma|semicolon|tab|blanks  the delimiter of delimited text (default: detected)\n"
        "  --role COLUMN=ROLE                      a column (header name or number) takes ROLE\n"
        "  --reference-year YEAR                   ages = YEAR - birth year (default: the latest birth year)\n"
@@ -532,6 +551,12 @@ std::string BatchHelp() {
        "  --min-maf F                             exclude two-allele loci of a minor allele frequency below F\n"
        "  --exclude-duplicates                    exclude the later sample of each duplicate pair (near-identical\n"
        "                                          genotypes); each filter one memo line with its counts\n"
+       "  --samples SHEET                         a SNP panel's sample sheet (delimited text with a header:\n"
+       "                                          id and any of sex, birth year or age, dam, sire, group,\n"
+       "                                          flag), joined to the genotypes by ID in any order\n"
+       "SNP panels (vcf: the GT field of VCF, VCF.gz or BCF, read through htslib; plink: .bed with its .bim\n"
+       "and .fam, or .ped with its .map; raw: PLINK .raw or a 0/1/2 matrix with an ID column, counting\n"
+       "copies of the second allele) are held packed, 2 bits a genotype, not as table cells.\n"
        "column roles and the header names that detect them (case-insensitive, blanks _ . - ignored):\n";
   for (const auto& [role, names] : ColumnRoleTable()) {
     h << "  " << ColumnRoleName(role) << ":";

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/options.h"
 #include "core/progress.h"
 #include "core/records.h"
 
@@ -75,9 +77,29 @@ bool SexCompatible(int sexU, int sexV, bool useSex);
 // otherwise any age-compatible individual of its sex alike (any one of them
 // without sex data), against the designed equal weight of every entry: adds
 // log2 of each entry's prior over a two-parent entry's to its logLik and
-// adjustedLogLik (founder and single entries only). Changes nothing unless
+// adjustedLogLik (founder and single entries only). Under Edge Code and Block
+// Code, which already spread each kind of entry over its choices, only the
+// kinds' masses u^2, 2u(1-u), (1-u)^2 are added. Changes nothing unless
 // 0 < u < 1. Run before sorting.
-void ApplyUnsampledParentPrior(LikListList& lists, const DemographicObj& demographic, bool useSex, double u);
+void ApplyUnsampledParentPrior(LikListList& lists, const DemographicObj& demographic, bool useSex, double u,
+                               PriorType prior);
+
+// The soft age prior: log2 weights of a parent d years older than its
+// offspring, d in lo..hi, per parent sex (0 unknown or sexes unused, 1
+// female, 2 male). See age_prior.cpp for the rule.
+constexpr double kAgePriorLod = 3;  // a first-pass best entry counts at this LOD against no parent
+struct AgePrior {
+  int lo = 0, hi = 0;
+  std::vector<double> log2Weight[3];  // index d - lo
+  int links = 0;                      // confident links counted
+};
+// From the best entries of the lists (sorted, built under the window of
+// demographic, which M counts) whose LOD against the founder entry is at
+// least kAgePriorLod, over differences lo..hi.
+AgePrior EstimateAgePrior(const LikListList& firstPass, const DemographicObj& demographic, bool useSex, int lo, int hi);
+// Adds each present parent's weight (known ages, difference in lo..hi) to an
+// entry's logLik and adjustedLogLik. Run before sorting.
+void ApplyAgePrior(LikListList& lists, const DemographicObj& demographic, bool useSex, const AgePrior& prior);
 
 // Stable sort into descending order of adjustedLogLik (byAdjusted) or logLik;
 // all columns move together.

@@ -44,10 +44,31 @@ class AgeWindowCounts {
 
 }  // namespace
 
-void ApplyUnsampledParentPrior(LikListList& lists, const DemographicObj& d, bool useSex, double u) {
+// Each parent slot is outside the sample with probability u, independently:
+// the founder entry has prior u^2, the single-parent entries together
+// 2u(1-u), the pairs together (1-u)^2. How that mass spreads within a kind
+// depends on the structural prior:
+// - Uniform weighs every entry alike, so the prior itself spreads the mass
+//   over the slots' candidates: a pair (1-u)^2 / (dams x sires), a single
+//   with a known dam u(1-u) / dams. Relative to a pair, the founder gets
+//   log2(u^2 dams sires / (1-u)^2) and that single log2(u sires / (1-u))
+//   (dams for a known sire).
+// - Edge Code already charges logChoices = log2 D for a single and log2 P for
+//   a pair (D, P the individual's possible singles and pairs): it spreads each
+//   kind uniformly over its choices, P about dams x sires and D about
+//   dams + sires. Adding the slot sizes again would charge the pair penalty
+//   twice. What is left is the mass of the kind: relative to a pair, founder
+//   log2(u^2 / (1-u)^2) = 2 log2(u / (1-u)), single log2(2u(1-u) / (1-u)^2)
+//   = log2(u / (1-u)) + 1.
+// - Block Code charges each parent set by its place in the pedigree's blocks,
+//   which names the parents as Edge Code does: the kind masses alone apply.
+// Per-individual constants change nothing the samplers or the estimate read,
+// so a pair's entry keeps its weight.
+void ApplyUnsampledParentPrior(LikListList& lists, const DemographicObj& d, bool useSex, double u, PriorType prior) {
   if (!(u > 0 && u < 1)) return;
   const AgeWindowCounts counts(d);
   const double odds = std::log2(u / (1 - u));
+  const bool spreadByPrior = prior != PriorType::Uniform;
   for (int i = 1; i < static_cast<int>(lists.size()); ++i) {
     // Slot sizes: dams and sires by sex (unknown sexes fill either), or every
     // compatible individual for both slots of an unordered pair.
@@ -61,9 +82,13 @@ void ApplyUnsampledParentPrior(LikListList& lists, const DemographicObj& d, bool
       const ParentPair& p = list.pairs[k];
       const int present = (p.parent1 != 0) + (p.parent2 != 0);
       double add = 0;
-      if (present == 0) {
+      if (present == 0 && spreadByPrior) {
+        add = 2 * odds;
+      } else if (present == 0) {
         // u^2 against (1-u)^2 / (dams x sires), halved for unordered pairs.
         add = 2 * odds + std::log2(dams) + std::log2(sires) - (useSex ? 0.0 : 1.0);
+      } else if (present == 1 && spreadByPrior) {
+        add = odds + 1;
       } else if (present == 1) {
         const int parent = p.parent1 ? p.parent1 : p.parent2;
         const int sex = d.hasSexes ? d.sexes[parent] : 0;

@@ -1,11 +1,15 @@
 // The data window's tables: the grid model, the data table layout, data table
-// files and column labels. (Frequency table, synthetic frequencies and the
+// files and column labels, and the packed genotype store of SNP panels. (Frequency table, synthetic frequencies and the
 // genotype simulation live beside it in data/frequencies.h.)
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/arrays.h"
+#include "core/packed_genotypes.h"
 
 namespace tav {
 
@@ -124,5 +128,74 @@ void RelabelDataColumns(TextGrid& grid, DataLayout& layout);
 // One line of the saved data table: cells 1.. of ROW joined by ",", ending
 // before the first empty or all-blank cell.
 std::string DataGridLine(const TextGrid& grid, int row);
+
+}  // namespace tav
+
+namespace tav {
+
+// ---- the packed genotype store of SNP panels ---------------------------------
+
+// One locus of a panel: its name, where it lies, and its allele labels in the
+// order of the allele codes (labels[0] is allele 1: the reference allele of a
+// VCF, A2 of PLINK).
+struct PanelLocus {
+  std::string name;
+  std::string chromosome;  // empty when the file gives none
+  int64_t position = 0;    // 0 when unknown
+  std::vector<std::string> alleles;
+};
+
+// The genotypes of a panel: two-allele loci 2 bits a genotype in a
+// PackedGenotypes (code = copies of allele 2), loci of more alleles as allele
+// rows of their own (those few loci read as missing in the packed matrix).
+// Allele codes are 1..K by the locus' labels, 0 missing. The data table of
+// such data holds only its other columns; the genotype columns of its layout
+// address this store.
+class GenotypeStore {
+ public:
+  GenotypeStore() = default;
+  // individuals x loci, every genotype missing. Throws EInvalidInt naming the
+  // size when the packed matrix does not fit in the memory this process may take.
+  GenotypeStore(int32_t individuals, std::vector<PanelLocus> loci);
+
+  int32_t Individuals() const { return packed_.Individuals(); }
+  int32_t Loci() const { return static_cast<int32_t>(loci_.size()); }
+  const PanelLocus& Locus(int32_t l) const { return loci_[static_cast<size_t>(l - 1)]; }
+  bool IsMultiAllelic(int32_t l) const { return multiRow_[static_cast<size_t>(l - 1)] >= 0; }
+  bool HasMultiAllelic() const { return !multiRows_.empty(); }
+  const PackedGenotypes& Packed() const { return packed_; }
+  PackedGenotypes& Packed() { return packed_; }
+
+  // The two allele codes of individual i at locus l, the smaller first; {0, 0} missing.
+  IntPair Alleles(int32_t i, int32_t l) const;
+  // A genotype of a two-allele locus by its packed code.
+  void SetCode(int32_t i, int32_t l, uint8_t code) { packed_.Set(i, l, code); }
+  // A genotype of a locus of more alleles by its codes (0 missing).
+  void SetAlleles(int32_t i, int32_t l, int32_t a, int32_t b);
+  // Marks locus l as one of more than two alleles (before SetAlleles); its
+  // genotypes start missing.
+  void MakeMultiAllelic(int32_t l);
+  // The allele pair as the data window shows it ("A/G"), empty when missing.
+  std::string GenotypeText(int32_t i, int32_t l) const;
+  // Bytes held by the genotypes.
+  int64_t Bytes() const;
+
+ private:
+  std::vector<PanelLocus> loci_;
+  PackedGenotypes packed_;
+  std::vector<int32_t> multiRow_;                // per locus: its row in multiRows_, -1 for two alleles
+  std::vector<std::vector<int32_t>> multiRows_;  // 2n codes a locus, individual i at 2(i-1), 2(i-1)+1
+};
+
+// The samples and loci of PANEL whose flags (1..n, 1..L) are set, in order.
+GenotypeStore SelectPanel(const GenotypeStore& panel, const BooleanArray& keepIndividual,
+                          const BooleanArray& keepLocus);
+// Throws EInvalidInt when BYTES more would exceed the memory this process may
+// still take; WHAT names the data ("the genotypes of 5000 samples at 30000 loci").
+void CheckPanelMemory(int64_t bytes, const std::string& what);
+
+// The allele codes of a panel genotype as the data table file writes them:
+// the codes as integers, the smaller first, 0 for a missing allele.
+std::string PanelCellText(int32_t code);
 
 }  // namespace tav

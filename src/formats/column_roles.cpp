@@ -111,7 +111,10 @@ const std::vector<ImportFormatName>& ImportFormatNames() {
   static const std::vector<ImportFormatName> names = {{ImportFormat::Auto, "auto", ""},
                                                       {ImportFormat::Delimited, "delimited", "delimited text"},
                                                       {ImportFormat::Franz, "franz", "FRANz input"},
-                                                      {ImportFormat::Genepop, "genepop", "Genepop"}};
+                                                      {ImportFormat::Genepop, "genepop", "Genepop"},
+                                                      {ImportFormat::Vcf, "vcf", "VCF"},
+                                                      {ImportFormat::Plink, "plink", "PLINK"},
+                                                      {ImportFormat::Raw, "raw", "0/1/2 matrix"}};
   return names;
 }
 

@@ -1,5 +1,7 @@
 // The data table written back as CSV with a header row, individuals named by
 // the IDs the user gave, empty cells for what is unknown.
+#include <algorithm>
+
 #include "formats/formats.h"
 #include "inputs/inputs.h"
 
@@ -68,6 +70,53 @@ StringArray ExportDataLines(const TextGrid& grid, const DataLayout& layout, cons
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+}  // namespace tav
+
+namespace tav {
+
+void WritePanelExport(TextFileWriter& out, const TextGrid& grid, const DataLayout& layout,
+                      const StringArray& originalIds, const GenotypeStore& panel) {
+  DataLayout samples = layout;
+  samples.useGenotypes = false;
+  const StringArray lines = ExportDataLines(grid, samples, originalIds, {});
+  std::string line = lines[0];
+  for (int32_t l = 1; l <= panel.Loci(); ++l) {
+    const std::string& locus = panel.Locus(l).name;
+    line += "," + CsvField(locus + "_a") + "," + CsvField(locus + "_b");
+  }
+  out.WriteLine(line);
+  const int32_t n = std::min<int32_t>(panel.Individuals(), Count(lines));
+  for (int32_t i = 1; i <= n; ++i) {
+    line = lines[static_cast<size_t>(i)];
+    for (int32_t l = 1; l <= panel.Loci(); ++l) {
+      const IntPair p = panel.Alleles(i, l);
+      const std::vector<std::string>& labels = panel.Locus(l).alleles;
+      for (const int32_t code : {p.first, p.second}) {
+        line += ',';
+        if (code >= 1 && code <= static_cast<int32_t>(labels.size()))
+          line += CsvField(labels[static_cast<size_t>(code - 1)]);
+      }
+    }
+    out.WriteLine(line);
+  }
+}
+
+void WritePanelDataFile(TextFileWriter& out, const TextGrid& grid, const GenotypeStore& panel) {
+  std::string line;
+  for (int32_t i = 1; i <= panel.Individuals() && i < grid.RowCount(); ++i) {
+    line = DataGridLine(grid, i);
+    for (int32_t l = 1; l <= panel.Loci(); ++l) {
+      const IntPair p = panel.Alleles(i, l);
+      for (const int32_t code : {p.first, p.second}) {
+        line += ',';
+        if (code <= 9) line += static_cast<char>('0' + code);
+        else line += IntToStr(code);
+      }
+    }
+    out.WriteLine(line);
+  }
 }
 
 }  // namespace tav

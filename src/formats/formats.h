@@ -7,6 +7,7 @@
 // line and column, and leaves nothing half done.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,9 @@ ColumnRole DetectColumnRole(const std::string& header);
 std::vector<std::pair<ColumnRole, std::vector<std::string>>> ColumnRoleTable();
 
 // ---- import -------------------------------------------------------------------
-enum class ImportFormat { Auto, Delimited, Franz, Genepop };
+// Vcf: VCF or BCF (read through htslib); Plink: PLINK 1 .bed/.bim/.fam or
+// .ped/.map; Raw: PLINK .raw, or a 0/1/2 matrix with an ID column.
+enum class ImportFormat { Auto, Delimited, Franz, Genepop, Vcf, Plink, Raw };
 
 // The one table of format names: each format's name in scripts (--format)
 // and the name a table read in it shows (a delimited table adds its
@@ -65,6 +68,8 @@ struct ImportOptions {
   std::vector<std::pair<std::string, std::string>> roles;
   std::optional<int> referenceYear;  // ages = referenceYear - birth year; default the latest birth year
   StringArray missingCodes;          // missing allele codes besides NA, ?, empty, 0, -9
+  std::string samples;               // a panel's sample sheet (--samples), joined by ID; empty for none
+  int threads = 1;                   // a panel's decompression threads
   struct SnpFilter {
     std::optional<double> minCallRate;  // SNPs, then samples, typed in less than this share are excluded
     std::optional<double> minMaf;       // two-allele loci of a lower minor allele frequency are excluded
@@ -107,6 +112,10 @@ struct ImportedData {
   StringArray memoLines;    // the first line names the file, one line per conversion
   StringArray originalIds;  // 1..n: the IDs as the file wrote them; element 0 unused
   StringArray locusNames;   // 1..L
+  // A panel's genotypes (null for text data): the grid then holds the other
+  // columns only, and the layout's genotype columns, past the grid's last
+  // column, address the store.
+  std::shared_ptr<const GenotypeStore> panel;
 };
 
 // Converts the columns by their roles: IDs, parents by name, birth years into
@@ -118,6 +127,19 @@ struct ImportedData {
 // is not needed afterwards).
 ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options);
 
+// ---- SNP panels -------------------------------------------------------------------
+// The format of PATH: the chosen one, else by its name (.vcf, .vcf.gz, .bcf:
+// Vcf; .bed, .ped: Plink; .raw: Raw), else Auto.
+ImportFormat PanelFormatOf(const std::string& path, const ImportOptions& options);
+bool IsPanelFormat(ImportFormat format);
+
+// Reads a panel (VCF/BCF, PLINK .bed/.bim/.fam, .ped/.map, .raw, or the 0/1/2
+// matrix) into a store, joins the sample sheet of OPTIONS by ID, and converts
+// the sample columns as ConvertSourceTable does (memo lines alike, then one
+// line of the join). Throws EInvalidInt naming the file and record of the
+// first problem; nothing is returned half read.
+ImportedData ImportPanel(const std::string& path, const ImportOptions& options);
+
 // ---- export -------------------------------------------------------------------
 // The data table as CSV lines (header first) by its layout: ID, parents, age,
 // sex, flag, group, genotype columns; IDs and parents by ORIGINALIDS when it is
@@ -125,6 +147,13 @@ ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options)
 // age or a missing allele.
 StringArray ExportDataLines(const TextGrid& grid, const DataLayout& layout, const StringArray& originalIds,
                             const StringArray& locusNames);
+// The same for a panel, written line by line to OUT: the sample columns as
+// above, then two columns a locus holding the allele labels.
+void WritePanelExport(TextFileWriter& out, const TextGrid& grid, const DataLayout& layout,
+                      const StringArray& originalIds, const GenotypeStore& panel);
+// The data table file of a panel, line by line: each row's cells as
+// DataGridLine writes them, then the allele codes of every locus.
+void WritePanelDataFile(TextFileWriter& out, const TextGrid& grid, const GenotypeStore& panel);
 
 // ---- a known pedigree -----------------------------------------------------------
 // One row of a known pedigree file: the cells of its ID, dam and sire columns

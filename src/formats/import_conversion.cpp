@@ -60,7 +60,7 @@ void Assign(const SourceTable& t, int& slot, int c, ColumnRole role) {
   slot = c;
 }
 
-Plan MakePlan(const SourceTable& t) {
+Plan MakePlan(const SourceTable& t, bool panel) {
   Plan p;
   int pending = -1;  // an allele column waiting for its partner
   size_t named = 0;  // the next of the format's own locus names
@@ -100,13 +100,15 @@ Plan MakePlan(const SourceTable& t) {
   if (p.birth >= 0 && p.age >= 0)
     Fail(t, ColumnName(t, p.birth) + " holds birth years and " + ColumnName(t, p.age) +
                 " ages; give one of them the role ignore");
-  if (p.loci.empty()) Fail(t, "no genotype columns (every column that is not named as another role holds alleles)");
+  if (p.loci.empty() && !panel)
+    Fail(t, "no genotype columns (every column that is not named as another role holds alleles)");
   return p;
 }
 
 // The conversion under way: the source, the plan, the output rows and memo.
 struct Converter {
-  Converter(SourceTable& table, const ImportOptions& opts) : t(table), options(opts), plan(MakePlan(table)) {}
+  Converter(SourceTable& table, const ImportOptions& opts, bool panel)
+      : t(table), options(opts), plan(MakePlan(table, panel)) {}
   SourceTable& t;
   const ImportOptions& options;
   Plan plan;
@@ -166,9 +168,11 @@ bool IsUnknownParent(const std::string& text) {
   return l.empty() || l == "0" || l == "-1" || l == "na" || l == "?" || l == "-" || l == "." || l == "unknown";
 }
 
-void ConvertParents(Converter& k, int col) {
+// Returns the parent cells that name a record: none leaves Pedigree unticked,
+// so a study then takes the last job's assigned pedigree as its reference.
+int ConvertParents(Converter& k, int col) {
   const bool integers = k.integerIds;
-  int unknown = 0, absent = 0;
+  int unknown = 0, absent = 0, links = 0;
   std::string example;
   for (int r = 1; r <= k.n; ++r) {
     for (int side = 0; side < 2; ++side) {
@@ -177,7 +181,7 @@ void ConvertParents(Converter& k, int col) {
       const std::string name = source >= 0 ? Trim(k.Cell(r, source)) : std::string();
       if (source >= 0 && !IsUnknownParent(name)) {
         auto it = k.recordOfId.find(IdKey(name, integers));
-        if (it != k.recordOfId.end()) record = it->second;
+        if (it != k.recordOfId.end()) record = it->second, ++links;
         else if (++absent == 1) example = name;
       } else if (source >= 0) {
         ++unknown;
@@ -188,7 +192,9 @@ void ConvertParents(Converter& k, int col) {
   std::string memo = "Parents: dam and sire names turned into record numbers in columns " + IntToStr(col) + " and " +
                      IntToStr(col + 1) + "; " + IntToStr(unknown) + " unknown set to 0";
   if (absent) memo += ", " + IntToStr(absent) + " not in the table (such as '" + example + "') set to 0";
+  if (!links) memo += "; no dam or sire names a record, so Pedigree is left unticked";
   k.Memo(memo + ".");
+  return links;
 }
 
 // An integer cell or -1 for a missing one; COUNT counts the missing.
@@ -223,6 +229,14 @@ void ConvertAges(Converter& k, int col) {
   for (int r = 1; r <= k.n; ++r) {
     years[r] = IntegerOrUnknown(k, r, k.plan.birth, "a birth year", missing);
     if (years[r] >= 0 && years[r] > latest) latest = years[r], latestRecord = r;
+  }
+  if (latestRecord == 0 && k.t.format == ImportFormat::Franz) {
+    // The format always has the field; "?" throughout means the ages are unknown.
+    for (int r = 1; r <= k.n; ++r) k.Put(r, col, "-1");
+    k.Memo(
+        "Ages: no record has a birth year, so every age is unknown (-1) and any individual may be a parent of "
+        "any other.");
+    return;
   }
   if (latestRecord == 0) k.FailCell(1, k.plan.birth, "no record has a birth year");
   const int reference = k.options.referenceYear.value_or(latest);
@@ -378,10 +392,11 @@ void SetColumn(bool& use, std::string& field, int column) {
   field = IntToStr(column);
 }
 
-}  // namespace
-
-ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options) {
-  Converter k(table, options);
+// The conversion of ConvertSourceTable; with PANEL the table holds the sample
+// columns of a panel of PANELLOCI loci, whose genotype columns lie past the grid.
+ImportedData Convert(SourceTable& table, const ImportOptions& options, const std::string& formatName, bool panel,
+                     int32_t panelLoci) {
+  Converter k(table, options, panel);
   const Plan& p = k.plan;
   k.n = static_cast<int>(table.rows.size());
   // Output columns in the data table's order.
@@ -398,39 +413,43 @@ ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options)
   const int sexCol = take(p.sex >= 0);
   const int flagCol = take(p.flag >= 0);
   const int groupCol = take(p.group >= 0);
-  const int firstGenotype = take(true, 2 * static_cast<int>(p.loci.size()));
-  const int columns = next - 1;
+  const int firstGenotype = take(!panel, 2 * static_cast<int>(p.loci.size()));
+  const int columns = next - 1;  // of the grid
+  const long long loci = panel ? panelLoci : static_cast<long long>(p.loci.size());
+  const int panelFirst = panel ? columns + 1 : 0;
+  const long long lastColumn = panel ? columns + 2 * loci : columns;
   TextGrid::CheckSize(columns + 1LL, k.n + 1LL);
   k.out.assign(static_cast<size_t>(k.n) + 1, StringArray(static_cast<size_t>(columns) + 1));
 
-  k.Memo("Data Table file " + FullPath(table.path) + " imported as " + table.FormatName() + ": " + IntToStr(k.n) +
-         " records, " + IntToStr(static_cast<long long>(p.loci.size())) + " loci.");
+  k.Memo("Data Table file " + FullPath(table.path) + " imported as " + formatName + ": " + IntToStr(k.n) +
+         " records, " + IntToStr(loci) + " loci.");
   if (!p.ignored.empty()) {
     std::string memo = "Columns not imported:";
     for (size_t i = 0; i < p.ignored.size(); ++i) memo += (i ? ", " : " ") + p.ignored[i];
     k.Memo(memo + ".");
   }
   ConvertIds(k, idCol);
-  if (parentCol) ConvertParents(k, parentCol);
+  const int parentLinks = parentCol ? ConvertParents(k, parentCol) : 0;
   ConvertAges(k, ageCol);
   if (sexCol) ConvertSexes(k, sexCol);
   if (flagCol) ConvertTextColumn(k, p.flag, flagCol, "Output flags");
   if (groupCol) ConvertTextColumn(k, p.group, groupCol, "Groups");
-  ConvertGenotypes(k, firstGenotype);
+  if (!panel) ConvertGenotypes(k, firstGenotype);
 
   DataLayout& layout = k.result.layout;
   SetColumn(layout.useId, layout.idColumn, idCol);
   SetColumn(layout.usePedigree, layout.pedigreeColumn, parentCol);
+  layout.usePedigree = parentLinks > 0;
   SetColumn(layout.useAge, layout.ageColumn, ageCol);
   SetColumn(layout.useSex, layout.sexColumn, sexCol);
   SetColumn(layout.useOutputFlag, layout.outputFlagColumn, flagCol);
   SetColumn(layout.useGroup, layout.groupColumn, groupCol);
   layout.useGenotypes = true;
-  layout.firstGenotypeColumn = IntToStr(firstGenotype);
-  layout.lastGenotypeColumn = IntToStr(columns);
+  layout.firstGenotypeColumn = IntToStr(panel ? panelFirst : firstGenotype);
+  layout.lastGenotypeColumn = IntToStr(lastColumn);
   layout.missingAlleleCode = "0";
   layout.recordCount = IntToStr(k.n);
-  layout.columnCount = IntToStr(columns);
+  layout.columnCount = IntToStr(lastColumn);
   layout.dataFileName = FullPath(table.path);
 
   TextGrid& grid = k.result.grid;
@@ -442,5 +461,20 @@ ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options)
   k.result.locusNames.insert(k.result.locusNames.begin(), std::string());
   return std::move(k.result);
 }
+
+}  // namespace
+
+ImportedData ConvertSourceTable(SourceTable table, const ImportOptions& options) {
+  return Convert(table, options, table.FormatName(), false, 0);
+}
+
+namespace formats {
+
+ImportedData ConvertSampleTable(SourceTable table, const ImportOptions& options, const std::string& formatName,
+                                int32_t loci) {
+  return Convert(table, options, formatName, true, loci);
+}
+
+}  // namespace formats
 
 }  // namespace tav

@@ -55,6 +55,11 @@ bool LooksLikeGenepop(const std::vector<SourceLine>& lines);
 // Detected roles of the columns of a delimited table: by name, then Allele
 // columns whose cells join two alleles become Genotype.
 std::vector<ColumnRole> DetectRoles(const StringArray& header, const std::vector<StringArray>& rows);
+// ConvertSourceTable for the sample columns of a panel of LOCI loci, named
+// FORMATNAME in the first memo line: no genotype columns in the grid, the
+// layout's genotype columns just past its last column.
+ImportedData ConvertSampleTable(SourceTable table, const ImportOptions& options, const std::string& formatName,
+                                int32_t loci);
 // True when TEXT is a missing allele or value: empty, NA, ?, 0, -9 or one of EXTRA (case-insensitive).
 bool IsMissingCode(const std::string& text, const StringArray& extra);
 

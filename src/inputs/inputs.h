@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "core/arrays.h"
@@ -54,8 +55,32 @@ struct FrequencyAgeRange {
 void EstimateAlleleFrequencies(frequency_list& freq, IntegerArrayList& labels, const dna_type& raw,
                                const DemographicObj& demographic, const FrequencyAgeRange& range);
 
+// EstimateAlleleFrequencies over ReadPanelGenotypes of a panel of two-allele
+// loci, counted on the packed matrix: the same labels and frequencies; with
+// MISSINGLAST the label 0 of missing alleles, where it occurs, is listed last
+// so that the alleles keep indices 1 and 2 (the scores do not depend on its place).
+void EstimatePanelFrequencies(frequency_list& freq, IntegerArrayList& labels, const GenotypeStore& panel,
+                              const DemographicObj& demographic, const FrequencyAgeRange& range, int threads,
+                              bool missingLast = true);
+
 // Scales every locus' entries 1..K to sum 1; element 0 and empty loci untouched.
 void NormaliseFrequencies(frequency_list& freq);
+
+// ---- SNP panels ----------------------------------------------------------------
+// The raw genotype table of a panel as ReadGenotypes reads its saved data
+// table file: allele codes 1..K, the smaller first, 0 for a missing allele.
+// Throws EInvalidInt when the rows do not fit in memory.
+dna_type ReadPanelGenotypes(const GenotypeStore& panel);
+// The raw genotypes of a panel for readers of either form: the store's packed
+// matrix itself (codes = copies of allele code 2, kept alive with the store),
+// or ReadPanelGenotypes when a locus has more than two alleles.
+dna_type PanelGenotypes(const std::shared_ptr<const GenotypeStore>& panel);
+// RecodeAlleles of ReadPanelGenotypes, packed: true when every locus' alleles
+// recode to indices 1 and 2 (either order) and missing ones to 0, filling
+// RECODED with the packed matrix (no rows); false, RECODED untouched, when the
+// allele rows are needed (loci of more alleles, labels that do not fit).
+bool RecodePackedPanel(const GenotypeStore& panel, const IntegerArrayList& labels, int32_t missingAlleleCode,
+                       dna_type& recoded, int threads);
 
 }  // namespace tav
 

@@ -40,6 +40,9 @@ struct JobContext {
   const JobSettings& job;
   const DataLayout& layout;
   const TextGrid& data;
+  // The genotypes of a SNP panel (null for text data): the data table then
+  // holds the other columns, the layout's genotype columns address this store.
+  const GenotypeStore* panel = nullptr;
   const TextGrid& frequencies;
   const FrequencyLayout& frequencyLayout;
   const std::string& currentDirectory;  // the "Current Directory" text, for the listing
@@ -138,9 +141,11 @@ void WriteJobDefinition(const JobSettings& job, const std::string& currentDirect
 // with their counts to the memo. Nothing is appended when the file cannot be
 // read, is short or holds a line that is not an integer (EInOutError,
 // EInvalidInt, EConvertError). refreshCurrentDirectory runs once the file is closed.
-// meter (may be null) is updated while the file is read.
+// meter (may be null) is updated while the file is read. With threads > 1 a
+// file as the job writes it is counted on that many threads (the same block).
 void WriteParentAssignmentSummary(const std::string& jobName, int N, int S, Memo& memo,
-                                  const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter = nullptr);
+                                  const std::function<void()>& refreshCurrentDirectory, ProgressMeter* meter = nullptr,
+                                  int threads = 1);
 
 // "HH:MM:SS" and "YYYY-MM-DD" of a local time; the elapsed-time text.
 std::string JobTimeOfDay(JobClock::time_point t);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -218,11 +219,46 @@ void FirstPhase(JobRun& r) {
 
 // ---- the run: inputs, frequencies, candidate lists -------------------------------
 
+// A panel's genotypes: estimated and recoded on the packed matrix where the
+// loci allow it, else through the allele rows its data table file would
+// give, exactly as that file's job reads them.
+void ReadPanelInputs(JobRun& r) {
+  const GenotypeStore& panel = *r.context.panel;
+  const bool estimate = r.job().frequencySource == FrequencySource::EstimateFromData;
+  if (estimate && !panel.HasMultiAllelic()) {
+    EstimatePanelFrequencies(r.freq, r.labels, panel, r.demographic, ReadFrequencyAgeRange(r.job()), r.threads);
+    if (RecodePackedPanel(panel, r.labels, r.missingAlleleCode, r.recoded, r.threads)) return;
+  } else if (!estimate) {
+    ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
+    if (RecodePackedPanel(panel, r.labels, r.missingAlleleCode, r.recoded, r.threads)) return;
+  }
+  // The rows' path: the labels then come from the rows, as in the file's own job.
+  r.raw = ReadPanelGenotypes(panel);
+  if (estimate) EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, ReadFrequencyAgeRange(r.job()));
+  r.recoded = RecodeAlleles(r.labels, r.raw, r.missingAlleleCode);
+  r.raw = dna_type{};
+}
+
+// The reader of the recoded genotypes that still takes allele rows (the
+// Markov chain's code lengths) gets a packed matrix's rows beside it, as far
+// as memory allows; the candidate lists read the packed matrix.
+void GiveRowsToRowReaders(JobRun& r) {
+  if (!r.recoded.IsPacked() || !r.recoded.genotypes.empty()) return;
+  CheckPanelMemory(
+      (static_cast<int64_t>(r.recoded.individuals) + 1) * (2 * static_cast<int64_t>(r.recoded.loci) + 1) * 4,
+      "the allele rows of " + IntToStr(r.recoded.individuals) + " samples at " + IntToStr(r.recoded.loci) + " loci");
+  r.recoded.genotypes = UnpackedRows(r.recoded);
+}
+
 void ReadJobInputs(JobRun& r) {
-  r.raw = ReadGenotypes(r.data(), r.layout());
+  if (!r.context.panel) r.raw = ReadGenotypes(r.data(), r.layout());
   if (r.layout().useOutputFlag) r.trace.outputList = FlagsToIndexList(ReadOutputFlags(r.data(), r.layout()));
   r.trace.outputAll = r.job().statisticsRange == StatisticsRange::OutputAllIndividuals;
   if (!r.layout().useOutputFlag || r.trace.outputAll) r.trace.outputList = AllIndividuals(r.n);
+  if (r.context.panel) {
+    ReadPanelInputs(r);
+    return;
+  }
   if (r.job().frequencySource == FrequencySource::EstimateFromData)
     EstimateAlleleFrequencies(r.freq, r.labels, r.raw, r.demographic, ReadFrequencyAgeRange(r.job()));
   else ReadFrequencyTable(r.context.frequencies, r.context.frequencyLayout, r.freq, r.labels);
@@ -240,6 +276,20 @@ double ReadUnsampledParents(JobRun& r) {
   return u;
 }
 
+// The soft age prior: the window becomes every difference from 1 (or GE when
+// lower) to the span of the ages; the confident best entries of the lists
+// built under it give how often parents are each number of years older
+// (EstimateAgePrior), and every entry is weighted by that.
+void WidenAgeWindow(DemographicObj& d, int n) {
+  int32_t youngest = INT32_MAX, oldest = INT32_MIN;
+  for (int i = 1; i <= n; ++i)
+    if (d.ages[i] >= 0) youngest = std::min(youngest, d.ages[i]), oldest = std::max(oldest, d.ages[i]);
+  const double lo = std::floor(std::min(d.ageDifferenceMin, 1.0));
+  if (youngest > oldest || oldest - youngest < lo) return;
+  d.ageDifferenceMin = lo;
+  d.ageDifferenceMax = oldest - youngest;
+}
+
 void BuildCandidates(JobRun& r) {
   r.meter.Begin("Candidate lists");
   CheckAlleleFrequencies(r.freq, r.recoded);
@@ -251,8 +301,15 @@ void BuildCandidates(JobRun& r) {
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;
   const double unsampled = ReadUnsampledParents(r);
+  if (r.job().agePrior) WidenAgeWindow(r.demographic, r.n);
   BuildCandidateLists(r.lists, r.recoded, r.demographic, useSex, r.freq, options);
-  ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled);
+  if (r.job().agePrior) {
+    const DemographicObj& d = r.demographic;
+    ApplyAgePrior(r.lists, d, useSex,
+                  EstimateAgePrior(r.lists, d, useSex, static_cast<int>(d.ageDifferenceMin),
+                                   static_cast<int>(d.ageDifferenceMax)));
+  }
+  ApplyUnsampledParentPrior(r.lists, r.demographic, useSex, unsampled, r.job().prior);
   const bool byAdjusted = r.job().prior != PriorType::Uniform;
   for (int i = 1; i <= r.n; ++i) SortCandidateList(r.lists[i], byAdjusted);
 }
@@ -321,6 +378,7 @@ void IndependentPosterior(JobRun& r) {
 void RunMarkovChain(JobRun& r);
 
 void MarkovChainPosterior(JobRun& r) {
+  GiveRowsToRowReaders(r);
   const JobSettings& job = r.job();
   if (!IsPositiveIntegerText(job.totalTransitions) || !IsIntegerText(job.burnInTransitions) ||
       !IsPositiveIntegerText(job.totalInSample))
@@ -381,9 +439,24 @@ void RunMarkovChain(JobRun& r) {
   r.chain = true;
   r.chainSamples = result.recordedSamples;
   if (r.tables && result.sampleCount > settings.sampleCount) r.optimal = std::move(last);
+  if (!r.optimal.empty() && r.trace.cycleLists)
+    BreakPedigreeCycles(r.optimal, ListOptions(*r.trace.cycleLists, r.trace.cycleWeightsAdjusted));
+}
+
+// Without any known age the best or a sampled entry of each individual can
+// close a cycle; every pedigree recorded then has its cycles broken. With
+// ages nothing is checked, so their files stay as they were.
+void PreventCycles(JobRun& r) {
+  if (r.n < 1 || !AllAgesUnknown(r.demographic)) return;
+  const bool edgeCode = r.job().prior == PriorType::EdgeCode;
+  const bool chain = r.job().inference != InferenceType::SingleEstimate && !UsesIndependentSampler(r.job());
+  r.trace.cycleLists = &r.lists;
+  r.trace.cycleWeightsAdjusted = chain ? r.job().prior != PriorType::Uniform : edgeCode;
+  r.trace.cycleScoreIsWeights = !chain;
 }
 
 void Compute(JobRun& r) {
+  PreventCycles(r);
   if (r.job().inference == InferenceType::SingleEstimate) {
     SingleEstimate(r);
     return;
@@ -476,7 +549,7 @@ void Report(JobRun& r) {
   if (r.job().statistics.completePedigree && r.job().memoSummary) {
     r.meter.Begin("Summary");
     WriteParentAssignmentSummary(r.jobName, r.recoded.individuals, r.trace.sampleCount, r.context.memo,
-                                 r.context.refreshCurrentDirectory, &r.meter);
+                                 r.context.refreshCurrentDirectory, &r.meter, r.threads);
   }
   const JobClock::time_point end = r.Now();
   r.context.memo.Append("Job completed at " + JobTimeOfDay(end) + " on " + JobDate(end) + ",");

@@ -50,6 +50,8 @@ struct JobSettings {
   // Prior probability that a parent is outside the sample; empty keeps the
   // designed equal weight of every candidate entry.
   std::string unsampledParents;
+  // The soft age prior (off: the designed hard window).
+  bool agePrior = false;
   bool resultTables = true;     // the pedigree and assignment tables and the diagram beside the statistics files
   std::string threads;          // threads for the work that draws nothing; empty: every CPU the process may use
   std::string chains = "1";     // MCMC chains run side by side; chain 1 is the designed one

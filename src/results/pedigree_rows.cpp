@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "results/results.h"
+#include "sampling/sampling.h"
 
 namespace tav {
 
@@ -65,9 +66,59 @@ bool EntryScores(const LikList& list, const ParentPair& pair, double& entry, dou
   return haveEntry && haveFounder;
 }
 
+// The mismatch tests on packed codes, tabled from the tests on the codes' alleles.
+struct PackedMismatches {
+  bool parent[4][4];
+  bool pair[4][4][4];
+};
+
+const PackedMismatches& PackedMismatchTables() {
+  static const PackedMismatches tables = [] {
+    PackedMismatches t{};
+    auto row = [](int code) {
+      const IntPair a = AllelesOfCode(static_cast<uint8_t>(code));
+      return IntegerArray{0, a.first, a.second};
+    };
+    for (int o = 0; o < 4; ++o)
+      for (int p = 0; p < 4; ++p) {
+        t.parent[o][p] = ParentMismatchAtLocus(row(o), row(p), 1);
+        for (int q = 0; q < 4; ++q) t.pair[o][p][q] = PairMismatchAtLocus(row(o), row(p), row(q), 1);
+      }
+    return t;
+  }();
+  return tables;
+}
+
+// CountMismatches over a packed panel's codes.
+void CountPackedMismatches(const PackedGenotypes& g, int i, const ParentPair& raw, IndividualResult& row,
+                           IntegerArray& locusMismatches) {
+  const PackedMismatches& t = PackedMismatchTables();
+  const int32_t p1 = row.assigned.parent1, p2 = row.assigned.parent2;
+  if (p1 > 0) row.mismatches1 = 0;
+  if (p2 > 0) row.mismatches2 = 0;
+  if (p1 > 0 && p2 > 0) row.pairMismatches = 0;
+  for (int l = 1; l <= g.Loci(); ++l) {
+    const uint8_t o = g.Get(i, l), a = p1 > 0 ? g.Get(p1, l) : 3, b = p2 > 0 ? g.Get(p2, l) : 3;
+    if (p1 > 0 && t.parent[o][a]) row.mismatches1 += 1;
+    if (p2 > 0 && t.parent[o][b]) row.mismatches2 += 1;
+    bool wrong = false;
+    if (p1 > 0 && p2 > 0) {
+      wrong = t.pair[o][a][b];
+      if (wrong) row.pairMismatches += 1;
+    } else if (raw.parent1 > 0) {
+      wrong = t.parent[o][g.Get(raw.parent1, l)];
+    }
+    if (wrong) locusMismatches[static_cast<size_t>(l)] += 1;
+  }
+}
+
 void CountMismatches(const ResultInputs& in, int i, const ParentPair& raw, IndividualResult& row,
                      IntegerArray& locusMismatches) {
   const dna_type& g = in.genotypes;
+  if (g.IsPacked() && g.genotypes.empty()) {
+    if (i <= g.packed->Individuals()) CountPackedMismatches(*g.packed, i, raw, row, locusMismatches);
+    return;
+  }
   if (i >= static_cast<int>(g.genotypes.size())) return;
   const IntegerArray& o = Row(g, i);
   const int32_t p1 = row.assigned.parent1, p2 = row.assigned.parent2;
@@ -88,11 +139,11 @@ void CountMismatches(const ResultInputs& in, int i, const ParentPair& raw, Indiv
   }
 }
 
-IndividualResult RowOf(const ResultInputs& in, int i, bool bySex, int samples, IntegerArray& locusMismatches) {
-  const std::vector<PairCount> pairs = in.tally.Pairs(i);
+// The row of individual i whose assigned pair is pairs[best] (-1: none).
+IndividualResult RowOf(const ResultInputs& in, int i, const std::vector<PairCount>& pairs, int best, bool bySex,
+                       int samples, IntegerArray& locusMismatches) {
   const IntegerArray& sexes = in.demographic.sexes;
   IndividualResult row;
-  const int best = MostFrequent(pairs, -1);
   if (best < 0) return row;
   const PairCount& assigned = pairs[static_cast<size_t>(best)];
   row.assigned = StatedOrder(assigned.pair, bySex, sexes);
@@ -148,66 +199,55 @@ StringArray IndividualNames(int n, const std::vector<std::string>& originalIds, 
 }
 
 BooleanArray OwnAncestors(const PedigreeType& pedigree) {
-  // Tarjan's strongly connected components over the links child -> parent,
-  // without recursion: a record is its own ancestor when its component holds
-  // more than one record, or it is its own parent.
-  const int n = Count(pedigree);
-  BooleanArray flags = NewArray<BooleanArray>(n);
-  IntegerArray index(static_cast<size_t>(n) + 1, -1), low(static_cast<size_t>(n) + 1, 0);
-  BooleanArray onStack(static_cast<size_t>(n) + 1, 0);
-  std::vector<int32_t> stack;
-  std::vector<std::pair<int32_t, int>> work;  // record, next parent slot
-  int counter = 0;
-  auto parentOf = [&](int32_t v, int slot) {
-    const ParentPair& p = pedigree[static_cast<size_t>(v)];
-    const int32_t w = slot == 0 ? p.parent1 : p.parent2;
-    return w >= 1 && w <= n ? w : 0;
-  };
-  for (int32_t root = 1; root <= n; ++root) {
-    if (index[static_cast<size_t>(root)] >= 0) continue;
-    work.push_back({root, 0});
-    while (!work.empty()) {
-      auto& [v, slot] = work.back();
-      const size_t sv = static_cast<size_t>(v);
-      if (slot == 0 && index[sv] < 0) {
-        index[sv] = low[sv] = counter++;
-        stack.push_back(v);
-        onStack[sv] = 1;
-      }
-      if (slot < 2) {
-        const int32_t w = parentOf(v, slot++);
-        if (w == 0) continue;
-        const size_t sw = static_cast<size_t>(w);
-        if (w == v) flags[sv] = 1;
-        if (index[sw] < 0) {
-          work.push_back({w, 0});
-        } else if (onStack[sw]) {
-          low[sv] = std::min(low[sv], index[sw]);
-        }
-        continue;
-      }
-      if (low[sv] == index[sv]) {
-        std::vector<int32_t> component;
-        int32_t w;
-        do {
-          w = stack.back();
-          stack.pop_back();
-          onStack[static_cast<size_t>(w)] = 0;
-          component.push_back(w);
-        } while (w != v);
-        if (component.size() > 1)
-          for (int32_t c : component) flags[static_cast<size_t>(c)] = 1;
-      }
-      const int32_t done = v;
-      work.pop_back();
-      if (!work.empty()) {
-        const size_t su = static_cast<size_t>(work.back().first);
-        low[su] = std::min(low[su], low[static_cast<size_t>(done)]);
-      }
-    }
-  }
+  const IntegerArray components = CycleComponents(pedigree);
+  BooleanArray flags = NewArray<BooleanArray>(Count(pedigree));
+  for (int i = 1; i <= Count(pedigree); ++i) flags[static_cast<size_t>(i)] = components[static_cast<size_t>(i)] != 0;
   return flags;
 }
+
+namespace {
+
+// A trio tells its offspring (one allele from each parent); a single link
+// only by the two ages.
+bool DirectionKnown(const ResultTable& t, int i) {
+  const ParentPair& p = t.rows[static_cast<size_t>(i)].assigned;
+  if (p.parent1 > 0 && p.parent2 > 0) return true;
+  const int32_t parent = std::max(p.parent1, p.parent2);
+  if (parent <= 0) return true;
+  const int32_t own = t.ages[static_cast<size_t>(i)], other = t.ages[static_cast<size_t>(parent)];
+  return own >= 0 && other >= 0 && own != other;
+}
+
+// The index of each individual's assigned pair among its counted pairs: the
+// most frequent; without known ages (breakCycles), where that would make
+// someone its own ancestor, the cycles are broken by the counts
+// (BreakPedigreeCycles), so the table never shows one.
+std::vector<int> AssignedPairs(const std::vector<std::vector<PairCount>>& pairs, int n, bool breakCycles) {
+  std::vector<int> chosen(static_cast<size_t>(n) + 1, -1);
+  PedigreeType assigned = NewArray<PedigreeType>(n);
+  for (int i = 1; i <= n; ++i) {
+    chosen[static_cast<size_t>(i)] = MostFrequent(pairs[static_cast<size_t>(i)], -1);
+    if (chosen[static_cast<size_t>(i)] >= 0)
+      assigned[static_cast<size_t>(i)] =
+          pairs[static_cast<size_t>(i)][static_cast<size_t>(chosen[static_cast<size_t>(i)])].pair;
+  }
+  if (!breakCycles) return chosen;
+  const PedigreeType before = assigned;
+  BreakPedigreeCycles(assigned, [&pairs](int32_t i, std::vector<PairOption>& options) {
+    options.clear();
+    for (const PairCount& c : pairs[static_cast<size_t>(i)]) options.push_back({c.pair, static_cast<double>(c.count)});
+  });
+  for (int i = 1; i <= n; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (assigned[k] == before[k]) continue;
+    const std::vector<PairCount>& seen = pairs[k];
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const PairCount& c) { return c.pair == assigned[k]; });
+    chosen[k] = it == seen.end() ? -1 : static_cast<int>(it - seen.begin());
+  }
+  return chosen;
+}
+
+}  // namespace
 
 ResultTable ComputeResultTable(const ResultInputs& in) {
   const int n = in.tally.Individuals();
@@ -222,15 +262,19 @@ ResultTable ComputeResultTable(const ResultInputs& in) {
   table.pairs.resize(static_cast<size_t>(n) + 1);
   table.locusMismatches = NewArray<IntegerArray>(in.genotypes.loci);
   const int samples = std::max(1, table.samples);
+  for (int i = 1; i <= n; ++i) table.pairs[static_cast<size_t>(i)] = in.tally.Pairs(i);
+  table.directionColumn = n > 0 && AllAgesUnknown(in.demographic);
+  const std::vector<int> chosen = AssignedPairs(table.pairs, n, table.directionColumn);
   PedigreeType assigned = NewArray<PedigreeType>(n);
   for (int i = 1; i <= n; ++i) {
-    table.rows[static_cast<size_t>(i)] = RowOf(in, i, table.bySex, samples, table.locusMismatches);
-    table.pairs[static_cast<size_t>(i)] = in.tally.Pairs(i);
-    table.hasOptimal = table.hasOptimal || table.rows[static_cast<size_t>(i)].hasOptimal;
-    assigned[static_cast<size_t>(i)] = table.rows[static_cast<size_t>(i)].assigned;
+    const size_t k = static_cast<size_t>(i);
+    table.rows[k] = RowOf(in, i, table.pairs[k], chosen[k], table.bySex, samples, table.locusMismatches);
+    table.hasOptimal = table.hasOptimal || table.rows[k].hasOptimal;
+    assigned[k] = table.rows[k].assigned;
   }
   const BooleanArray own = OwnAncestors(assigned);
   for (int i = 1; i <= n; ++i) table.rows[static_cast<size_t>(i)].ownAncestor = own[static_cast<size_t>(i)] != 0;
+  for (int i = 1; i <= n; ++i) table.rows[static_cast<size_t>(i)].directionKnown = DirectionKnown(table, i);
   return table;
 }
 

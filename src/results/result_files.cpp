@@ -113,6 +113,7 @@ std::vector<std::string> PedigreeTableHeader(const ResultTable& t, const std::ve
     h.push_back("optimal_" + a);
     h.push_back("optimal_" + b);
   }
+  if (t.directionColumn) h.push_back("direction known");
   h.insert(h.end(), t.extraHeaders.begin(), t.extraHeaders.end());
   for (const ExtraColumn& e : extras) h.push_back(e.header);
   return h;
@@ -139,6 +140,7 @@ std::vector<std::string> PedigreeTableRow(const ResultTable& t, int i, const std
     f.push_back(r.hasOptimal ? Name(t, r.optimal.parent1) : "");
     f.push_back(r.hasOptimal ? Name(t, r.optimal.parent2) : "");
   }
+  if (t.directionColumn) f.push_back(r.assigned.parent1 > 0 || r.assigned.parent2 > 0 ? Boolean(r.directionKnown) : "");
   for (const StringArray& cells : t.extraCells)
     f.push_back(static_cast<size_t>(i) < cells.size() ? cells[static_cast<size_t>(i)] : std::string());
   for (const ExtraColumn& e : extras) f.push_back(e.cell ? e.cell(i) : "");

@@ -72,6 +72,7 @@ struct IndividualResult {
   double lod = 0;               // log10 likelihood ratio of the assigned entry against no parent
   bool hasLod = false;          // the assigned pair is one of the individual's candidate entries
   bool ownAncestor = false;     // the assigned pedigree makes the individual its own ancestor
+  bool directionKnown = true;   // the data tell which of the linked individuals is the offspring
   bool hasOptimal = false;      // a chain recorded its optimal estimate
   ParentPair optimal;
 };
@@ -88,6 +89,7 @@ struct ResultTable {
   int32_t chainSamples = 0;                   // chain: samples recorded, the optimal estimate not counted
   int samples = 0;                            // samples counted
   bool bySex = false;                         // parent slots are dam and sire
+  bool directionColumn = false;               // no known age: the table shows "direction known"
   StringArray names;                          // 1..n
   IntegerArray ages;                          // 1..n, negative = unknown
   std::vector<IndividualResult> rows;         // 1..n
@@ -118,7 +120,12 @@ struct ResultInputs {
 // when that is not empty, else the record number.
 StringArray IndividualNames(int n, const std::vector<std::string>& originalIds, const StringArray& idTexts);
 
-// The rows of every individual 1..n. Requires tally.Samples() >= 1.
+// The rows of every individual 1..n. Requires tally.Samples() >= 1. When no
+// age is known, the assigned pedigree holds no cycle (where the most
+// frequent pairs would make someone its own ancestor, BreakPedigreeCycles
+// picks by the counts), directionColumn is set, and a row's directionKnown is false
+// for a single assigned parent whose age or the individual's is unknown (a
+// parent-offspring pair reads alike both ways; a trio shows its offspring).
 ResultTable ComputeResultTable(const ResultInputs& in);
 
 // The records that the pedigree makes their own ancestors (flags 1..n):
@@ -130,6 +137,31 @@ BooleanArray OwnAncestors(const PedigreeType& pedigree);
 // it; an allele index 0 (missing) matches anything.
 bool ParentMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, int locus);
 bool PairMismatchAtLocus(const IntegerArray& o, const IntegerArray& p, const IntegerArray& q, int locus);
+
+// ---- error rates from the data ---------------------------------------------------
+// An assignment counts as confident at this pair frequency and LOD or more.
+constexpr double kConfidentFrequency = 0.9;
+constexpr double kConfidentLod = 3;
+// Fewer confident assignments than this give no estimate.
+constexpr int kConfidentNeeded = 30;
+struct LocusErrorRates {
+  int64_t pairs = 0, trios = 0;        // comparisons of typed genotypes
+  int64_t dropouts = 0, miscalls = 0;  // mismatches of each kind
+  double dropoutRate = 0, miscallRate = 0;
+};
+struct ErrorRateTable {
+  int confident = 0;                        // confident assignments used
+  std::vector<LocusErrorRates> loci;        // 1..L
+  double dropoutRate = 0, miscallRate = 0;  // over all loci
+};
+// The rates per locus and over all loci from the table's confident
+// assignments and the raw genotypes (allele labels; missingCode marks an
+// untyped allele when useMissingCode). See error_rates.cpp for the rules.
+ErrorRateTable EstimateErrorRates(const ResultTable& table, const dna_type& raw, int32_t missingCode,
+                                  bool useMissingCode);
+// The CSV lines of the table: a header, one row per locus (named by
+// locusNames[l] when given, else L1..), then "all".
+std::vector<std::string> ErrorRateTableLines(const ErrorRateTable& table, const StringArray& locusNames);
 
 // ---- files ------------------------------------------------------------------
 

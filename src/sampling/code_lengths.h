@@ -172,7 +172,8 @@ RealArray BuildInverseBinomials(int32_t n);
 // The code-length state of one run over the candidate lists: the lengths and
 // counts of EntropyStateObj, the allele counts and the parent links in use.
 // useMDL selects the MDL lengths, useBlock the Block Code prior; a length not
-// selected stays 0. The lists and genotypes must outlive the state.
+// selected stays 0. The lists and genotypes must outlive the state. One
+// thread at a time: a read may first add up what a dropped move left.
 class CodeLengthState {
  public:
   // An empty state (no entry added). genotypes are the recoded allele

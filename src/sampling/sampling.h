@@ -74,6 +74,14 @@ struct TraceObj {
   // Updated (with its stage's last fraction) at each recording and while a
   // flush writes; may be null.
   ProgressMeter* meter = nullptr;
+  // When set, a recorded pedigree that makes an individual its own ancestor
+  // is recorded with its cycles broken (BreakPedigreeCycles over these lists,
+  // weights adjustedLogLik when cycleWeightsAdjusted, else logLik); the score
+  // follows the switches when cycleScoreIsWeights. Pedigrees without a cycle
+  // are recorded as they are.
+  const LikListList* cycleLists = nullptr;
+  bool cycleWeightsAdjusted = false;
+  bool cycleScoreIsWeights = false;
 };
 
 // ---- offspring lists and counts ---------------------------------------------
@@ -95,6 +103,29 @@ void CountDescendants(const FlatOffspring& offspring, const IntegerArray& listed
 int ParentMismatch(int a, int b, int c, int d);
 // Sum of ParentMismatch over individuals 1..High(sampled).
 int PedigreeDistance(const PedigreeType& sampled, const PedigreeType& reference);
+
+// ---- cycles of parent links -----------------------------------------------------
+// One parent pair an individual could take, with its weight (log2, higher better).
+struct PairOption {
+  ParentPair pair;
+  double weight = 0;
+};
+// Fills the options of individual i (1..n), clearing what was there.
+using PairOptionSource = std::function<void(int32_t i, std::vector<PairOption>& options)>;
+// Per record 1..n: 0 unless it is on a cycle of parent links (its own
+// ancestor), else the number (1..) of its strongly connected component.
+IntegerArray CycleComponents(const PedigreeType& pedigree);
+// Makes the pedigree acyclic: round by round, in every component that still
+// holds a cycle, the member whose best option with no parent among its own
+// descendants loses least weight against its current pair (ties: the lower
+// record) takes that option (the founder pair (0, 0) when none is left).
+// Returns the summed change of weight (<= 0); 0 and no change without cycles.
+double BreakPedigreeCycles(PedigreeType& pedigree, const PairOptionSource& optionsOf);
+// The entries of the candidate lists as options (adjustedLogLik or logLik).
+PairOptionSource ListOptions(const LikListList& lists, bool byAdjusted);
+// No record has a known age (every age negative), as after a Genepop import:
+// then any individual may be a parent of any other, either way round.
+bool AllAgesUnknown(const DemographicObj& demographic);
 
 // ---- recording and files ------------------------------------------------------
 // The file codes of the selected statistics, in the order FIT, DES, OFF, PAR,

@@ -125,6 +125,18 @@ class DescendantCounter {
   std::vector<size_t> linkStart_;
 };
 
+// The sample itself when it has no cycle; else a copy with its cycles broken
+// (the score moved by the weight the switches lose, when it is their sum).
+const PedigreeType& BreakSampleCycles(const TraceObj& trace, const PedigreeType& sampled, PedigreeType& copy,
+                                      double& score) {
+  const IntegerArray components = CycleComponents(sampled);
+  if (std::all_of(components.begin(), components.end(), [](int32_t c) { return c == 0; })) return sampled;
+  copy = sampled;
+  const double change = BreakPedigreeCycles(copy, ListOptions(*trace.cycleLists, trace.cycleWeightsAdjusted));
+  if (trace.cycleScoreIsWeights) score += change;
+  return copy;
+}
+
 }  // namespace
 
 void BuildInversePedigree(const PedigreeType& pedigree, InversePedigreeType& offspring) {
@@ -217,8 +229,10 @@ void EmptyStatisticsBuffer(TraceObj& trace) {
   trace.spareIntegers2.assign(1, 0);
 }
 
-void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const DemographicObj& demographic,
+void RecordSampleStatistics(TraceObj& trace, const PedigreeType& sampled, const DemographicObj& demographic,
                             double score) {
+  PedigreeType acyclic;
+  const PedigreeType& pedigree = trace.cycleLists ? BreakSampleCycles(trace, sampled, acyclic, score) : sampled;
   trace.recordedCount += 1;
   if (trace.sampleRecorded) trace.sampleRecorded(pedigree);
   const StatisticFlags& s = trace.statistics;

@@ -32,11 +32,6 @@ std::string_view IntegerLine(long long v, char (&text)[24]) {
   return std::string_view(text, static_cast<size_t>(end - text));
 }
 
-void AppendIntegerLine(std::string& lines, long long v) {
-  char text[24];
-  lines.append(IntegerLine(v, text));
-}
-
 // Writes integers and reals one per line, without a text per value.
 class LineOut {
  public:
@@ -79,34 +74,61 @@ void SampleOffspring(const StatisticsType& b, int s, FlatOffspring& offspring) {
   BuildFlatOffspring(b.pedigrees.data() + static_cast<size_t>(s) * static_cast<size_t>(n), n, offspring);
 }
 
+// Integer lines (as IntegerLine makes them) formed in a block on the
+// stack and appended to lines a block at a time; the rest goes at the end.
+class IntegerLines {
+ public:
+  explicit IntegerLines(std::string& lines) : lines_(lines) {}
+  ~IntegerLines() { Flush(); }
+  IntegerLines(const IntegerLines&) = delete;
+  IntegerLines& operator=(const IntegerLines&) = delete;
+  void Add(long long v) {
+    if (static_cast<size_t>(at_ - block_) > sizeof block_ - kLine) Flush();
+    at_ = std::to_chars(at_, at_ + 20, v).ptr;
+    *at_++ = '\r';
+    *at_++ = '\n';
+  }
+
+ private:
+  static constexpr size_t kLine = 24;  // room for one line: 20 characters and CR LF
+  void Flush() {
+    lines_.append(block_, static_cast<size_t>(at_ - block_));
+    at_ = block_;
+  }
+  std::string& lines_;
+  char block_[16384];
+  char* at_ = block_;
+};
+
 // The lines of buffered sample s for a statistic written sample by sample:
 // COM from its pedigree, FIT, DES and OFF of the listed individuals from its
 // offspring lists (not read for COM); DES on up to desThreads threads.
 void SampleLines(const std::string& code, const StatisticsType& b, int s, const FlatOffspring& offspring,
                  const IntegerArray& listed, const DemographicObj& demographic, int desThreads, std::string& lines) {
   lines.clear();
+  IntegerLines out(lines);
   if (code == "COM") {
     const int n = Count(b.pedigrees) / b.samples;
     const ParentPair* pairs = b.pedigrees.data() + 1 + static_cast<size_t>(s) * static_cast<size_t>(n);
     for (int k = 0; k < n; ++k) {
-      AppendIntegerLine(lines, IdOf(demographic, pairs[k].parent1));
-      AppendIntegerLine(lines, IdOf(demographic, pairs[k].parent2));
+      out.Add(IdOf(demographic, pairs[k].parent1));
+      out.Add(IdOf(demographic, pairs[k].parent2));
     }
   }
   if (code == "FIT")
     for (int j = 1; j <= Count(listed); ++j)
-      AppendIntegerLine(lines, static_cast<long long>(offspring.Of(static_cast<size_t>(listed[j])).size()));
+      out.Add(static_cast<long long>(offspring.Of(static_cast<size_t>(listed[j])).size()));
   if (code == "DES") {
     thread_local IntegerArray counts;
     counts.assign(listed.size(), 0);
     CountDescendants(offspring, listed, counts, desThreads);
-    for (int j = 1; j <= Count(listed); ++j) AppendIntegerLine(lines, counts[j]);
+    for (int j = 1; j <= Count(listed); ++j) out.Add(counts[j]);
   }
   if (code == "OFF")
     for (int j = 1; j <= Count(listed); ++j) {
       const std::span<const int32_t> children = offspring.Of(static_cast<size_t>(listed[j]));
-      AppendIntegerLine(lines, static_cast<long long>(children.size()));
-      for (const int32_t child : children) AppendIntegerLine(lines, IdOf(demographic, child));
+      out.Add(static_cast<long long>(children.size()));
+      for (const int32_t child : children) out.Add(IdOf(demographic, child));
     }
 }
 

@@ -9,6 +9,7 @@ void LoadDataTableFile(AppState& state, FrontEnd& frontEnd) {
         state.data.Clear();
         state.originalIds.clear();
         state.locusNames.clear();
+        state.panel.reset();
       },
       [&](const std::vector<std::string>& lines, const std::string& full) {
         DataTableCounts counts = FillDataTable(state.data, lines);
@@ -28,7 +29,9 @@ void SaveDataGrid(AppState& state, FrontEnd& frontEnd) {
   WithDirectoryRefresh(state, [&](bool& opened) {
     TextFileWriter out(path, TextFileWriter::Mode::Replace);
     opened = true;
-    for (int r = 1; r < state.data.RowCount(); ++r) out.WriteLine(DataGridLine(state.data, r));
+    if (state.panel) WritePanelDataFile(out, state.data, *state.panel);
+    else
+      for (int r = 1; r < state.data.RowCount(); ++r) out.WriteLine(DataGridLine(state.data, r));
     out.Close();
     state.memo.Append("Save Data Grid to file " + FullPath(path));
   });

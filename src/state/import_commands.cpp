@@ -10,12 +10,62 @@
 
 namespace tav {
 
+namespace {
+
+// The import filters over a panel: the selection made on its packed
+// genotypes (allele rows where a locus has more alleles), applied to the
+// sample columns as to any imported table and to the store.
+void FilterImportedPanel(ImportedData& imported, const ImportOptions::SnpFilter& filter, int threads) {
+  if (!filter.Any()) return;
+  const GenotypeStore& panel = *imported.panel;
+  dna_type genotypes = PanelGenotypes(imported.panel);
+  const SnpSelection selection = SelectSnps(genotypes, imported.layout.useMissingAlleleCode ? 0 : -1, filter, threads);
+  genotypes = dna_type{};
+  // The grid has no genotype columns: its rows are selected with no locus.
+  SnpSelection samples = selection;
+  samples.keepLocus = NewArray<BooleanArray>(0);
+  ApplySnpSelection(imported, samples);
+  auto kept = std::make_shared<GenotypeStore>(SelectPanel(panel, selection.keepIndividual, selection.keepLocus));
+  const int columns = StrToInt(imported.layout.columnCount);
+  imported.layout.firstGenotypeColumn = IntToStr(columns + 1);
+  imported.layout.lastGenotypeColumn = IntToStr(columns + 2 * static_cast<long long>(kept->Loci()));
+  imported.layout.columnCount = imported.layout.lastGenotypeColumn;
+  imported.locusNames.assign(1, std::string());
+  for (int32_t l = 1; l <= kept->Loci(); ++l) imported.locusNames.push_back(kept->Locus(l).name);
+  imported.panel = std::move(kept);
+}
+
+// A panel in place of the data table: its sample columns in the grid, its
+// genotypes in the store.
+void ImportPanelFile(AppState& state, const std::string& path, ImportOptions options) {
+  // The threads setting (empty: every CPU) decompresses and parses.
+  int threads = 0;
+  if (!ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
+  options.threads = threads > 0 ? threads : UsableCpuCount();
+  ImportedData imported = ImportPanel(path, options);
+  FilterImportedPanel(imported, options.snp, threads);
+  state.data = std::move(imported.grid);
+  state.layout = std::move(imported.layout);
+  state.originalIds = std::move(imported.originalIds);
+  state.locusNames = std::move(imported.locusNames);
+  state.panel = std::move(imported.panel);
+  for (std::string& line : imported.memoLines) state.memo.Append(std::move(line));
+  RelabelDataColumns(state);
+}
+
+}  // namespace
+
 void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& options) {
   std::optional<std::string> path = frontEnd.ChooseOpenFile();
   if (!path) return;
   ImportOptions chosen = options;
   WithDirectoryRefresh(state, [&](bool& opened) {
     opened = true;
+    if (IsPanelFormat(PanelFormatOf(*path, chosen))) {
+      if (!frontEnd.ReviewPanelImport(*path, chosen)) return;
+      ImportPanelFile(state, *path, chosen);
+      return;
+    }
     SourceTable table = ReadSourceTable(*path, chosen);
     for (const std::string& w : table.warnings) frontEnd.ShowStatus("Warning: " + w);
     std::optional<ImportedData> converted;
@@ -28,6 +78,7 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);
     state.locusNames = std::move(imported.locusNames);
+    state.panel.reset();
     for (std::string& line : imported.memoLines) state.memo.Append(std::move(line));
     RelabelDataColumns(state);
   });
@@ -37,10 +88,12 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
   std::optional<std::string> chosen = frontEnd.ChooseSaveFile("Export Data", "csv");
   if (!chosen) return;
   const std::string path = WithDefaultExtension(*chosen, "csv");
-  const StringArray lines = ExportDataLines(state.data, state.layout, state.originalIds, state.locusNames);
+  const StringArray lines =
+      state.panel ? StringArray{} : ExportDataLines(state.data, state.layout, state.originalIds, state.locusNames);
   WithDirectoryRefresh(state, [&](bool& opened) {
     TextFileWriter out(path, TextFileWriter::Mode::Replace);
     opened = true;
+    if (state.panel) WritePanelExport(out, state.data, state.layout, state.originalIds, *state.panel);
     for (const std::string& line : lines) out.WriteLine(line);
     out.Close();
     state.wroteFiles.push_back(FullPath(path));
@@ -49,8 +102,18 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
 
 StringArray CheckDataTable(const AppState& state) {
   const bool fromTable = state.job.frequencySource == FrequencySource::FrequencyTable;
+  if (state.panel) {
+    // The grid holds a panel's sample columns only; the SNP checks read the store.
+    DataLayout samples = state.layout;
+    samples.useGenotypes = false;
+    StringArray problems = CheckData(state.data, samples, nullptr, nullptr, state.originalIds);
+    for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
+    return problems;
+  }
   StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
                                    fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
+  for (std::string& text : CycleWarnings(state)) problems.push_back(std::move(text));
+  for (std::string& text : AgeWindowWarnings(state)) problems.push_back(std::move(text));
   for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
   const PedigreeCheckSettings settings{state.job.useSexData, state.job.ageDifferenceMin, state.job.ageDifferenceMax};
   for (std::string& w : CheckPedigreeAndAges(state.data, state.layout, settings)) problems.push_back(std::move(w));
@@ -60,13 +123,19 @@ StringArray CheckDataTable(const AppState& state) {
 void EstimateFrequencies(AppState& state) {
   const DataLayout& layout = state.layout;
   if (!layout.useGenotypes) throw EInvalidInt("No Genetic Data indicated");
-  const dna_type raw = ReadGenotypes(state.data, layout);
+  // A panel of two-allele loci is counted packed, in the labels' order of the text path.
+  const bool packed = state.panel && !state.panel->HasMultiAllelic();
+  const dna_type raw = packed        ? dna_type{}
+                       : state.panel ? ReadPanelGenotypes(*state.panel)
+                                     : ReadGenotypes(state.data, layout);
+  const int32_t n = packed ? state.panel->Individuals() : raw.individuals;
   DemographicObj demographic;
-  demographic.ages = layout.useAge ? ReadAges(state.data, layout)
-                                   : IntegerArray(static_cast<size_t>(raw.individuals) + 1, -1);
+  demographic.ages = layout.useAge ? ReadAges(state.data, layout) : IntegerArray(static_cast<size_t>(n) + 1, -1);
   frequency_list freq;
   IntegerArrayList labels;
-  EstimateAlleleFrequencies(freq, labels, raw, demographic, ReadFrequencyAgeRange(state.job));
+  if (packed)
+    EstimatePanelFrequencies(freq, labels, *state.panel, demographic, ReadFrequencyAgeRange(state.job), 0, false);
+  else EstimateAlleleFrequencies(freq, labels, raw, demographic, ReadFrequencyAgeRange(state.job));
   WriteEstimatedFrequencies(state.frequencies, state.frequencyLayout, freq, labels);
   const bool below = state.frequencyLayout.format == FrequencyTableFormat::LabelsBelow;
   state.memo.Append("Allele Frequency Table estimated from the Data Table: " + IntToStr(Count(labels)) + " loci, " +

@@ -46,6 +46,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd) {
   };
   context.interrupted = [&state] { return state.stop.requested.load(); };
   context.originalIds = &state.originalIds;
+  context.panel = state.panel.get();
   context.locusNames = &state.locusNames;
   context.warn = [&frontEnd](const std::string& text) { frontEnd.ShowStatus("Warning: " + text); };
   AddCalibratedColumn(state, context);

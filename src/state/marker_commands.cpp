@@ -28,7 +28,8 @@ int32_t MissingCodeOf(const DataLayout& layout) {
 DataGenotypes ReadDataGenotypes(const AppState& state) {
   if (!state.layout.useGenotypes) throw EInvalidInt("No Genetic Data indicated");
   DataGenotypes d;
-  d.genotypes = ReadGenotypes(state.data, state.layout);
+  // A panel's packed genotypes (its allele rows where a locus has more alleles).
+  d.genotypes = state.panel ? PanelGenotypes(state.panel) : ReadGenotypes(state.data, state.layout);
   d.missingAlleleCode = MissingCodeOf(state.layout);
   d.names = IndividualNamesOf(state.layout, state.data, d.genotypes.individuals, state.originalIds);
   return d;

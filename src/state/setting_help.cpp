@@ -123,6 +123,19 @@ const std::vector<SettingHelp>& HelpRows() {
        "against the pairs (better calibrated frequencies where many parents were not sampled). Empty keeps "
        "the designed equal weight of every candidate entry",
        "probability", "empty, or a number between 0 and 1"},
+      {"sampledFraction", "Sampled fraction of parents",
+       "Makes a study mimic the sampling: the share of parents that are in the sample. Each replicate then "
+       "completes the reference pedigree with simulated unsampled parents (shared by siblings of one cohort) for "
+       "the other parent slots, and leaves each locus untyped as often as the Data Table does. Needs a job run "
+       "first; Suggest fills it from the last job's assigned pedigree. Empty keeps the designed study, in which "
+       "every individual without a parent in the reference is an unrelated founder",
+       "fraction", "empty, or a number above 0 and at most 1"},
+      {"agePrior", "Soft age prior",
+       "In place of the hard age window: every candidate from 1 year older (or GE when lower) to the span of "
+       "the ages; the confident parents among them (LOD 3 or more), by sex with sex data, give how likely a "
+       "parent is each number of years older, and every candidate is weighed by that. Off keeps the designed "
+       "hard window",
+       "", "true or false"},
       {"currentDirectory", "Current Directory", "The folder where result files are written", "", "read-only"},
       {"completion", "Completion", "Progress of the running sampler", "percent", "read-only"},
 

@@ -120,6 +120,8 @@ std::vector<Binding> MakeBindings() {
       TEXT("jobName", F2, "Edit3", Shown(), job.jobName),
       TEXT("seed", F2, "SeedEdit", Derived(), seed),
       TEXT("unsampledParents", F2, "UnsampledEdit", Line("job.unsampledParents", Unlisted), job.unsampledParents),
+      TEXT("sampledFraction", F2, "SampledFractionEdit", Derived(), sampledFraction),
+      BOX("agePrior", F2, "AgePriorBox", Derived(), job.agePrior),
       READONLY("currentDirectory", F2, "Edit4", Shown(), currentDirectory),
       READONLY("completion", F2, "Edit11", Apart(), completion),
 

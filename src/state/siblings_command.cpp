@@ -124,7 +124,9 @@ void Button2Click(AppState& state, FrontEnd& frontEnd) {
   const int n = RecordCount(state.layout);
   // Without records no genotype cell is read; the typed range, however wide,
   // then needs no table (a range beyond the table fails at record 1 otherwise).
-  dna_type genotypes = n >= 1 ? ReadGenotypes(state.data, state.layout) : dna_type{};
+  dna_type genotypes = n < 1         ? dna_type{}
+                       : state.panel ? ReadPanelGenotypes(*state.panel)
+                                     : ReadGenotypes(state.data, state.layout);
   OrderAllelePairs(genotypes);
   const int minimumSize = page.useMinimumSize ? StrToInt(page.minimumSize) : 0;
   int threads = 0;  // the job's setting (or --threads)

@@ -21,6 +21,8 @@ void SimulateGeneticData(AppState& state) {
     SimulateGenotypingErrors(frequencies, labels, genotypes, errors, state.simulation, state.layout, state.generator);
     for (auto& line : SimulatedErrorSummary(errors)) state.memo.Append(std::move(line));
   }
+  // Simulated genotypes are text cells: a panel's store gives way to them.
+  state.panel.reset();
   WriteSimulatedGenotypes(state.data, state.layout, genotypes);
   state.seedPending = false;  // a failed simulation starts from the seed again
 }

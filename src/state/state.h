@@ -58,6 +58,10 @@ struct AppState {
   TextGrid data{5, 2};                  // StringGrid1
   TextGrid frequencies{5, 5};           // StringGrid2
   std::vector<std::string> locusNames;  // 1..L of an imported table, else empty
+  // The genotypes of an imported SNP panel (null for text data): the data
+  // table then holds the other columns, and the layout's genotype columns
+  // address this store. Cleared when another table is opened.
+  std::shared_ptr<const GenotypeStore> panel;
 
   Memo memo;                   // Memo1, one empty line at start
   UniformGenerator generator;  // the one random source; reseeded only from `seed`
@@ -93,6 +97,9 @@ struct AppState {
   // simulation (once: seedPending says it was typed since it was applied).
   std::string seed;
   bool seedPending = false;
+  // "Sampled fraction of parents": empty for the designed study; else the
+  // share of parents in the sample, which a study then mimics.
+  std::string sampledFraction;
 
   // The calibration of the last study, with the settings it holds for.
   struct StudyCalibration {
@@ -128,6 +135,9 @@ class FrontEnd {
                             std::optional<ImportedData>& /*converted*/) {
     return true;
   }
+  // The preview of a SNP panel's import: the sample sheet and reference year
+  // chosen into OPTIONS; false when cancelled.
+  virtual bool ReviewPanelImport(const std::string& /*path*/, ImportOptions& /*options*/) { return true; }
 };
 
 // ---- settings registry ------------------------------------------------------
@@ -280,6 +290,18 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd);
 // "Check Data": the problems a job would meet, one text each; the frequency
 // table is checked when the job takes its frequencies from it. No change.
 StringArray CheckDataTable(const AppState& state);
+// The part of Check Data about cycles of parent links: one text when some age
+// is unknown or the age range starts at 0 or below, none otherwise.
+StringArray CycleWarnings(const AppState& state);
+// The part of Check Data about the age range: one text when fewer than half
+// of the pairs of an older and a younger individual (known ages) have an age
+// difference inside GE..LE while the ages span 5 years or more and over three
+// times the range's width, none otherwise.
+StringArray AgeWindowWarnings(const AppState& state);
+// Suggest: the parent-offspring age differences the last job's confident
+// assignments span, beside the age range; none without such a job or
+// assignment. Changes nothing.
+std::optional<std::string> SuggestAgeWindow(const AppState& state);
 // "Estimate Frequencies": the job's estimator over the data table (with the
 // restricted age range when ticked) into the allele frequency table.
 void EstimateFrequencies(AppState& state);
@@ -369,6 +391,17 @@ struct StudyOutcome {
 // reference pedigree, the frequency table and copies of the settings and the
 // table. Throws EInvalidInt (or the readers' errors) for any bad input.
 StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
+// Suggest: "Sampled fraction of parents" from the last job on this table: its
+// assigned parent links over 2n parent slots. Returns the status text; none
+// (and no change) without such a job or when it assigned no parent.
+std::optional<std::string> SuggestSampledFraction(AppState& state);
+// "Estimate Error Rates": dropout and miscall per locus from the last job's
+// confident assignments (EstimateErrorRates) written to path as CSV; with
+// apply, the rates over all loci (four decimals, at least 0.001) become the
+// job's "Droupout rate" and "Miscall rate". Returns the status text. Refuses
+// (EInvalidInt, nothing written) without a job with result tables on this
+// table or with fewer than kConfidentNeeded confident assignments.
+std::string EstimateErrorRatesCommand(AppState& state, const std::string& path, bool apply);
 // Reads the reference pedigree (the table's pedigree columns), the
 // frequency table and the settings, runs the replicates and, with a folder,
 // writes the study files. The calibration becomes the state's lastStudy.

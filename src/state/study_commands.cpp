@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "core/threads.h"
@@ -35,9 +36,25 @@ double ReadRate(const std::string& name, const std::string& text) {
   return rate;
 }
 
-// The table's pedigree columns, else the pedigree the last job assigned.
+bool HasLink(const PedigreeType& pedigree) {
+  for (int i = 1; i <= Count(pedigree); ++i)
+    if (pedigree[i].parent1 > 0 || pedigree[i].parent2 > 0) return true;
+  return false;
+}
+
+// The table's pedigree columns, else the pedigree the last job assigned. A
+// reference without any parent would score every replicate against founders
+// only, so it is refused.
 PedigreeType ReferencePedigree(const AppState& state) {
-  if (state.layout.usePedigree) return ReadPedigreeColumns(state.data, state.layout);
+  if (state.layout.usePedigree) {
+    PedigreeType columns = ReadPedigreeColumns(state.data, state.layout);
+    if (!HasLink(columns))
+      throw EInvalidInt(
+          "Study: the reference pedigree holds no parent: every dam and sire in the Data Table's pedigree columns "
+          "is unknown; untick Pedigree so the assigned pedigree of the last job is the reference, or fill the "
+          "columns");
+    return columns;
+  }
   const ResultTable* last = state.results.get();
   if (!last || static_cast<int>(last->rows.size()) != state.data.RowCount())
     throw EInvalidInt(
@@ -45,10 +62,81 @@ PedigreeType ReferencePedigree(const AppState& state) {
         "result tables on this table first (its assigned pedigree is then the reference)");
   PedigreeType reference = NewArray<PedigreeType>(static_cast<int>(last->rows.size()) - 1);
   for (size_t i = 1; i < last->rows.size(); ++i) reference[i] = last->rows[i].assigned;
+  if (!HasLink(reference))
+    throw EInvalidInt(
+        "Study: the reference pedigree holds no parent: the last job assigned no parent to any individual, so "
+        "there is nothing to compare the replicates with");
   return reference;
 }
 
+// The registry's job lines, and the soft age prior's line when it is on (so
+// that studies and calibrations of the designed settings keep their lines).
+std::vector<std::string> JobFingerprintLines(const AppState& state) {
+  std::vector<std::string> lines = FingerprintLines(state, "job");
+  if (state.job.agePrior) lines.push_back("job.agePrior=true");
+  return lines;
+}
+
+// Empty: 0 (the designed study); else a fraction in (0, 1].
+double ReadSampledFraction(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty()) return 0;
+  double f = 0;
+  if (!TryStrToFloat(t, f) || !(f > 0 && f <= 1))
+    throw EInvalidInt("Study: the sampled fraction of parents '" + text + "' is not a number above 0 and at most 1");
+  return f;
+}
+
+// The last job's result table when it was run on this table, else null.
+const ResultTable* LastJobOnTable(const AppState& state) {
+  const ResultTable* last = state.results.get();
+  return last && static_cast<int>(last->rows.size()) == state.data.RowCount() ? last : nullptr;
+}
+
+// Per locus 1..L the share of records with a missing allele, by the missing
+// code; zeros when the table has no missing code.
+RealArray MissingRates(const AppState& state) {
+  const dna_type raw = ReadGenotypes(state.data, state.layout);
+  RealArray rates(static_cast<size_t>(raw.loci) + 1, 0.0);
+  if (!state.layout.useMissingAlleleCode || raw.individuals < 1) return rates;
+  const int32_t code = StrToInt(state.layout.missingAlleleCode);
+  for (int l = 1; l <= raw.loci; ++l) {
+    int untyped = 0;
+    for (int i = 1; i <= raw.individuals; ++i) {
+      const IntegerArray& row = raw.genotypes[static_cast<size_t>(i)];
+      untyped += row[static_cast<size_t>(2 * l - 1)] == code || row[static_cast<size_t>(2 * l)] == code;
+    }
+    rates[static_cast<size_t>(l)] = static_cast<double>(untyped) / raw.individuals;
+  }
+  return rates;
+}
+
+void ReadSamplingMimicry(const AppState& state, StudyInputs& in) {
+  in.sampledFraction = ReadSampledFraction(state.sampledFraction);
+  if (in.sampledFraction <= 0) return;
+  if (!LastJobOnTable(state))
+    throw EInvalidInt("Study: a study that mimics the sampling (sampled fraction of parents " +
+                      Trim(state.sampledFraction) +
+                      ") needs a job run first: run one with \"Result tables by ID\" on this table, then the study");
+  in.ages = state.layout.useAge ? ReadAges(state.data, state.layout) : IntegerArray();
+  in.missingRates = MissingRates(state);
+}
+
 }  // namespace
+
+std::optional<std::string> SuggestSampledFraction(AppState& state) {
+  const ResultTable* last = LastJobOnTable(state);
+  if (!last || last->rows.size() < 2) return std::nullopt;
+  int64_t links = 0;
+  for (size_t i = 1; i < last->rows.size(); ++i)
+    links += (last->rows[i].assigned.parent1 > 0) + (last->rows[i].assigned.parent2 > 0);
+  if (links == 0) return std::nullopt;
+  const int64_t slots = 2 * (static_cast<int64_t>(last->rows.size()) - 1);
+  const double f = std::round(1000.0 * static_cast<double>(links) / static_cast<double>(slots)) / 1000.0;
+  state.sampledFraction = FloatToStr(std::max(f, 0.001));
+  return "Suggested sampled fraction of parents: " + state.sampledFraction + " (" + IntToStr(links) + " of " +
+         IntToStr(slots) + " parent slots filled in the last job's assigned pedigree)";
+}
 
 StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) {
   StudyInputs in;
@@ -58,7 +146,7 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
   in.layout = state.layout;
   in.data = state.data;
   in.simulation = state.simulation;
-  in.jobLines = FingerprintLines(state, "job");
+  in.jobLines = JobFingerprintLines(state);
   in.simulationLines = FingerprintLines(state, "simulation");
   in.frequencyTable = state.frequencies;
   in.frequencyLayout = state.frequencyLayout;
@@ -70,6 +158,7 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request) 
         "Study: no allele frequencies: open or add an Allele Frequency Table (or Estimate Frequencies from the data "
         "table) and select its format");
   ReadFrequencyTable(state.frequencies, state.frequencyLayout, in.frequencies, in.labels);
+  ReadSamplingMimicry(state, in);
   CheckStudyInputs(in);
   return in;
 }
@@ -171,6 +260,8 @@ StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& r
   outcome.summary =
       Summary("Study of replicates " + IntToStr(in.first) + ".." + IntToStr(in.last) + " of " + IntToStr(in.replicates),
               outcome.study.scores);
+  if (in.sampledFraction > 0)
+    outcome.summary += " (mimicking a sampled fraction of parents of " + FloatToStr(in.sampledFraction) + ")";
   return outcome;
 }
 
@@ -200,7 +291,7 @@ void AddCalibratedColumn(const AppState& state, JobContext& context) {
 
 std::optional<double> CalibratedFrequency(const AppState& state, double reported) {
   if (!state.lastStudy || state.lastStudy->points.empty() ||
-      state.lastStudy->key != JobCalibrationKey(FingerprintLines(state, "job"), state.layout, state.data))
+      state.lastStudy->key != JobCalibrationKey(JobFingerprintLines(state), state.layout, state.data))
     return std::nullopt;
   return CalibratedProbability(state.lastStudy->points, reported);
 }

@@ -75,6 +75,7 @@ std::vector<std::string> StudyFingerprint(const StudyInputs& in) {
     }
   lines.push_back(Line("study.frequencies", frequencies.Hex()));
   lines.insert(lines.end(), in.simulationLines.begin(), in.simulationLines.end());
+  if (in.sampledFraction > 0) lines.push_back(Line("study.sampledFraction", FloatToStr(in.sampledFraction)));
   for (std::string& line : JobCalibrationKey(in.jobLines, in.layout, in.data)) lines.push_back(std::move(line));
   return lines;
 }

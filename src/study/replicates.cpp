@@ -15,13 +15,26 @@ namespace tav {
 
 namespace {
 
+// Genes dropped through the reference completed with unsampled parents; the
+// job sees the sampled records 1..n only, untyped where the table is.
+void SimulateSampledGenotypes(const StudyInputs& in, dna_type& genotypes, UniformGenerator& generator) {
+  const int n = Count(in.reference);
+  SimulateGenotypes(WithUnsampledParents(in.reference, in.ages, in.sampledFraction, generator), in.frequencies,
+                    in.labels, genotypes, generator);
+  genotypes.individuals = n;
+  genotypes.genotypes.resize(static_cast<size_t>(n) + 1);
+  if (in.layout.useMissingAlleleCode)
+    BlankMissingGenotypes(genotypes, in.missingRates, StrToInt(in.layout.missingAlleleCode), generator);
+}
+
 // One replicate on its own copies of the table and layout.
 ReplicateScore RunReplicate(const StudyInputs& in, int r) {
   UniformGenerator generator = ReplicateGenerator(in.seed, r, in.replicates);
   TextGrid data = in.data;
   DataLayout layout = in.layout;
   dna_type genotypes;
-  SimulateGenotypes(in.reference, in.frequencies, in.labels, genotypes, generator);
+  if (in.sampledFraction > 0) SimulateSampledGenotypes(in, genotypes, generator);
+  else SimulateGenotypes(in.reference, in.frequencies, in.labels, genotypes, generator);
   if (in.simulation.simulateErrors) {
     SimulatedErrorList errors;
     SimulateGenotypingErrors(in.frequencies, in.labels, genotypes, errors, in.simulation, layout, generator);

@@ -33,6 +33,23 @@ int CorrectLinks(const ParentPair& assigned, const ParentPair& reference) {
 
 int Links(const ParentPair& p) { return (p.parent1 != 0) + (p.parent2 != 0); }
 
+bool HasParent(const PedigreeType& pedigree, int32_t record, int32_t parent) {
+  if (record < 1 || record > Count(pedigree)) return false;
+  const ParentPair& p = pedigree[static_cast<size_t>(record)];
+  return p.parent1 == parent || p.parent2 == parent;
+}
+
+// A link whose direction the job could not tell is right when the reference
+// links the two individuals either way: the assigned parent that is no
+// parent of i counts when i is a reference parent of it.
+int CorrectLinksAsPairs(int32_t i, const ParentPair& assigned, const PedigreeType& reference) {
+  const ParentPair& r = reference[static_cast<size_t>(i)];
+  int correct = CorrectLinks(assigned, r);
+  for (const int32_t parent : {assigned.parent1, assigned.parent2})
+    if (parent > 0 && parent != r.parent1 && parent != r.parent2 && HasParent(reference, parent, i)) ++correct;
+  return correct;
+}
+
 }  // namespace
 
 double BinLow(int b) { return kEdges[b] / 100.0; }
@@ -57,7 +74,8 @@ ReplicateScore ScoreAssignments(const ResultTable& table, const PedigreeType& re
     s.exactlyRight += right;
     s.trueLinks += Links(r);
     s.assignedLinks += Links(a);
-    s.correctLinks += CorrectLinks(a, r);
+    const bool asPairs = table.directionColumn && !table.rows[i].directionKnown;
+    s.correctLinks += asPairs ? CorrectLinksAsPairs(static_cast<int32_t>(i), a, reference) : CorrectLinks(a, r);
     CalibrationBin& bin = s.bins[static_cast<size_t>(BinOf(count, s.samples))];
     ++bin.assignments;
     bin.right += right;

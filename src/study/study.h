@@ -115,7 +115,26 @@ struct StudyInputs {
   // ("job.model=0", "simulation.dropoutRate=0.01"), taken from the settings
   // registry: they must describe job and simulation.
   std::vector<std::string> jobLines, simulationLines;
+  // Mimicking the sampling ("sampled fraction of parents"): 0 for the
+  // designed study; else in (0, 1], the reference completed with unsampled
+  // parents (WithUnsampledParents) and each locus untyped at its rate.
+  double sampledFraction = 0;
+  IntegerArray ages;       // 1..n, negative unknown: the cohorts of the sibships
+  RealArray missingRates;  // 1..L: share of the Data Table's records untyped at each locus
 };
+
+// The reference with its empty parent slots filled by simulated unsampled
+// parents, records n+1.. (founders): (1 - sampledFraction) x 2n slots in all
+// where the reference has that many empty ones (each sibship kept with that
+// share of the empty slots), else every empty slot. A sibship is up to the
+// reference's mean offspring per parent set of one age beside the same known
+// parent, shuffled by the generator; its members share their unsampled parents.
+PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, double sampledFraction,
+                                  UniformGenerator& generator);
+// Sets both alleles of individual i at locus l to missingCode with
+// probability missingRates[l], locus by locus, one draw per individual.
+void BlankMissingGenotypes(dna_type& genotypes, const RealArray& missingRates, int32_t missingCode,
+                           UniformGenerator& generator);
 
 // Checks what a study can check before any replicate runs: the range, the
 // frequencies and the reference pedigree (numbers, cycles, size against the

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -86,6 +87,41 @@ TEST_F(ImportWindows, ImportFillsTheWindowAndGoAsksFirst) {
   form1_->Go();
   ASSERT_EQ(questions.size(), 2u);
   EXPECT_NE(questions[1].find("Replace Results / Replace / JOBNAME_COM.txt"), std::string::npos) << questions[1];
+}
+
+// A SNP panel through the windows: the sheet chosen in the panel's preview,
+// the genotypes shown as allele pairs past the sample columns, and Go runs on
+// the store.
+TEST_F(ImportWindows, PanelImportJoinsTheChosenSheetAndShowsAllelePairs) {
+  const std::string snp = std::string(TAVOLIN_FIXTURES) + "/snp/";
+  std::string reviewed;
+  Dialogs d = dialogs_.Make();
+  d.reviewPanelImport = [&](QWidget*, const std::string& path, ImportOptions& options) {
+    reviewed = path;
+    options.samples = snp + "sheet.csv";
+    return true;
+  };
+  d.confirm = [this](QWidget*, const std::string& title, const std::string&, const std::string&, const std::string&) {
+    questions.push_back(title);
+    return true;
+  };
+  form1_ = std::make_unique<TForm1>(*state_, d);
+  dialogs_.answers.push_back(snp + "panel.vcf.gz");
+  Find<QPushButton>(form1_->Form4(), "ImportButton")->click();
+  ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text;
+  EXPECT_EQ(reviewed, snp + "panel.vcf.gz");
+  ASSERT_TRUE(state_->panel);
+  const QAbstractItemModel* model = Find<QTableView>(form1_->Form4(), "StringGrid1")->model();
+  ASSERT_EQ(model->columnCount(), 3 + 12);  // ID, age, sex, then one column a locus
+  EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "snp1");
+  EXPECT_EQ(model->data(model->index(0, 0)).toString().toStdString(), state_->originalIds[1]);
+  EXPECT_EQ(model->data(model->index(0, 3)).toString().toStdString(), state_->panel->GenotypeText(1, 1));
+  EXPECT_NE(model->data(model->index(0, 3)).toString().indexOf('/'), -1);
+  state_->job.inference = InferenceType::SingleEstimate;
+  const size_t before = MemoLines().size();
+  form1_->Go();
+  EXPECT_TRUE(questions.empty()) << questions[0];
+  EXPECT_GT(MemoLines().size(), before);
 }
 
 TEST_F(ImportWindows, ChangeButtonMovesTheResultsFolder) {

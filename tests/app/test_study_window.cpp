@@ -1,5 +1,6 @@
 #include <QChart>
 #include <QChartView>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableWidget>
@@ -107,6 +108,37 @@ TEST_F(StudyWindow, ResultsShowEveryChainAfterAJobOfSeveralChains) {
   ASSERT_NE(traces, nullptr);
   ASSERT_EQ(Series(traces).size(), 3);
   for (QXYSeries* s : Series(traces)) EXPECT_EQ(s->count(), 20);
+}
+
+}  // namespace
+}  // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// After a job, Suggest fills the sampled fraction in the job control window,
+// a study then mimics it and says so, and Estimate Error Rates refuses with
+// the count of confident assignments it found.
+TEST_F(StudyWindow, SuggestFillsTheSampledFractionAndTheStudySaysItMimicsIt) {
+  state_->job.resultTables = true;
+  form1_->Go();
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text;
+  Find<QPushButton>(form1_->Form2(), "SuggestButton")->click();
+  const QString fraction = Find<QLineEdit>(form1_->Form2(), "SampledFractionEdit")->text();
+  EXPECT_FALSE(fraction.isEmpty());
+  EXPECT_EQ(fraction.toStdString(), state_->sampledFraction);
+  Action("SimulationStudy1")->trigger();
+  StudyForm* study = form1_->Study();
+  Type(study, "StudyReplicatesEdit", "2");
+  Type(study, "StudyFolderEdit", "");
+  Find<QPushButton>(study, "StudyRunButton")->click();
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text;
+  EXPECT_NE(Find<QLabel>(study, "StudySummary")->text().toStdString().find("mimicking a sampled fraction of parents"),
+            std::string::npos);
+  dialogs_.answers.push_back(Path("rates.csv"));
+  Action("EstimateErrors1")->trigger();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].text.find("confident assignments"), std::string::npos) << dialogs_.messages[0].text;
 }
 
 }  // namespace

@@ -191,7 +191,8 @@ TEST_F(Windows, FrameAndChildWindowsStartAsDesigned) {
       "SaveDataGrid1=Save &Data Grid|SaveMemoForm1=Save &Memo Form Ctrl+S|Exit1=E&xit Ctrl+Q|"
       "&View|ControlForm1=&Control Form|DataForm1=&Data Form|MemoForm1=&Memo Form|Results1=&Results|SimulationStudy1=Simulation St&udy|Cascade1=C&ascade|"
       "Tile1=&Tile|SiblingGroups1=&Single Cohort Sibling Groups|"
-      "&Job|Go1=&Go Ctrl+R F5|Stop1=&Stop Esc|CheckData1=Check &Data|ChangeDirectory1=C&hange Current Directory...|"
+      "&Job|Go1=&Go Ctrl+R F5|Stop1=&Stop Esc|CheckData1=Check &Data|EstimateErrors1=&Estimate Error Rates...|"
+      "ChangeDirectory1=C&hange Current Directory...|"
       "&Help|UserGuide1=&User Guide F1|WhatsThis1=&What's This? Shift+F1|About1=&About");
 }
 

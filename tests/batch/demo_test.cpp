@@ -44,4 +44,23 @@ TEST(Demo, TwoRunsGiveTheSameGenotypes) {
   fs::remove_all(root);
 }
 
+// The bundled SNP panel demo: the VCF.gz and its sheet imported, a single
+// estimate with the pedigree table by sample name, the panel exported.
+TEST(Demo, SnpPanelDemoGivesThePedigreeBySampleName) {
+  const fs::path root = fs::temp_directory_path() / ("tavolin_snp_demo_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "run");
+  fs::create_directory_symlink(fs::path(TAVOLIN_SOURCE_DIR) / "examples", root / "examples");
+  const fs::path dir = root / "run";
+  const std::string command = "cd '" + dir.string() + "' && '" + TAVOLIN_BATCH_EXE +
+                              "' ../examples/snp-demo.tav >stdout.txt 2>stderr.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(dir / "stderr.txt");
+  const std::string pedigree = Slurp(dir / "SNP_pedigree.csv");
+  EXPECT_EQ(std::count(pedigree.begin(), pedigree.end(), '\n'), 301);
+  EXPECT_EQ(pedigree.find("\nS"), pedigree.find('\n'));  // rows start with the sample names
+  const std::string exported = Slurp(dir / "snp-panel.csv");
+  EXPECT_EQ(exported.substr(0, 24), "id,age,sex,snp1_a,snp1_b");
+  fs::remove_all(root);
+}
+
 }  // namespace

@@ -103,7 +103,7 @@ LikListList Lists(const dna_type& genotypes, const Panel& p, const PanelCase& c,
   options.screenPanels = screenPanels;
   LikListList lists;
   BuildCandidateLists(lists, genotypes, p.demo, c.sexes, p.freq, options);
-  ApplyUnsampledParentPrior(lists, p.demo, c.sexes, c.unsampled);
+  ApplyUnsampledParentPrior(lists, p.demo, c.sexes, c.unsampled, PriorType::Uniform);
   return lists;
 }
 

@@ -43,7 +43,7 @@ TEST(UnsampledParentPrior, AddsTheLogPriorRatioOfFoundersAndSingles) {
   };
   for (const Case& c : cases) {
     LikListList lists = Lists();
-    ApplyUnsampledParentPrior(lists, d, c.useSex, c.u);
+    ApplyUnsampledParentPrior(lists, d, c.useSex, c.u, PriorType::Uniform);
     const LikList& l = lists[1];
     EXPECT_DOUBLE_EQ(l.logLik[1], -10 + c.founder) << c.useSex << " " << c.u;
     EXPECT_DOUBLE_EQ(l.logLik[2], -10 + c.single);
@@ -53,10 +53,25 @@ TEST(UnsampledParentPrior, AddsTheLogPriorRatioOfFoundersAndSingles) {
   }
 }
 
+// Edge Code and Block Code already charge log2 of the choices of a single or
+// a pair: only the kinds' masses u^2 : 2u(1-u) : (1-u)^2 are added.
+TEST(UnsampledParentPrior, StructuralPriorsGetOnlyTheKindMasses) {
+  for (const PriorType prior : {PriorType::EdgeCode, PriorType::BlockCode})
+    for (const bool useSex : {true, false}) {
+      LikListList lists = Lists();
+      ApplyUnsampledParentPrior(lists, Demographic(), useSex, 0.2, prior);
+      const LikList& l = lists[1];
+      EXPECT_DOUBLE_EQ(l.logLik[1], -10 - 4);  // 2 log2(0.2 / 0.8)
+      EXPECT_DOUBLE_EQ(l.logLik[2], -10 - 2 + 1);
+      EXPECT_DOUBLE_EQ(l.adjustedLogLik[3], -10 - 2 + 1);
+      EXPECT_DOUBLE_EQ(l.logLik[4], -10);
+    }
+}
+
 TEST(UnsampledParentPrior, OffOutsideTheOpenUnitInterval) {
   for (const double u : {0.0, 1.0, -0.5, std::nan("")}) {
     LikListList lists = Lists();
-    ApplyUnsampledParentPrior(lists, Demographic(), true, u);
+    ApplyUnsampledParentPrior(lists, Demographic(), true, u, PriorType::EdgeCode);
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(lists[1].logLik[k], -10.0) << u;
   }
 }

@@ -91,6 +91,32 @@ TEST(Import, FranzAndGenepopFiles) {
   EXPECT_EQ(Row(g, 3), "3 -1 2 122 122 1 2");
   EXPECT_EQ(Row(g, 1), "1 -1 1 120 122 0 0");
   EXPECT_EQ(g.locusNames, (StringArray{"", "Loc1", "Loc2"}));
+  // A file whose birth years are all unknown has unknown ages, as Genepop.
+  const ImportedData u = Import(t, "1 1 / T\n2 Here\nA         1 ? ? M 1/2\nB         1 ? ? F 1/1\n");
+  EXPECT_EQ(Row(u, 2), "2 -1 f Here 1 1");
+  bool noted = false;
+  for (const std::string& line : u.memoLines)
+    noted |= line.find("no record has a birth year, so every age is unknown") != std::string::npos;
+  EXPECT_TRUE(noted);
+}
+
+// Pedigree is ticked only when some dam or sire cell names a record.
+TEST(Import, PedigreeTickedOnlyWithALink) {
+  TempDir t("links");
+  struct Case {
+    const char* file;
+    bool ticked;
+  } cases[] = {{"id,dam,sire,L1,L1\n1,,,1,2\n2,NA,0,1,1\n", false},
+               {"id,dam,sire,L1,L1\n1,,,1,2\n2,Z9,,1,1\n", false},
+               {"id,dam,sire,L1,L1\n1,,,1,2\n2,,1,1,1\n", true}};
+  for (const Case& c : cases) {
+    const ImportedData d = Import(t, c.file);
+    EXPECT_EQ(d.layout.usePedigree, c.ticked) << c.file;
+    EXPECT_EQ(d.layout.pedigreeColumn, "2") << c.file;
+    bool noted = false;
+    for (const std::string& line : d.memoLines) noted |= line.find("Pedigree is left unticked") != std::string::npos;
+    EXPECT_EQ(noted, !c.ticked) << c.file;
+  }
 }
 
 TEST(Import, FormatNamesComeFromOneTable) {

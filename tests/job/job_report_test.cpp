@@ -1,3 +1,4 @@
+#include <fstream>
 #include <numeric>
 
 #include "core/files.h"
@@ -131,6 +132,49 @@ TEST_F(Summary, ExampleBlockAndShortFile) {
   EXPECT_EQ(none.Lines().size(), 1u);
   EXPECT_EQ(refreshed, 2);
   EXPECT_THROW(WriteParentAssignmentSummary("missing", 2, 1, none, {}), EInOutError);
+}
+
+// Files as the writer makes them (integer lines ended by CR LF) counted on
+// several threads give the block of one thread, a pair first met in a later
+// range of samples after those of earlier ones; files of any other form are
+// read line by line and give its counts or its error.
+TEST_F(Summary, SeveralThreadsGiveTheBlockOfOne) {
+  const int N = 3, S = 7;
+  std::vector<std::string> lines;
+  for (int s = 0; s < S; ++s)
+    for (int k = 0; k < N; ++k) {
+      lines.push_back(std::to_string(k * 10 + (s < 3 ? s % 2 : 0)));
+      lines.push_back(std::to_string(s >= 4 ? 7 : k == 2 && s == 1 ? -1 : k + 100));
+    }
+  const auto join = [&lines](const std::string& end, size_t count) {
+    std::string text;
+    for (size_t k = 0; k < count; ++k) text += lines[k] + end;
+    return text;
+  };
+  const auto summary = [&](const std::string& text, int S, int threads) {
+    std::ofstream("S_COM.txt", std::ios::binary) << text;
+    Memo memo;
+    try {
+      WriteParentAssignmentSummary("S", N, S, memo, {}, nullptr, threads);
+    } catch (const std::exception& e) {
+      return std::vector<std::string>{std::string("error: ") + e.what()};
+    }
+    return memo.Lines();
+  };
+  std::string blank = join("\r\n", lines.size());
+  blank.insert(blank.find("\r\n") + 2, " ");
+  std::string bad = join("\r\n", lines.size());
+  bad.insert(bad.rfind("\r\n", bad.size() - 3) + 2, "x");
+  const std::pair<std::string, int> cases[] = {
+      {join("\r\n", lines.size()), S},     {join("\r\n", lines.size()) + "junk\r\n", S},
+      {join("\n", lines.size()), S},       {blank, S},
+      {join("\r\n", lines.size() - 1), S}, {bad, S},
+      {join("\r\n", lines.size()), 1}};
+  for (const auto& [text, samples] : cases) {
+    const std::vector<std::string> one = summary(text, samples, 1);
+    for (int threads : {2, 3, 16}) EXPECT_EQ(summary(text, samples, threads), one) << threads << " threads";
+  }
+  EXPECT_NE(summary(join("\r\n", lines.size()), S, 1)[0].rfind("error", 0), 0u);
 }
 
 TEST_F(JobTest, DesignedJobFromGoToTheLastLine) {

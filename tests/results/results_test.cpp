@@ -122,6 +122,68 @@ TEST_F(ThreeRecords, TiesGoToTheFirstPairSeenAndExtraColumnsComeLast) {
   EXPECT_EQ(PedigreeTableRow(kept, 3), PedigreeTableRow(t, 3, extras));
 }
 
+// Without any known age the assigned pedigree loses its cycles (by the
+// counts) and the table says which links have a known direction; with ages
+// neither happens.
+TEST_F(ThreeRecords, WithoutAgesNoCycleAndTheDirectionColumn) {
+  PairTally tally(3);
+  const PedigreeType cyclic = {{}, {2, 0}, {1, 0}, {1, 2}};
+  tally.Add(cyclic);
+  tally.Add(cyclic);
+  tally.Add(PedigreeType{{}, {0, 0}, {0, 0}, {1, 2}});
+  const ResultTable withAges = Table(tally, false);
+  EXPECT_FALSE(withAges.directionColumn);
+  EXPECT_TRUE(withAges.rows[1].ownAncestor);
+  EXPECT_EQ(PedigreeTableHeader(withAges).back(), "own_ancestor");
+
+  demographic.ages = {0, -1, -1, -1};
+  const ResultTable t = Table(tally, false);
+  EXPECT_TRUE(t.directionColumn);
+  EXPECT_EQ(t.rows[1].assigned, (ParentPair{0, 0}));  // the tie of losses goes to record 1
+  EXPECT_EQ(t.rows[1].second, (ParentPair{2, 0}));
+  EXPECT_EQ(t.rows[2].assigned, (ParentPair{1, 0}));
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(t.rows[i].ownAncestor) << i;
+  EXPECT_EQ(PedigreeTableHeader(t).back(), "direction known");
+  EXPECT_EQ(PedigreeTableRow(t, 1).back(), "");       // no parent
+  EXPECT_EQ(PedigreeTableRow(t, 2).back(), "false");  // one parent: either way round
+  EXPECT_EQ(PedigreeTableRow(t, 3).back(), "true");   // a trio shows its offspring
+}
+
+// A trio at three loci: locus 1 right, locus 2 untyped in the offspring
+// (missing code 9), locus 3 the offspring homozygous for an allele of neither
+// parent (a dropout); a second trio of low LOD is left out.
+TEST(EstimateErrorRates, MismatchesOfConfidentAssignmentsByKind) {
+  dna_type raw;
+  raw.individuals = 4;
+  raw.loci = 3;
+  raw.genotypes = {
+      IntegerArray(7, 0), {0, 1, 2, 3, 4, 5, 6}, {0, 1, 3, 3, 5, 6, 7}, {0, 1, 1, 4, 9, 8, 8}, {0, 1, 1, 9, 9, 8, 8}};
+  ResultTable t;
+  t.rows.resize(5);
+  t.rows[3].assigned = {1, 2};
+  t.rows[3].pairFrequency = 1;
+  t.rows[3].hasLod = true;
+  t.rows[3].lod = 4;
+  t.rows[4] = t.rows[3];
+  t.rows[4].lod = 2;  // below the LOD: not used
+  const ErrorRateTable e = EstimateErrorRates(t, raw, 9, true);
+  EXPECT_EQ(e.confident, 1);
+  EXPECT_EQ(e.loci[1].trios, 1);
+  EXPECT_EQ(e.loci[1].miscalls + e.loci[1].dropouts, 0);
+  EXPECT_EQ(e.loci[2].trios, 0);  // 9 is the missing code: untyped
+  EXPECT_EQ(e.loci[3].dropouts, 1);
+  EXPECT_EQ(e.loci[3].miscalls, 0);
+  // One dropout over 0.5 x h x 3 genotypes; the heterozygous share of locus 3 is 2/4.
+  EXPECT_DOUBLE_EQ(e.loci[3].dropoutRate, 1 / (0.5 * 0.5 * 3));
+  const std::vector<std::string> lines = ErrorRateTableLines(e, {"", "A", "B"});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0],
+            "locus,pair_comparisons,trio_comparisons,dropout_mismatches,miscall_mismatches,dropout_rate,miscall_rate");
+  EXPECT_EQ(lines[1], "A,0,1,0,0,0,0");
+  EXPECT_EQ(lines[3].substr(0, 11), "L3,0,1,1,0,");
+  EXPECT_EQ(lines[4].substr(0, 12), "all,0,2,1,0,");
+}
+
 TEST(IndividualNames, OriginalNamesThenIdTextsThenRecordNumbers) {
   EXPECT_EQ(IndividualNames(3, {"", "Æsa", ""}, {"", "7", "", "09"}), (StringArray{"", "Æsa", "2", "09"}));
   EXPECT_EQ(IndividualNames(2, {}, {}), (StringArray{"", "1", "2"}));

@@ -214,6 +214,29 @@ TEST_F(InFolder, WorkedExampleOfTheFiles) {
   EXPECT_EQ(FileText("W_PAR.txt"), "");
 }
 
+// A pedigree whose COM lines fill many blocks of the formatter, with IDs of
+// every width and sign: the lines of one integer each.
+TEST_F(InFolder, LargePedigreeLinesAreOneIntegerEach) {
+  const int n = 5000;
+  TraceObj trace;
+  trace.jobName = "W";
+  trace.statistics.completePedigree = true;
+  CreateFiles(trace);
+  DemographicObj d;
+  d.ids.assign(n + 1, 0);
+  for (int i = 1; i <= n; ++i) d.ids[i] = i % 3 == 0 ? -2147483647 + i : i % 3 == 1 ? i * 429496 : i;
+  PedigreeType p = NewArray<PedigreeType>(n);
+  std::string want;
+  for (int i = 1; i <= n; ++i) {
+    p[i] = ParentPair{(i * 7) % n + 1, i % 5 == 0 ? 0 : (i * 13) % n + 1};
+    for (const int32_t parent : {p[i].parent1, p[i].parent2})
+      want += std::to_string(parent == 0 ? 0 : d.ids[parent]) + "\r\n";
+  }
+  RecordSampleStatistics(trace, p, d, 0);
+  WriteStatisticsFiles(trace, d);
+  EXPECT_EQ(FileText("W_COM.txt"), want);
+}
+
 TEST_F(InFolder, EmptyOutputListAndFounderPedigree) {
   TraceObj trace = WorkedTrace();
   trace.outputList = {0};

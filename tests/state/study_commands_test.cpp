@@ -63,6 +63,42 @@ TEST_F(StudyTest, SameSeedSameFilesAnyThreadCountAnySplit) {
   EXPECT_NE(TempDir::Read(dir.Path("other/replicates.csv")), TempDir::Read(whole + "/replicates.csv"));
 }
 
+// Mimicking the sampling: Suggest takes the fraction from the last job, and
+// the replicates still depend on nothing but their own streams.
+TEST_F(StudyTest, MimickedSamplingIsSuggestedAndIndependentOfThreadsAndSplits) {
+  Set("seed", "42");
+  EXPECT_FALSE(SuggestSampledFraction(state).has_value());  // no job yet
+  Set("resultTables", "true");
+  struct InFolder {
+    std::filesystem::path old = std::filesystem::current_path();
+    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+    ~InFolder() { std::filesystem::current_path(old); }
+  } inFolder(dir.dir);
+  Button1Click(state, frontEnd);
+  const std::optional<std::string> text = SuggestSampledFraction(state);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("Suggested sampled fraction of parents: " + state.sampledFraction), std::string::npos);
+  double f = 0;
+  ASSERT_TRUE(TryStrToFloat(state.sampledFraction, f));
+  EXPECT_GT(f, 0.0);
+  EXPECT_LE(f, 1.0);
+  Set("sampledFraction", "0.4");
+  const StudyOutcome whole = Study("4", dir.Path("whole"));
+  EXPECT_NE(whole.summary.find("mimicking a sampled fraction of parents of 0.4"), std::string::npos);
+  Study("4", dir.Path("a"), "1..1");
+  Study("4", dir.Path("b"), "2..4");
+  MergeStudyFolders(state, dir.Path("merged"), {dir.Path("a"), dir.Path("b")});
+  EXPECT_EQ(Files(dir.Path("whole")), Files(dir.Path("merged")));
+  EXPECT_NE(TempDir::Read(dir.Path("whole/settings.txt")).find("study.sampledFraction=0.4"), std::string::npos);
+  StudyInputs in = ReadStudyInputs(state, {"4", "", ""});
+  in.threads = 3;
+  WriteStudyFolder(dir.Path("t3"), StudyResult{StudyFingerprint(in), 4, RunStudyReplicates(in)});
+  EXPECT_EQ(Files(dir.Path("t3")), Files(dir.Path("whole")));
+  Set("sampledFraction", "");
+  Study("4", dir.Path("designed"));
+  EXPECT_NE(TempDir::Read(dir.Path("designed/replicates.csv")), TempDir::Read(dir.Path("whole/replicates.csv")));
+}
+
 TEST_F(StudyTest, TheStudyLeavesTheDesignedSequenceAndTheTableAlone) {
   const uint32_t before = state.generator.seed;
   const std::string cell = state.data.Cell(7, 5);
@@ -125,6 +161,23 @@ TEST_F(StudyTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
       {"5", "3", "", "is not A..B", {}},
       {"5", "", "1.5", "Seed: '1.5' is not an integer from 0 to 4294967295", {}},
       {"5", "", "", "no reference pedigree", [](AppState& s) { s.layout.usePedigree = false; }},
+      {"5", "", "", "every dam and sire in the Data Table's pedigree columns is unknown",
+       [](AppState& s) {
+         for (int r = 1; r < s.data.RowCount(); ++r) s.data.SetCell(2, r, "0"), s.data.SetCell(3, r, "0");
+       }},
+      {"5", "", "", "the last job assigned no parent to any individual",
+       [](AppState& s) {
+         s.layout.usePedigree = false;
+         auto none = std::make_shared<ResultTable>();
+         none->rows.resize(static_cast<size_t>(s.data.RowCount()));
+         s.results = none;
+       }},
+      {"5", "", "", "the sampled fraction of parents '0' is not a number above 0 and at most 1",
+       [](AppState& s) { s.sampledFraction = "0"; }},
+      {"5", "", "", "the sampled fraction of parents '1.5' is not a number above 0 and at most 1",
+       [](AppState& s) { s.sampledFraction = "1.5"; }},
+      {"5", "", "", "the sampled fraction of parents 'most' is not", [](AppState& s) { s.sampledFraction = "most"; }},
+      {"5", "", "", "needs a job run first", [](AppState& s) { s.sampledFraction = "0.6"; }},
       {"5", "", "", "no allele frequencies",
        [](AppState& s) { s.frequencyLayout.format = FrequencyTableFormat::None; }},
       {"5", "", "", "is its own ancestor",

@@ -80,6 +80,26 @@ TEST(ScoreAssignments, ExactSetsAndLinksIgnoreParentOrder) {
   EXPECT_EQ(s.bins[21].countSum, 20);
 }
 
+// A link whose direction is unknown counts when the reference links the two
+// either way; only in a table that has the column.
+TEST(ScoreAssignments, LinksOfUnknownDirectionCountAsPairs) {
+  const PedigreeType reference = {{}, {0, 0}, {1, 0}, {1, 2}};
+  ResultTable table;
+  table.samples = 1;
+  table.rows.resize(4);
+  table.rows[1].assigned = {2, 0};  // reversed: 2 is 1's offspring
+  table.rows[1].directionKnown = false;
+  table.rows[2].assigned = {0, 0};
+  table.rows[3].assigned = {1, 2};
+  for (const bool column : {false, true}) {
+    table.directionColumn = column;
+    const ReplicateScore s = ScoreAssignments(table, reference);
+    EXPECT_EQ(s.correctLinks, column ? 3 : 2);
+    EXPECT_EQ(s.trueLinks, 3);
+    EXPECT_EQ(s.exactlyRight, 1);
+  }
+}
+
 TEST(CalibrationBins, EdgesBelongToTheBinAbove) {
   EXPECT_EQ(BinOf(1, 20), 1);    // 0.05
   EXPECT_EQ(BinOf(19, 20), 19);  // 0.95
@@ -112,6 +132,64 @@ TEST(IsotonicCalibration, PoolsAdjacentViolatorsAndInterpolates) {
   EXPECT_DOUBLE_EQ(CalibratedProbability(points, 0.6), 0.5);
   EXPECT_DOUBLE_EQ(CalibratedProbability(points, 0.85), 0.7);
   EXPECT_DOUBLE_EQ(CalibratedProbability(points, 1.0), 0.9);
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// Unsampled parents fill the empty slots of sibships of one age beside the
+// same known parent; a complete reference stays as it is.
+TEST(WithUnsampledParents, SibshipsShareTheirUnsampledParents) {
+  // 1, 2 founders of age 5; 3..6 age 1: 3 and 4 children of 1 alone, 5 and 6 of
+  // both; 7, 8 founders of age 1. Mean offspring per parent set: 4 / 2 = 2.
+  const PedigreeType reference = {{}, {0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 2}, {1, 2}, {0, 0}, {0, 0}};
+  const IntegerArray ages = {0, 5, 5, 1, 1, 1, 1, 1, 1};
+  UniformGenerator g;
+  g.seed = 7;
+  const PedigreeType e = WithUnsampledParents(reference, ages, 0.2, g);
+  // Sibships {1, 2} (age 5), {3, 4} (beside 1), {7, 8} (age 1): two new
+  // parents each for the founders' sibships, one for {3, 4}.
+  ASSERT_EQ(Count(e), 8 + 5);
+  EXPECT_EQ(e[3].parent1, 1);
+  EXPECT_GT(e[3].parent2, 8);
+  EXPECT_EQ(e[3].parent2, e[4].parent2);
+  EXPECT_EQ(e[5], reference[5]);
+  for (const int i : {1, 7}) {
+    const int sib = i + 1;
+    EXPECT_GT(e[i].parent1, 8) << i;
+    EXPECT_EQ(e[i], e[sib]) << i;
+  }
+  for (int i = 9; i <= Count(e); ++i) EXPECT_EQ(e[i], (ParentPair{0, 0})) << i;
+  // Sampled fraction 1: no unsampled parent.
+  EXPECT_EQ(WithUnsampledParents(reference, ages, 1.0, g), reference);
+  // Ten empty slots and 0.4 x 16 = 6.4 implied: some sibships stay founders.
+  int added = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    g.seed = seed;
+    added += Count(WithUnsampledParents(reference, ages, 0.6, g)) - 8;
+  }
+  EXPECT_GT(added, 0);
+  EXPECT_LT(added, 20 * 5);
+}
+
+TEST(BlankMissingGenotypes, EachLocusAtItsRate) {
+  dna_type g;
+  g.individuals = 200;
+  g.loci = 2;
+  g.genotypes.assign(201, IntegerArray{0, 1, 2, 3, 4});
+  UniformGenerator u;
+  BlankMissingGenotypes(g, RealArray{0, 0.0, 0.5}, -9, u);
+  int first = 0, second = 0;
+  for (int i = 1; i <= 200; ++i) {
+    first += g.genotypes[i][1] == -9;
+    second += g.genotypes[i][3] == -9 && g.genotypes[i][4] == -9;
+  }
+  EXPECT_EQ(first, 0);
+  EXPECT_GT(second, 70);
+  EXPECT_LT(second, 130);
 }
 
 }  // namespace
