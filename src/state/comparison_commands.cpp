@@ -38,9 +38,7 @@ std::string CompareWithPedigree(AppState& state, const std::string& path) {
         std::make_shared<PedigreeComparison>(ComparePedigree(table, known, table.relativeInputs->demographic.sexes));
   } catch (const EInvalidInt& e) {
     if (path.empty()) throw;
-    std::string text = e.what();
-    if (text.rfind("The ", 0) == 0) text[0] = 't';
-    throw EInvalidInt("File " + path + ": " + text);  // the refusal names the file its lines are in
+    throw EInvalidInt("File " + path + ": " + e.what());  // the lines named are the file's
   }
   const std::string file = ComparisonFileName(table.jobName);
   WriteComparisonTable(*comparison, table, file);
