@@ -111,7 +111,7 @@ StudyRequest ReadStudyArguments(const std::vector<std::string>& args) {
 void GoCommand(AppState& state, const std::vector<std::string>& args, FrontEnd& frontEnd) {
   if (args.empty()) return Button1Click(state, frontEnd);
   if (args.size() != 2 || args[0] != "--lists") throw ScriptRefusal("usage: go [--lists PATH]");
-  Button1Click(state, frontEnd, args[1]);
+  GoOnListFile(state, frontEnd, args[1]);
 }
 
 // build-lists PATH [--offspring A..B]

@@ -87,7 +87,7 @@ std::pair<int, int> ReadOffspringRange(const std::string& text, int n) {
 
 void Button1Click(AppState& state, FrontEnd& frontEnd) { RunGo(state, frontEnd, nullptr, ""); }
 
-void Button1Click(AppState& state, FrontEnd& frontEnd, const std::string& listsFile) {
+void GoOnListFile(AppState& state, FrontEnd& frontEnd, const std::string& listsFile) {
   if (state.jobRunning) throw EInvalidInt("A job is running");
   RunGo(state, frontEnd, std::make_shared<ListPart>(ReadListFile(listsFile)), listsFile);
 }

@@ -327,7 +327,7 @@ void Button1Click(AppState& state, FrontEnd& frontEnd);
 // "go --lists PATH": the job on the candidate lists of a list file that holds
 // every offspring (merge-lists), refused unless they were built from this
 // data with these settings.
-void Button1Click(AppState& state, FrontEnd& frontEnd, const std::string& listsFile);
+void GoOnListFile(AppState& state, FrontEnd& frontEnd, const std::string& listsFile);
 // "build-lists PATH [--offspring A..B]": the candidate lists of offspring
 // A..B (empty: all) of the current job into the list file PATH (in
 // wroteFiles); the summary on the status line. Nothing else is written.

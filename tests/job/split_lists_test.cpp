@@ -63,7 +63,7 @@ TEST_F(SplitLists, MergedRangesGiveTheFilesOfOneProcess) {
     EXPECT_EQ(merged.lists[i].adjustedLogLik, all.lists[i].adjustedLogLik) << i;
   }
   Set("seed", "7");
-  Button1Click(state, frontEnd, "merged.lst");
+  GoOnListFile(state, frontEnd, "merged.lst");
   EXPECT_EQ(Results(), whole);
 }
 
@@ -100,7 +100,7 @@ TEST_F(SplitLists, BadRangesAndFilesAreRefusedByName) {
   for (const std::string range : {"0..5", "40..49", "9..8", "7"})
     EXPECT_EQ(Refusal([&] { Build("r.lst", range); }).rfind("The offspring range", 0), 0u) << range;
   EXPECT_FALSE(Exists("r.lst"));
-  EXPECT_EQ(Refusal([&] { Button1Click(state, frontEnd, "a.lst"); }),
+  EXPECT_EQ(Refusal([&] { GoOnListFile(state, frontEnd, "a.lst"); }),
             "List file a.lst holds the lists of offspring 1..20 only, not 1..48: merge the ranges first (merge-lists)");
 
   // Other settings, other data: refused at the merge and by the job.
@@ -111,7 +111,7 @@ TEST_F(SplitLists, BadRangesAndFilesAreRefusedByName) {
             }),
             "List file s.lst was built with other settings than a.lst");
   Merge("ab.lst", {"a.lst", "b.lst"});
-  EXPECT_EQ(Refusal([&] { Button1Click(state, frontEnd, "ab.lst"); }),
+  EXPECT_EQ(Refusal([&] { GoOnListFile(state, frontEnd, "ab.lst"); }),
             "List file ab.lst was built with other settings (age range, sex use, error tolerance)");
   Set("maxMiscall", "0");
   SimulateGeneticData(state);
@@ -120,7 +120,7 @@ TEST_F(SplitLists, BadRangesAndFilesAreRefusedByName) {
               Merge("out.lst", {"a.lst", "d.lst"});
             }),
             "List file d.lst was built from other data than a.lst");
-  EXPECT_EQ(Refusal([&] { Button1Click(state, frontEnd, "ab.lst"); }), "List file ab.lst was built from other data");
+  EXPECT_EQ(Refusal([&] { GoOnListFile(state, frontEnd, "ab.lst"); }), "List file ab.lst was built from other data");
   EXPECT_FALSE(Exists("out.lst"));
 }
 
