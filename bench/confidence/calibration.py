@@ -10,6 +10,7 @@ and 95th percentile over 1,000 draws), which tells a miscalibration from the
 noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
+                 [--studies designed,mimic] [--sampled-fraction F]
 
 Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
 perfectly calibrated probability misses the 5-point mark in most runs.
@@ -99,6 +100,8 @@ def main():
     a.add_argument("--replicates", type=int, default=20)
     a.add_argument("--fresh", type=int, default=10)
     a.add_argument("--methods", default="single estimate,independent sampler,MDL chain")
+    a.add_argument("--sampled-fraction", default="", help="the mimicking study's, in place of Suggest's")
+    a.add_argument("--studies", default="designed,mimic")
     args = a.parse_args()
     batch = os.path.abspath(args.batch)
     print("n loci method study K | bins (mean calibrated / fraction right / assignments) | worst gap"
@@ -109,9 +112,9 @@ def main():
                  for k in range(args.fresh)]
         for method in args.methods.split(","):
             lines = METHODS[method]
-            for mimic in (False, True):
-                tag = "%d_%d_%s_%s_k%d" % (n, args.loci, method.replace(" ", "_"), "mimic" if mimic else "designed",
-                                         args.replicates)
+            for mimic in [s == "mimic" for s in args.studies.split(",")]:
+                tag = "%d_%d_%s_%s_k%d%s" % (n, args.loci, method.replace(" ", "_"), "mimic" if mimic else "designed",
+                                           args.replicates, "_f" + args.sampled_fraction if mimic else "")
                 study = os.path.join(args.folder, "study_" + tag)
                 # Suggest before the job sets the tolerance the fresh jobs use too;
                 # after it, also the sampled fraction.
@@ -119,6 +122,8 @@ def main():
                                                                            "suggest-tolerance"]
                 if not mimic:
                     script.append("set sampledFraction \"\"")
+                elif args.sampled_fraction:
+                    script.append("set sampledFraction " + args.sampled_fraction)
                 script += ["set simulateErrors true", "set simulatedMissingRate 0.0",
                            "study %d %s" % (args.replicates, study)]
                 common.run(batch, os.path.join(args.folder, "run_" + tag), script)
@@ -133,7 +138,8 @@ def main():
                         items.append((calibrated(xs, ys, float(r["pair_frequency"])), right(r, truth)))
                 shown, worst = worst_gap(items)
                 print("%d %d %s %s %d | %s | %.3f | %.3f, %.3f" %
-                      ((n, args.loci, method, "mimic" if mimic else "designed", args.replicates, " ".join(shown),
+                      ((n, args.loci, method, ("mimic " + args.sampled_fraction) if mimic else "designed",
+                        args.replicates, " ".join(shown),
                         worst) + null_band(items)), flush=True)
 
 
