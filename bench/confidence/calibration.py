@@ -10,7 +10,10 @@ and 95th percentile over 1,000 draws), which tells a miscalibration from the
 noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
-                 [--studies designed,mimic] [--sampled-fraction F]
+                 [--studies designed,mimic] [--sampled-fraction F] [--simulated-miscall 0.01]
+
+simgen.py miscalls each allele with --miscall, the study one allele of a
+genotype with its rate: 0.0199 matches 1 % per allele.
 
 Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
 perfectly calibrated probability misses the 5-point mark in most runs.
@@ -102,9 +105,11 @@ def main():
     a.add_argument("--methods", default="single estimate,independent sampler,MDL chain")
     a.add_argument("--sampled-fraction", default="", help="the mimicking study's, in place of Suggest's")
     a.add_argument("--studies", default="designed,mimic")
+    a.add_argument("--simulated-miscall", default="0.01",
+                   help="the study's miscall rate per genotype (simgen.py's --miscall is per allele)")
     args = a.parse_args()
     batch = os.path.abspath(args.batch)
-    print("n loci method study K | bins (mean calibrated / fraction right / assignments) | worst gap"
+    print("n loci method study K miscall | bins (mean calibrated / fraction right / assignments) | worst gap"
           " | perfectly calibrated: median, 95 %")
     for n in map(int, args.sizes.split(",")):
         user = common.simulate(args.folder, n, args.loci, args.fraction, 1000 + n, ["--missing", "0.02"])
@@ -113,8 +118,9 @@ def main():
         for method in args.methods.split(","):
             lines = METHODS[method]
             for mimic in [s == "mimic" for s in args.studies.split(",")]:
-                tag = "%d_%d_%s_%s_k%d%s" % (n, args.loci, method.replace(" ", "_"), "mimic" if mimic else "designed",
-                                           args.replicates, "_f" + args.sampled_fraction if mimic else "")
+                tag = "%d_%d_%s_%s_k%d%s_m%s" % (n, args.loci, method.replace(" ", "_"),
+                                               "mimic" if mimic else "designed", args.replicates,
+                                               "_f" + args.sampled_fraction if mimic else "", args.simulated_miscall)
                 study = os.path.join(args.folder, "study_" + tag)
                 # Suggest before the job sets the tolerance the fresh jobs use too;
                 # after it, also the sampled fraction.
@@ -124,7 +130,8 @@ def main():
                     script.append("set sampledFraction \"\"")
                 elif args.sampled_fraction:
                     script.append("set sampledFraction " + args.sampled_fraction)
-                script += ["set simulateErrors true", "set simulatedMissingRate 0.0",
+                script += ["set simulateErrors true", "set simulatedMiscallRate " + args.simulated_miscall,
+                           "set simulatedMissingRate 0.0",
                            "study %d %s" % (args.replicates, study)]
                 common.run(batch, os.path.join(args.folder, "run_" + tag), script)
                 xs, ys = points(study)
@@ -137,9 +144,9 @@ def main():
                     for r in common.read_table(os.path.join(folder, "JOBNAME_pedigree.csv")):
                         items.append((calibrated(xs, ys, float(r["pair_frequency"])), right(r, truth)))
                 shown, worst = worst_gap(items)
-                print("%d %d %s %s %d | %s | %.3f | %.3f, %.3f" %
+                print("%d %d %s %s %d %s | %s | %.3f | %.3f, %.3f" %
                       ((n, args.loci, method, ("mimic " + args.sampled_fraction) if mimic else "designed",
-                        args.replicates, " ".join(shown),
+                        args.replicates, args.simulated_miscall, " ".join(shown),
                         worst) + null_band(items)), flush=True)
 
 
