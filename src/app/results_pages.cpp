@@ -214,12 +214,7 @@ void ResultsForm::ShowComparison() {
   }
   const PedigreeComparison& c = *state_->lastComparison;
   std::vector<std::vector<std::string>> rows;
-  auto name = [this](int32_t i) { return i > 0 ? table_->names[static_cast<size_t>(i)] : std::string(); };
-  for (size_t i = 1; i < c.rows.size(); ++i) {
-    const ComparisonRow& r = c.rows[i];
-    rows.push_back({name(r.record), r.knownDam, name(r.assignedDam), ParentStatusName(r.damStatus), r.knownSire,
-                    name(r.assignedSire), ParentStatusName(r.sireStatus)});
-  }
+  for (size_t i = 1; i < c.rows.size(); ++i) rows.push_back(ComparisonTableRow(c, *table_, i));
   Fill(findChild<QSortFilterProxyModel*>("ComparisonProxy"), comparisonModel_,
        {"individual", "known dam", "assigned dam", "dam status", "known sire", "assigned sire", "sire status"}, rows);
   auto* set = new QBarSet("parent slots");

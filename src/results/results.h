@@ -427,6 +427,9 @@ PedigreeComparison ComparePedigree(const ResultTable& table, const std::vector<K
 // dam_status, known_sire, assigned_sire, sire_status.
 std::string ComparisonFileName(const std::string& jobName);
 void WriteComparisonTable(const PedigreeComparison& comparison, const ResultTable& table, const std::string& path);
+// Row i (1..n) of that file: the names of the individual and of its known and
+// assigned parents, and the slots' statuses.
+StringArray ComparisonTableRow(const PedigreeComparison& comparison, const ResultTable& table, size_t i);
 
 // ---- pieces of the HTML report ---------------------------------------------------
 // Text with & < > " escaped.

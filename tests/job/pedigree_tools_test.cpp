@@ -99,6 +99,15 @@ TEST_F(PedigreeTools, ExportsReadBackAndTheThreeColumnPedigreeConfirmsEveryLink)
   EXPECT_EQ(colonyLines[paternity].substr(0, colonyLines[paternity].find(' ')), IntToStr(sires));
   EXPECT_NE(colonyLines[paternity + sires + 1].find("! offspring with known maternity"), std::string::npos);
 
+  // The genotypes come from the data table: not once it holds other records.
+  const int idColumn = StrToInt(state.layout.idColumn);
+  const std::string id = state.data.Cell(idColumn, 2);
+  state.data.SetCell(idColumn, 2, "99");
+  EXPECT_NE(Failure([&] { ExportPedigree(state, "q.franz", "franz"); }).find("no longer holds the records"),
+            std::string::npos);
+  EXPECT_FALSE(Exists("q.franz"));
+  state.data.SetCell(idColumn, 2, id);
+
   // plink-fam: plink reads it with a one-variant genotype file beside it.
   ExportPedigree(state, "p.fam", "plink-fam");
   EXPECT_EQ(File("p.fam").substr(0, File("p.fam").find('\n', File("p.fam").find('\n', 0) + 1)),
@@ -144,8 +153,9 @@ TEST_F(PedigreeTools, TheDataPedigreeAndBadKnownPedigrees) {
   };
   for (const auto& c : cases) {
     Write("known.csv", c.text);
-    EXPECT_NE(Failure([&] { CompareWithPedigree(state, "known.csv"); }).find(c.message), std::string::npos)
-        << Failure([&] { CompareWithPedigree(state, "known.csv"); });
+    const std::string message = Failure([&] { CompareWithPedigree(state, "known.csv"); });
+    EXPECT_EQ(message.rfind("File known.csv", 0), 0u) << message;  // the file the lines are of
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_FALSE(Exists("JOBNAME_comparison.csv"));
   }
 }
