@@ -197,8 +197,8 @@ void PedigreeDiagramView::Draw(QPainter& painter, const QRectF& view) const {
   for (size_t r = 0; r < d.ranks.size() && text; ++r) {
     const double top = kTop + static_cast<double>(r) * kRank;
     if (top > view.bottom() || top + kNodeHeight < view.top()) continue;
-    const QRectF label(std::max(0.0, view.left()) + 2, top - 15, 44, 13);
-    labels.push_back({label, d.rankAges[r] >= 0 ? QString("age %1").arg(d.rankAges[r]) : QString("age ?")});
+    const QRectF label(std::max(0.0, view.left()) + 2, top - 15, 64, 13);
+    labels.push_back({label, QString::fromStdString(RankAgeCaption(*table_, d, r))});
   }
   // Edges into the visible individuals and out of them, by kind.
   QVector<QLineF> dam, sire, other, strong;

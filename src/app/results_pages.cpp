@@ -50,6 +50,9 @@ QTableView* TableView(const char* name, QAbstractItemModel* model) {
   auto* view = new QTableView;
   view->setObjectName(name);
   view->setModel(model);
+  // Rows in the file's order until a header is clicked (a header's default
+  // indicator would sort the first column descending).
+  view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   view->setSortingEnabled(true);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -193,12 +196,14 @@ QWidget* ResultsForm::MakeComparisonPage() {
   auto* layout = new QVBoxLayout(page);
   auto* note = new QLabel(
       "Each known parent slot: confirmed, contradicted (another parent assigned), new (assigned where none is "
-      "known), not assigned, not sampled (the known parent is not in the data) or neither.");
+      "known), not assigned, not sampled (the known parent is not in the data and none assigned) or neither.");
   note->setWordWrap(true);
   layout->addWidget(note);
   layout->addLayout(bar);
-  layout->addWidget(TableView("ComparisonTable", proxy), 1);
-  layout->addWidget(comparisonChart_);
+  // The rows take two thirds of the height; a chart would otherwise take
+  // all but a few rows.
+  layout->addWidget(TableView("ComparisonTable", proxy), 2);
+  layout->addWidget(comparisonChart_, 1);
   return page;
 }
 
@@ -214,12 +219,7 @@ void ResultsForm::ShowComparison() {
   }
   const PedigreeComparison& c = *state_->lastComparison;
   std::vector<std::vector<std::string>> rows;
-  auto name = [this](int32_t i) { return i > 0 ? table_->names[static_cast<size_t>(i)] : std::string(); };
-  for (size_t i = 1; i < c.rows.size(); ++i) {
-    const ComparisonRow& r = c.rows[i];
-    rows.push_back({name(r.record), r.knownDam, name(r.assignedDam), ParentStatusName(r.damStatus), r.knownSire,
-                    name(r.assignedSire), ParentStatusName(r.sireStatus)});
-  }
+  for (size_t i = 1; i < c.rows.size(); ++i) rows.push_back(ComparisonTableRow(c, *table_, i));
   Fill(findChild<QSortFilterProxyModel*>("ComparisonProxy"), comparisonModel_,
        {"individual", "known dam", "assigned dam", "dam status", "known sire", "assigned sire", "sire status"}, rows);
   auto* set = new QBarSet("parent slots");

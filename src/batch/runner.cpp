@@ -120,32 +120,41 @@ ImportOptions ParseImportOptions(const std::vector<std::string>& args) {
       --i;  // a flag without a value
       continue;
     }
-    if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
-    const std::string& value = args[i + 1];
+    // Read by each known option, so that an unknown one is named as such also
+    // where it ends the line.
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw ScriptRefusal("import-data: " + option + " needs a value");
+      return args[i + 1];
+    };
     if (option == "--format") {
-      const std::optional<ImportFormat> format = ParseImportFormat(value);
-      if (!format) throw ScriptRefusal("import-data: unknown format '" + value + "'");
+      const std::string& v = value();
+      const std::optional<ImportFormat> format = ParseImportFormat(v);
+      if (!format) throw ScriptRefusal("import-data: unknown format '" + v + "'");
       options.format = *format;
     } else if (option == "--samples") {
-      options.samples = value;
+      options.samples = value();
     } else if (option == "--delimiter") {
-      const std::optional<char> d = ParseDelimiter(value);
-      if (!d) throw ScriptRefusal("import-data: unknown delimiter '" + value + "'");
+      const std::string& v = value();
+      const std::optional<char> d = ParseDelimiter(v);
+      if (!d) throw ScriptRefusal("import-data: unknown delimiter '" + v + "'");
       options.delimiter = *d;
     } else if (option == "--role") {
-      const size_t eq = value.rfind('=');
+      const std::string& v = value();
+      const size_t eq = v.rfind('=');
       if (eq == std::string::npos || eq == 0) throw ScriptRefusal("import-data: --role takes COLUMN=ROLE");
-      options.roles.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      options.roles.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else if (option == "--reference-year") {
+      const std::string& v = value();
       int32_t year = 0;
-      if (!TryStrToInt(value, year)) throw ScriptRefusal("import-data: '" + value + "' is not a year");
+      if (!TryStrToInt(v, year)) throw ScriptRefusal("import-data: '" + v + "' is not a year");
       options.referenceYear = year;
     } else if (option == "--missing") {
-      options.missingCodes.push_back(value);
+      options.missingCodes.push_back(value());
     } else if (option == "--min-call-rate" || option == "--min-maf") {
+      const std::string& v = value();
       double share = 0;
-      if (!TryStrToFloat(value, share) || !(share >= 0 && share <= 1))
-        throw ScriptRefusal("import-data: " + option + " takes a number from 0 to 1, not '" + value + "'");
+      if (!TryStrToFloat(v, share) || !(share >= 0 && share <= 1))
+        throw ScriptRefusal("import-data: " + option + " takes a number from 0 to 1, not '" + v + "'");
       (option == "--min-call-rate" ? options.snp.minCallRate : options.snp.minMaf) = share;
     } else {
       throw ScriptRefusal("import-data: unknown option '" + option + "'");

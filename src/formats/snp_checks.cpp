@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "core/threads.h"
 #include "formats/formats.h"
@@ -151,6 +152,18 @@ PackedGenotypes PackTwoAlleleGenotypes(const dna_type& genotypes, const std::vec
   return packed;
 }
 
+namespace {
+
+// The packed genotypes read in place, or the rows packed.
+std::shared_ptr<const PackedGenotypes> PackedOf(const dna_type& genotypes,
+                                                const std::vector<LocusGenotypeCounts>& counts,
+                                                int32_t missingAlleleCode) {
+  if (genotypes.IsPacked()) return genotypes.packed;
+  return std::make_shared<const PackedGenotypes>(PackTwoAlleleGenotypes(genotypes, counts, missingAlleleCode));
+}
+
+}  // namespace
+
 std::vector<DuplicatePair> FindDuplicateSamples(const PackedGenotypes& packed,
                                                 const std::vector<LocusGenotypeCounts>& counts, int threads) {
   const int n = packed.Individuals();
@@ -210,8 +223,7 @@ StringArray CheckSnpData(const dna_type& genotypes, int32_t missingAlleleCode, c
     const double call = static_cast<double>(typed[i]) / loci;
     if (call < kSnpMinCallRate) lowSamples.push_back(NameOf(names, i) + " (" + Figure(call) + ")");
   }
-  const PackedGenotypes packed = PackTwoAlleleGenotypes(genotypes, counts, missingAlleleCode);
-  for (const DuplicatePair& d : FindDuplicateSamples(packed, counts, threads))
+  for (const DuplicatePair& d : FindDuplicateSamples(*PackedOf(genotypes, counts, missingAlleleCode), counts, threads))
     duplicates.push_back(NameOf(names, d.first) + " and " + NameOf(names, d.second) + " (" +
                          IntToStr(d.typedInBoth - d.differing) + " of " + IntToStr(d.typedInBoth) +
                          " SNPs typed in both alike)");
@@ -278,8 +290,8 @@ SnpSelection SelectSnps(const dna_type& genotypes, int32_t missingAlleleCode, co
   if (filter.excludeDuplicates) {
     int pairs = 0, dropped = 0;
     if (IsTwoAlleleData(counts)) {
-      const PackedGenotypes packed = PackTwoAlleleGenotypes(genotypes, counts, missingAlleleCode);
-      for (const DuplicatePair& d : FindDuplicateSamples(packed, counts, threads)) {
+      for (const DuplicatePair& d :
+           FindDuplicateSamples(*PackedOf(genotypes, counts, missingAlleleCode), counts, threads)) {
         if (!s.keepIndividual[d.first] || !s.keepIndividual[d.second]) continue;
         ++pairs;
         s.keepIndividual[d.second] = 0;

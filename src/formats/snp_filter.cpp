@@ -22,6 +22,14 @@ void ApplySnpSelection(ImportedData& data, const SnpSelection& selection) {
   const int idColumn = layout.useId ? StrToInt(layout.idColumn) : 0;
   const int pedigreeColumn = layout.usePedigree ? StrToInt(layout.pedigreeColumn) : 0;
 
+  // The import numbers the IDs by record unless every name is an integer;
+  // numbered IDs follow their records.
+  bool numberedIds = false;
+  int32_t value = 0;
+  for (int r = 1; r <= Count(data.originalIds); ++r)
+    numberedIds |= !TryStrToInt(data.originalIds[static_cast<size_t>(r)], value);
+  numberedIds = numberedIds && idColumn > 0;
+
   TextGrid grid(columns + 1, records + 1);
   StringArray ids = NewArray<StringArray>(records), names;
   for (int r = 1; r <= n; ++r) {
@@ -37,9 +45,7 @@ void ApplySnpSelection(ImportedData& data, const SnpSelection& selection) {
       cells[static_cast<size_t>(c++)] = old.Cell(first + 2 * l - 1, r);
     }
     const std::string original = r < Count(data.originalIds) + 1 ? data.originalIds[static_cast<size_t>(r)] : "";
-    // Text IDs were numbered by record: the number follows the record.
-    if (idColumn && cells[static_cast<size_t>(idColumn)] == IntToStr(r) && original != IntToStr(r))
-      cells[static_cast<size_t>(idColumn)] = IntToStr(to);
+    if (numberedIds) cells[static_cast<size_t>(idColumn)] = IntToStr(to);
     for (const int p : {pedigreeColumn, pedigreeColumn ? pedigreeColumn + 1 : 0}) {
       int32_t parent = 0;
       if (p && TryStrToInt(cells[static_cast<size_t>(p)], parent) && parent >= 1 && parent <= n)

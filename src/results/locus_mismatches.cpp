@@ -35,17 +35,20 @@ bool TrioMismatch(const IntPair& o, const IntPair& p, const IntPair& q) {
   return !(Holds(p, o.first) && Holds(q, o.second)) && !(Holds(p, o.second) && Holds(q, o.first));
 }
 
-// P(X >= x) for X binomial(n, p), summed in logarithms.
+// P(X >= x) for X binomial(n, p), summed in logarithms from x upward. The
+// terms rise up to the mode and fall past it, so the sum may stop at a
+// negligible term only past the mode: one below it is followed by larger ones.
 double BinomialUpperTail(int64_t x, int64_t n, double p) {
   if (x <= 0) return 1;
   if (p <= 0) return 0;
   if (p >= 1) return 1;
   double tail = 0;
-  const double lp = std::log(p), lq = std::log1p(-p);
+  const double lp = std::log(p), lq = std::log1p(-p), ln = std::lgamma(n + 1.0);
+  const double mode = static_cast<double>(n + 1) * p;
   for (int64_t k = x; k <= n; ++k) {
-    const double term = std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) + k * lp + (n - k) * lq;
+    const double term = ln - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) + k * lp + (n - k) * lq;
     tail += std::exp(term);
-    if (k > x && term < -50) break;  // the terms only fall past the mode
+    if (k > x && static_cast<double>(k) >= mode && term < -50) break;
   }
   return std::min(1.0, tail);
 }

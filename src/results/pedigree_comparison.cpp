@@ -135,17 +135,18 @@ PedigreeComparison ComparePedigree(const ResultTable& table, const std::vector<K
 
 std::string ComparisonFileName(const std::string& jobName) { return jobName + "_comparison.csv"; }
 
+StringArray ComparisonTableRow(const PedigreeComparison& c, const ResultTable& table, size_t i) {
+  auto name = [&table](int32_t k) { return k > 0 ? table.names[static_cast<size_t>(k)] : std::string(); };
+  const ComparisonRow& r = c.rows[i];
+  return {name(r.record), r.knownDam,           name(r.assignedDam),           ParentStatusName(r.damStatus),
+          r.knownSire,    name(r.assignedSire), ParentStatusName(r.sireStatus)};
+}
+
 void WriteComparisonTable(const PedigreeComparison& c, const ResultTable& table, const std::string& path) {
-  auto name = [&table](int32_t i) { return i > 0 ? table.names[static_cast<size_t>(i)] : std::string(); };
   std::string out =
       CsvLine({"individual", "known_dam", "assigned_dam", "dam_status", "known_sire", "assigned_sire", "sire_status"}) +
       "\r\n";
-  for (size_t i = 1; i < c.rows.size(); ++i) {
-    const ComparisonRow& r = c.rows[i];
-    out += CsvLine({name(r.record), r.knownDam, name(r.assignedDam), ParentStatusName(r.damStatus), r.knownSire,
-                    name(r.assignedSire), ParentStatusName(r.sireStatus)}) +
-           "\r\n";
-  }
+  for (size_t i = 1; i < c.rows.size(); ++i) out += CsvLine(ComparisonTableRow(c, table, i)) + "\r\n";
   WriteFileAtomically(path, out);
 }
 

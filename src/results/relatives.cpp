@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 
 #include "core/threads.h"
@@ -78,7 +81,13 @@ struct LocusTables {
 };
 
 LocusTables BuildTables(const RelativeInputs& in) {
-  const dna_table rows = UnpackedRows(in.genotypes);
+  // Read in place: unpacking a packed panel would take 8 bytes a genotype.
+  const dna_type& g = in.genotypes;
+  auto alleles = [&g](int i, int l) -> IntPair {
+    if (g.IsPacked()) return AllelesOfCode(g.packed->Get(i, l));
+    const IntegerArray& row = g.genotypes[static_cast<size_t>(i)];
+    return {row[2 * l - 1], row[2 * l]};
+  };
   const int n = in.genotypes.individuals, L = in.genotypes.loci;
   LocusTables t;
   t.loci = L;
@@ -89,7 +98,7 @@ LocusTables BuildTables(const RelativeInputs& in) {
     std::unordered_map<int64_t, uint32_t> index;
     std::vector<std::pair<int, int>> genotypes{{0, 0}};
     for (int i = 1; i <= n; ++i) {
-      int x = rows[i][2 * l - 1], y = rows[i][2 * l];
+      auto [x, y] = alleles(i, l);
       if (x <= 0 || y <= 0) continue;
       if (x > y) std::swap(x, y);
       const int64_t key = (static_cast<int64_t>(x) << 32) | static_cast<uint32_t>(y);
@@ -187,7 +196,73 @@ struct Hit {
   double score;
 };
 
+// Stronger first, then the lower record: a total order, so the strongest
+// `keep` of a set do not depend on the order they were offered in.
+bool Stronger(const Hit& x, const Hit& y) { return x.score != y.score ? x.score > y.score : x.other < y.other; }
+
+// Keeps the `keep` strongest hits offered, as a heap with the weakest first.
+void Offer(std::vector<Hit>& heap, const Hit& h, size_t keep) {
+  if (heap.size() < keep) {
+    heap.push_back(h);
+    std::push_heap(heap.begin(), heap.end(), Stronger);
+  } else if (keep > 0 && Stronger(h, heap.front())) {
+    std::pop_heap(heap.begin(), heap.end(), Stronger);
+    heap.back() = h;
+    std::push_heap(heap.begin(), heap.end(), Stronger);
+  }
+}
+
+// Each individual's `keep` strongest partners among the pairs of a related
+// score above 0. Every pair a < b is scored once, by the worker that takes
+// a; the worker keeps a's strongest later partners and, in a heap of its
+// own per b, b's strongest earlier ones, so memory grows with the
+// individuals (times workers and keep), never with the pairs.
+std::vector<std::vector<Hit>> StrongestPartners(const LocusTables& t, const DemographicObj& demographic, int n,
+                                                size_t keep, int threads) {
+  std::vector<std::vector<Hit>> strongest(static_cast<size_t>(n) + 1);
+  if (keep == 0) return strongest;
+  threads = ThreadCount(threads, n - 1);
+  std::vector<std::vector<std::vector<Hit>>> earlier(static_cast<size_t>(threads));
+  std::atomic<int> next{1}, slots{0};
+  std::mutex mutex;
+  std::exception_ptr failure;
+  auto work = [&] {
+    const int slot = slots.fetch_add(1);
+    try {
+      std::vector<std::vector<Hit>>& mine = earlier[static_cast<size_t>(slot)];
+      mine.resize(static_cast<size_t>(n) + 1);
+      double logLik[kRelationships];
+      bool allowed[kRelationships];
+      for (int a = next.fetch_add(1); a < n; a = next.fetch_add(1)) {
+        for (int b = a + 1; b <= n; ++b) {
+          SumLoci(t, a, b, logLik);
+          AllowedByAge(demographic, a, b, allowed);
+          const double score = RelatedScore(logLik, allowed);
+          if (score <= 0) continue;
+          Offer(strongest[static_cast<size_t>(a)], {b, score}, keep);
+          Offer(mine[static_cast<size_t>(b)], {a, score}, keep);
+        }
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      next.store(n);
+    }
+  };
+  std::vector<std::thread> pool;
+  StartThreads(pool, threads, work);
+  work();
+  for (auto& th : pool) th.join();
+  if (failure) std::rethrow_exception(failure);
+  for (auto& mine : earlier)
+    for (size_t b = 0; b < mine.size(); ++b)
+      for (const Hit& h : mine[b]) Offer(strongest[b], h, keep);
+  return strongest;
+}
+
 }  // namespace
+
+double RelatedLogRatio(const RelativePair& pair) { return RelatedScore(pair.logLik, pair.allowed); }
 
 const char* RelationshipCode(int r) {
   static const char* codes[kRelationships] = {"PO", "FS", "HS", "GP", "FA", "HA", "UR"};
@@ -205,38 +280,12 @@ std::vector<RelativePair> ComputeRelatives(const RelativeInputs& in, const Relat
   const int n = in.genotypes.individuals;
   if (n < 2 || static_cast<int>(in.freq.size()) <= in.genotypes.loci) return {};
   const LocusTables t = BuildTables(in);
-  // Every pair a < b is scored by the thread that takes a; each a keeps its
-  // own hits, so the result does not depend on the thread count.
-  std::vector<std::vector<Hit>> hits(static_cast<size_t>(n) + 1);
-  ParallelChunks(n - 1, options.threads, [&](int64_t begin, int64_t end) {
-    double logLik[kRelationships];
-    bool allowed[kRelationships];
-    for (int64_t k = begin; k < end; ++k) {
-      const int a = static_cast<int>(k) + 1;
-      for (int b = a + 1; b <= n; ++b) {
-        SumLoci(t, a, b, logLik);
-        AllowedByAge(in.demographic, a, b, allowed);
-        const double score = RelatedScore(logLik, allowed);
-        if (score > 0) hits[a].push_back({b, score});
-      }
-    }
-  });
-  // Each individual's strongest partners, at most perIndividual of them.
-  std::vector<std::vector<Hit>> partners(static_cast<size_t>(n) + 1);
-  for (int a = 1; a <= n; ++a)
-    for (const Hit& h : hits[a]) {
-      partners[a].push_back(h);
-      partners[h.other].push_back({a, h.score});
-    }
+  const size_t keep = static_cast<size_t>(std::max(0, options.perIndividual));
   std::vector<std::pair<int32_t, int32_t>> kept;
-  for (int a = 1; a <= n; ++a) {
-    auto& list = partners[a];
-    const size_t keep = std::min(list.size(), static_cast<size_t>(std::max(0, options.perIndividual)));
-    std::partial_sort(
-        list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(),
-        [](const Hit& x, const Hit& y) { return x.score != y.score ? x.score > y.score : x.other < y.other; });
-    for (size_t k = 0; k < keep; ++k) kept.emplace_back(std::min(a, list[k].other), std::max(a, list[k].other));
-  }
+  const std::vector<std::vector<Hit>> strongest = StrongestPartners(t, in.demographic, n, keep, options.threads);
+  for (int a = 1; a <= n; ++a)
+    for (const Hit& h : strongest[static_cast<size_t>(a)])
+      kept.emplace_back(std::min(a, h.other), std::max(a, h.other));
   std::vector<std::pair<int32_t, int32_t>> candidates;
   for (const auto& [a, b] : in.candidatePairs)
     if (a != b && a >= 1 && b >= 1 && a <= n && b <= n) candidates.emplace_back(std::min(a, b), std::max(a, b));

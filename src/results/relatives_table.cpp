@@ -57,13 +57,6 @@ std::string PedigreeRelationship(const ResultTable& t, int a, int b) {
   return std::string();
 }
 
-double RelatedLogRatio(const RelativePair& p) {
-  double best = -HUGE_VAL;
-  for (int r = 0; r < kRelationships - 1; ++r)
-    if (p.allowed[r]) best = std::max(best, p.logLik[r]);
-  return best - p.logLik[static_cast<int>(Relationship::Unrelated)];
-}
-
 std::vector<RelativePair> LikelyRelatives(const std::vector<RelativePair>& pairs, const ResultTable& table) {
   constexpr uint32_t kCloseDegrees = (1u << static_cast<int>(Relationship::ParentOffspring)) |
                                      (1u << static_cast<int>(Relationship::FullSibling)) |

@@ -235,6 +235,9 @@ DiagramLayout LayOutPedigree(const ResultTable& table);
 // generation, oldest first, ordered as LayOutPedigree orders; the others are
 // not placed. A rank's age is its members' common age, else -1.
 DiagramLayout LayOutFocus(const ResultTable& table, int record, int generations);
+// The caption of rank r of a layout of table: "age 5", "ages 5-6" where its
+// members' ages differ, "age ?" where one is unknown.
+std::string RankAgeCaption(const ResultTable& table, const DiagramLayout& layout, size_t r);
 // The pedigree laid out by Graphviz: `dot` (the program, found on PATH
 // unless a path is given) run as a process on PedigreeDiagramDot's text,
 // its plain output read back: ranks are the rows of equal height (ages in
@@ -427,6 +430,9 @@ PedigreeComparison ComparePedigree(const ResultTable& table, const std::vector<K
 // dam_status, known_sire, assigned_sire, sire_status.
 std::string ComparisonFileName(const std::string& jobName);
 void WriteComparisonTable(const PedigreeComparison& comparison, const ResultTable& table, const std::string& path);
+// Row i (1..n) of that file: the names of the individual and of its known and
+// assigned parents, and the slots' statuses.
+StringArray ComparisonTableRow(const PedigreeComparison& comparison, const ResultTable& table, size_t i);
 
 // ---- pieces of the HTML report ---------------------------------------------------
 // Text with & < > " escaped.

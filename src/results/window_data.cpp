@@ -133,24 +133,24 @@ bool RunDot(const std::string& dot, const std::string& input, const std::string&
 }  // namespace
 
 DiagramLayout LayOutWithDot(const ResultTable& t, const std::string& dot) {
-  const auto base = std::filesystem::temp_directory_path() / ("tavolin-dot-" + std::to_string(::getpid()));
-  const std::string input = base.string() + ".dot", output = base.string() + ".plain";
-  WriteFileAtomically(input, PedigreeDiagramDot(t));
-  const bool ran = RunDot(dot, input, output);
+  // A folder of this call's own (mode 0700): a fixed name in the shared
+  // temporary folder could be taken by another call, or be a link planted
+  // for dot's output to overwrite.
+  std::string folder = (std::filesystem::temp_directory_path() / "tavolin-dot-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) throw EInOutError("Cannot create a temporary folder for Graphviz's dot");
+  const std::string input = folder + "/pedigree.dot", output = folder + "/pedigree.plain";
   std::error_code ec;
-  std::filesystem::remove(input, ec);
-  if (!ran) {
-    std::filesystem::remove(output, ec);
-    throw EInOutError("Graphviz's dot could not lay out the pedigree (is it installed?)");
-  }
   std::vector<std::string> lines;
   try {
+    WriteFileAtomically(input, PedigreeDiagramDot(t));
+    if (!RunDot(dot, input, output))
+      throw EInOutError("Graphviz's dot could not lay out the pedigree (is it installed?)");
     lines = ReadTextFileLines(output);
   } catch (...) {
-    std::filesystem::remove(output, ec);
+    std::filesystem::remove_all(folder, ec);
     throw;
   }
-  std::filesystem::remove(output, ec);
+  std::filesystem::remove_all(folder, ec);
   DiagramLayout d;
   LinkOffspring(t, d);
   const int n = static_cast<int>(t.rows.size()) - 1;
@@ -223,6 +223,19 @@ DiagramLayout LayOutFocus(const ResultTable& t, int record, int generations) {
   }
   ArrangeRanks(t, d);
   return d;
+}
+
+std::string RankAgeCaption(const ResultTable& t, const DiagramLayout& d, size_t r) {
+  if (r >= d.ranks.size() || d.ranks[r].empty()) return "age ?";
+  int32_t youngest = t.ages[static_cast<size_t>(d.ranks[r].front())], oldest = youngest;
+  for (const int32_t i : d.ranks[r]) {
+    const int32_t age = t.ages[static_cast<size_t>(i)];
+    if (age < 0) return "age ?";
+    youngest = std::min(youngest, age);
+    oldest = std::max(oldest, age);
+  }
+  if (youngest < 0) return "age ?";
+  return youngest == oldest ? "age " + IntToStr(youngest) : "ages " + IntToStr(youngest) + "-" + IntToStr(oldest);
 }
 
 IntegerArray FrequencyHistogram(const ResultTable& t, int bins) {

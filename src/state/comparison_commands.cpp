@@ -32,8 +32,14 @@ std::string CompareWithPedigree(AppState& state, const std::string& path) {
   } else {
     for (const PedigreeFileRow& row : ReadPedigreeFile(path)) known.push_back({row.id, row.dam, row.sire, row.line});
   }
-  auto comparison =
-      std::make_shared<PedigreeComparison>(ComparePedigree(table, known, table.relativeInputs->demographic.sexes));
+  std::shared_ptr<PedigreeComparison> comparison;
+  try {
+    comparison =
+        std::make_shared<PedigreeComparison>(ComparePedigree(table, known, table.relativeInputs->demographic.sexes));
+  } catch (const EInvalidInt& e) {
+    if (path.empty()) throw;
+    throw EInvalidInt("File " + path + ": " + e.what());  // the lines named are the file's
+  }
   const std::string file = ComparisonFileName(table.jobName);
   WriteComparisonTable(*comparison, table, file);
   state.wroteFiles.push_back(FullPath(file));

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "inputs/inputs.h"
+#include "job/job.h"
 #include "state/state.h"
 
 namespace tav {
@@ -15,6 +16,15 @@ void AddGenotypes(const AppState& state, int n, PedigreeExport& p) {
   if (!layout.useGenotypes || !TryStrToInt(Trim(layout.firstGenotypeColumn), first) ||
       !TryStrToInt(Trim(layout.lastGenotypeColumn), last) || first < 1 || last < first)
     return;
+  // The pedigree is the latest job's, the alleles the data table's: they
+  // describe the same individuals only while the table holds the job's
+  // records by the same names.
+  int32_t records = 0;
+  if (!TryStrToInt(Trim(layout.recordCount), records) || records != n ||
+      IndividualNamesOf(layout, state.data, n, state.originalIds) != state.results->names)
+    throw EInvalidInt(
+        "The data table no longer holds the records of the latest job: run the job again to export "
+        "its pedigree with genotypes");
   p.loci = (last - first + 1) / 2;
   p.alleles.assign(static_cast<size_t>(n) + 1, StringArray());
   const std::string missing = Trim(layout.missingAlleleCode);

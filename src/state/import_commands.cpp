@@ -12,6 +12,22 @@ namespace tav {
 
 namespace {
 
+// A table the filters emptied would replace the one open for nothing; the
+// refusal repeats the filters' memo lines (the last, one per filter asked).
+void RefuseEmptiedTable(const std::string& path, const ImportOptions::SnpFilter& filter, const ImportedData& imported) {
+  const DataLayout& kept = imported.layout;
+  const bool noRecord = StrToInt(kept.recordCount) < 1;
+  if (!filter.Any() || (!noRecord && StrToInt(kept.lastGenotypeColumn) >= StrToInt(kept.firstGenotypeColumn))) return;
+  const size_t asked = size_t{filter.minCallRate.has_value()} + size_t{filter.minMaf.has_value()} +
+                       size_t{filter.excludeDuplicates};
+  std::string counts;
+  for (size_t k = imported.memoLines.size() - std::min(asked, imported.memoLines.size()); k < imported.memoLines.size();
+       ++k)
+    counts += " " + imported.memoLines[k];
+  throw EInvalidInt("File " + path + ": the import filters exclude every " + (noRecord ? "sample" : "locus") +
+                    "; nothing was imported." + counts);
+}
+
 // The import filters over a panel: the selection made on its packed
 // genotypes (allele rows where a locus has more alleles), applied to the
 // sample columns as to any imported table and to the store.
@@ -44,6 +60,7 @@ void ImportPanelFile(AppState& state, const std::string& path, ImportOptions opt
   options.threads = threads > 0 ? threads : UsableCpuCount();
   ImportedData imported = ImportPanel(path, options);
   FilterImportedPanel(imported, options.snp, threads);
+  RefuseEmptiedTable(path, options.snp, imported);
   state.data = std::move(imported.grid);
   state.layout = std::move(imported.layout);
   state.originalIds = std::move(imported.originalIds);
@@ -74,6 +91,7 @@ void ImportDataFile(AppState& state, FrontEnd& frontEnd, const ImportOptions& op
     int threads = 0;
     if (chosen.snp.Any() && !ParseThreadsSetting(state.job.threads, threads)) throw EInvalidInt(kThreadsSettingMessage);
     FilterImportedSnps(imported, chosen.snp, threads);
+    RefuseEmptiedTable(*path, chosen.snp, imported);
     state.data = std::move(imported.grid);
     state.layout = std::move(imported.layout);
     state.originalIds = std::move(imported.originalIds);

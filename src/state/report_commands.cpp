@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "inputs/inputs.h"
 #include "state/state.h"
 
 namespace tav {
@@ -40,10 +41,15 @@ std::string SettingsSection(const AppState& state) {
 std::string DataSection(const AppState& state, const ResultTable& t) {
   const RelativeInputs& in = *t.relativeInputs;
   const int n = in.genotypes.individuals, L = in.genotypes.loci;
-  const dna_table rows = UnpackedRows(in.genotypes);
+  // Counted in place: unpacking a large panel would take 8 bytes a genotype.
   int64_t missing = 0;
-  for (int i = 1; i <= n; ++i)
-    for (int c = 1; c <= 2 * L; ++c) missing += rows[i][c] <= 0;
+  if (in.genotypes.IsPacked()) {
+    const IntegerArray typed = TypedLociOfIndividuals(in.genotypes, 0);
+    for (int i = 1; i <= n; ++i) missing += 2 * int64_t{L - typed[i]};
+  } else {
+    for (int i = 1; i <= n; ++i)
+      for (int c = 1; c <= 2 * L; ++c) missing += in.genotypes.genotypes[static_cast<size_t>(i)][c] <= 0;
+  }
   int ages = 0, males = 0, females = 0, withParents = 0;
   for (int i = 1; i <= n; ++i) {
     ages += in.demographic.ages[i] >= 0;
@@ -212,9 +218,13 @@ std::string JobReportHtml(AppState& state) {
       "</title><style>body{font-family:sans-serif;margin:2em;max-width:70em}table{border-collapse:collapse;"
       "margin:.5em 0}td,th{border:1px solid #bbb;padding:2px 6px;font-size:12px;text-align:left}th{background:#eee}"
       "svg{display:block;margin:.8em 0}</style></head><body>\n";
+  bool single = false;
+  for (const auto& [key, value] : state.lastJob->settings) single |= key == "inference" && value == "SingleEstimate";
+  const std::string count = IntToStr(t.samples) + (t.samples == 1 ? " sample" : " samples");
+  const std::string kind = single ? "single estimate"
+                                  : (t.chain ? "Metropolis chain, " : "independent samples, ") + count;
   html += "<h1>Job report: " + HtmlEscape(t.jobName) + "</h1>" +
-          Para(std::string("Tavolin ") + ProgramVersion() + ", " +
-               (t.chain ? "Metropolis chain" : "independent samples") + ", " + IntToStr(t.samples) + " samples.");
+          Para(std::string("Tavolin ") + ProgramVersion() + ", " + kind + ".");
   html += SettingsSection(state) + DataSection(state, t) + MarkerSection(state) + StudySection(state) +
           PedigreeSection(t) + PlotsSection(state, t) + RelativesSection(state, t) + ChainSection(state);
   return html + "</body></html>\n";

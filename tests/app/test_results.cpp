@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -185,6 +186,22 @@ TEST_F(Results, RelativesComparisonAndReportPages) {
   Find<QPushButton>(Form(), "CompareWithData")->click();
   ASSERT_NE(state_->lastComparison, nullptr);
   EXPECT_EQ(Find<QTableView>(Form(), "ComparisonTable")->model()->rowCount(), 300);
+  // Both tables open in the file's order (no column sorted until a header is
+  // clicked), and the comparison's rows are not squeezed out by its plot.
+  Find<QCheckBox>(Form(), "RelativesLikelyOnly")->setChecked(false);
+  Type(Form(), "RelativesFilter", "");
+  for (const char* name : {"RelativesTable", "ComparisonTable"}) {
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(Find<QTableView>(Form(), name)->model());
+    ASSERT_NE(proxy, nullptr) << name;
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(proxy->mapToSource(proxy->index(r, 0)).row(), r) << name;
+  }
+  for (int t = 0; t < Form()->findChild<QTabWidget*>("ResultsTabs")->count(); ++t)
+    if (Form()->findChild<QTabWidget*>("ResultsTabs")->tabText(t) == "Comparison")
+      Form()->findChild<QTabWidget*>("ResultsTabs")->setCurrentIndex(t);
+  Form()->window()->resize(1100, 760);
+  QApplication::processEvents();
+  EXPECT_GE(Find<QTableView>(Form(), "ComparisonTable")->height(),
+            Find<QChartView>(Form(), "ComparisonPlot")->height());
   EXPECT_FALSE(Find<QChartView>(Form(), "ComparisonPlot")->chart()->series().isEmpty());
   EXPECT_TRUE(form1_->statusBar()->currentMessage().contains("Wrote"))
       << form1_->statusBar()->currentMessage().toStdString();

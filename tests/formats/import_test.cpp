@@ -209,6 +209,27 @@ TEST(Export, CsvWithOriginalNamesAndEmptyUnknowns) {
                                 "C,\"Big, Mama\",B,,f,120,122"}));
 }
 
+TEST(Import, FilteredRecordsKeepTheirIds) {
+  // Text IDs are numbered by record and the number follows the record, also
+  // where a name happens to be its record's number; integer IDs stay as they
+  // are, also where the cell ("4" of "04") equals the record's number.
+  TempDir t("filtered");
+  const struct {
+    const char* content;
+    StringArray ids;
+  } cases[] = {
+      {"id,L1_a,L1_b\nX,1,1\n2,1,2\n3,2,2\nA,1,2\n", {"", "1", "2", "3"}},
+      {"id,L1_a,L1_b\n5,1,1\n2,1,2\n3,2,2\n04,1,2\n", {"", "2", "3", "4"}},
+  };
+  for (const auto& c : cases) {
+    ImportedData d = Import(t, c.content);
+    ApplySnpSelection(d, SnpSelection{{0, 1}, {0, 0, 1, 1, 1}, {0, 0, 0, 0, 0}, {}});
+    ASSERT_EQ(d.grid.RowCount(), 4) << c.content;
+    for (int r = 1; r <= 3; ++r)
+      EXPECT_EQ(d.grid.Cell(StrToInt(d.layout.idColumn), r), c.ids[static_cast<size_t>(r)]) << c.content << r;
+  }
+}
+
 // IDs a spreadsheet would evaluate leave Export Data with an apostrophe and
 // come back from Import Data as they were.
 TEST(Export, FormulaLikeIdsNeutralisedAndReadBack) {

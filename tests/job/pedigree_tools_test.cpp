@@ -99,6 +99,15 @@ TEST_F(PedigreeTools, ExportsReadBackAndTheThreeColumnPedigreeConfirmsEveryLink)
   EXPECT_EQ(colonyLines[paternity].substr(0, colonyLines[paternity].find(' ')), IntToStr(sires));
   EXPECT_NE(colonyLines[paternity + sires + 1].find("! offspring with known maternity"), std::string::npos);
 
+  // The genotypes come from the data table: not once it holds other records.
+  const int idColumn = StrToInt(state.layout.idColumn);
+  const std::string id = state.data.Cell(idColumn, 2);
+  state.data.SetCell(idColumn, 2, "99");
+  EXPECT_NE(Failure([&] { ExportPedigree(state, "q.franz", "franz"); }).find("no longer holds the records"),
+            std::string::npos);
+  EXPECT_FALSE(Exists("q.franz"));
+  state.data.SetCell(idColumn, 2, id);
+
   // plink-fam: plink reads it with a one-variant genotype file beside it.
   ExportPedigree(state, "p.fam", "plink-fam");
   EXPECT_EQ(File("p.fam").substr(0, File("p.fam").find('\n', File("p.fam").find('\n', 0) + 1)),
@@ -108,6 +117,23 @@ TEST_F(PedigreeTools, ExportsReadBackAndTheThreeColumnPedigreeConfirmsEveryLink)
   Write("p.bed", std::string("\x6c\x1b\x01\x55\x55", 5));
   ASSERT_EQ(std::system("plink1.9 --bfile p --make-bed --out back >/dev/null 2>&1"), 0) << File("back.log");
   EXPECT_EQ(File("back.fam"), File("p.fam"));
+}
+
+TEST_F(PedigreeTools, ReportSaysWhatKindOfJobItWas) {
+  Load(SmallTable());
+  const struct {
+    const char* inference;
+    const char* sampleSize;
+    const char* line;
+  } cases[] = {{"SingleEstimate", "1000", ", single estimate.</p>"},
+               {"SampleFromPosterior", "1", ", independent samples, 1 sample.</p>"},
+               {"SampleFromPosterior", "20", ", independent samples, 20 samples.</p>"}};
+  for (const auto& c : cases) {
+    Set("inference", c.inference);
+    Set("posteriorSampleSize", c.sampleSize);
+    ASSERT_EQ(Go(), "");
+    EXPECT_NE(JobReportHtml(state).find(c.line), std::string::npos) << c.line;
+  }
 }
 
 TEST_F(PedigreeTools, ReportHoldsEverySectionWithItsTextEscaped) {
@@ -144,8 +170,9 @@ TEST_F(PedigreeTools, TheDataPedigreeAndBadKnownPedigrees) {
   };
   for (const auto& c : cases) {
     Write("known.csv", c.text);
-    EXPECT_NE(Failure([&] { CompareWithPedigree(state, "known.csv"); }).find(c.message), std::string::npos)
-        << Failure([&] { CompareWithPedigree(state, "known.csv"); });
+    const std::string message = Failure([&] { CompareWithPedigree(state, "known.csv"); });
+    EXPECT_EQ(message.rfind("File known.csv", 0), 0u) << message;  // the file the lines are of
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_FALSE(Exists("JOBNAME_comparison.csv"));
   }
 }

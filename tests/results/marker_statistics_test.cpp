@@ -128,5 +128,30 @@ TEST(LocusMismatches, OneWrongParentIsOneEvent) {
   EXPECT_EQ(m.totalEvents, 3);
 }
 
+// A locus far cleaner than the others is not flagged: its binomial tail lies
+// below the mode, where the first terms are negligible but later ones are not.
+TEST(LocusMismatches, CleanLocusAmongNoisyOnesIsNotFlagged) {
+  const int pairs = 100;
+  dna_type g;
+  g.individuals = 2 * pairs;
+  g.loci = 2;
+  g.genotypes.assign(static_cast<size_t>(2 * pairs) + 1, IntegerArray{0, 1, 1, 1, 1});
+  g.genotypes[0] = IntegerArray(5, 0);
+  ResultTable t;
+  t.rows.resize(static_cast<size_t>(2 * pairs) + 1);
+  for (int i = 1; i <= pairs; ++i) {
+    t.rows[static_cast<size_t>(i)].assigned = {pairs + i, 0};  // each offspring its own parent
+    t.rows[static_cast<size_t>(i)].pairFrequency = 1;
+    IntegerArray& parent = g.genotypes[static_cast<size_t>(pairs + i)];
+    if (i == 1) parent[1] = parent[2] = 2;   // locus 1: one mismatch in 100
+    if (i <= 50) parent[3] = parent[4] = 2;  // locus 2: 50 in 100
+  }
+  const LocusMismatches m = ComputeLocusMismatches(t, g, 0);
+  EXPECT_EQ(m.events, (IntegerArray{0, 1, 50}));
+  EXPECT_GT(m.pValues[1], 0.99);
+  EXPECT_FALSE(m.flagged[1]);
+  EXPECT_TRUE(m.flagged[2]);
+}
+
 }  // namespace
 }  // namespace tav

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "results/results.h"
 
@@ -138,6 +139,52 @@ TEST_F(Family, NamesEachRelationshipAndAgesSeparateTheSecondDegree) {
   }
 }
 
+// Weak markers make most pairs look related: the pairs kept are each
+// individual's three strongest (ties to the lower record) of all those
+// scored, whatever the thread count.
+TEST(Relatives, KeepsEachIndividualsStrongestPartners) {
+  const int n = 60;
+  RelativeInputs in = Inputs(n, 2, 2);
+  std::mt19937 draw(5);
+  for (int i = 1; i <= n; ++i)
+    for (int l = 1; l <= 2; ++l) SetLocus(in, i, l, 1 + static_cast<int>(draw() % 2), 1 + static_cast<int>(draw() % 2));
+  const std::vector<RelativePair> all = ComputeRelatives(in, {.threads = 1, .perIndividual = n});
+  std::vector<std::vector<std::pair<double, int>>> partners(n + 1);
+  for (const RelativePair& p : all) {
+    partners[p.a].push_back({-RelatedLogRatio(p), p.b});
+    partners[p.b].push_back({-RelatedLogRatio(p), p.a});
+  }
+  std::vector<std::pair<int, int>> expected;
+  for (int a = 1; a <= n; ++a) {
+    std::sort(partners[a].begin(), partners[a].end());
+    for (size_t k = 0; k < std::min<size_t>(3, partners[a].size()); ++k)
+      expected.emplace_back(std::min(a, partners[a][k].second), std::max(a, partners[a][k].second));
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  ASSERT_GT(all.size(), 3u * n);
+  // The same panel packed gives the same likelihoods.
+  RelativeInputs packed = in;
+  auto codes = std::make_shared<PackedGenotypes>(n, 2);
+  for (int i = 1; i <= n; ++i)
+    for (int l = 1; l <= 2; ++l)
+      codes->Set(i, l,
+                 static_cast<uint8_t>(in.genotypes.genotypes[i][2 * l - 1] + in.genotypes.genotypes[i][2 * l] - 2));
+  packed.genotypes.packed = codes;
+  packed.genotypes.genotypes.clear();
+  const std::vector<RelativePair> fromPacked = ComputeRelatives(packed, {.threads = 2, .perIndividual = n});
+  ASSERT_EQ(fromPacked.size(), all.size());
+  for (size_t k = 0; k < all.size(); ++k)
+    EXPECT_TRUE(fromPacked[k].a == all[k].a && fromPacked[k].b == all[k].b &&
+                std::equal(all[k].logLik, all[k].logLik + kRelationships, fromPacked[k].logLik));
+  for (const int threads : {1, 4}) {
+    std::vector<std::pair<int, int>> kept;
+    for (const RelativePair& p : ComputeRelatives(in, {.threads = threads, .perIndividual = 3}))
+      kept.emplace_back(p.a, p.b);
+    EXPECT_EQ(kept, expected) << threads << " threads";
+  }
+}
+
 TEST_F(Family, LikelyRelativesAreThoseTheAssignedPedigreeDoesNotConnect) {
   ResultTable table;
   table.names = {"", "a", "b", "c", "d", "e", "f", "g", "h"};
@@ -188,6 +235,15 @@ TEST(DiagramLayouts, FocusDotAndSearch) {
   EXPECT_EQ(focus.rankAges, (IntegerArray{10, 5, 0}));
   EXPECT_EQ(LayOutFocus(t, 6, 2).ranks.size(), 3u);  // grandparents, parents, the focus
   EXPECT_EQ(LayOutFocus(t, 4, 3).ranks.size(), 1u);
+  // Captions: one age, the span of differing ages, unknown.
+  ResultTable mixed = t;
+  mixed.ages[5] = 6;
+  const DiagramLayout parents = LayOutFocus(mixed, 6, 1);
+  ASSERT_EQ(parents.ranks.size(), 2u);
+  EXPECT_EQ(RankAgeCaption(mixed, parents, 0), "ages 5-6");
+  EXPECT_EQ(RankAgeCaption(mixed, parents, 1), "age 0");
+  mixed.ages[3] = -1;
+  EXPECT_EQ(RankAgeCaption(mixed, parents, 0), "age ?");
 
   EXPECT_EQ(FindIndividual(t, " Cid "), 3);
   EXPECT_EQ(FindIndividual(t, "e"), 4);  // the first containing it, ignoring case
@@ -201,6 +257,15 @@ TEST(DiagramLayouts, FocusDotAndSearch) {
   for (const auto& rank : dot.ranks)
     for (size_t k = 1; k < rank.size(); ++k) EXPECT_LT(dot.x[rank[k - 1]] + 0.7, dot.x[rank[k]]);  // no overlap
   EXPECT_THROW(LayOutWithDot(t, "/nonexistent/dot"), EInOutError);
+  // Calls at the same time each lay out their own pedigree (no shared temporary file).
+  std::vector<ResultTable> tables(4, t);
+  for (size_t k = 0; k < tables.size(); ++k) tables[k].rows.resize(7 - k), tables[k].names.resize(7 - k);
+  std::vector<DiagramLayout> layouts(tables.size());
+  std::vector<std::thread> calls;
+  for (size_t k = 0; k < tables.size(); ++k) calls.emplace_back([&, k] { layouts[k] = LayOutWithDot(tables[k]); });
+  for (std::thread& c : calls) c.join();
+  for (size_t k = 0; k < tables.size(); ++k)
+    EXPECT_EQ(std::count(layouts[k].placed.begin() + 1, layouts[k].placed.end(), 1), 6 - static_cast<int>(k));
 }
 
 }  // namespace
