@@ -339,7 +339,7 @@ class ReflowArea : public QScrollArea {
       row->setSpacing(spacing);
       const size_t end = r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : blocks_.size();
       for (size_t k = static_cast<size_t>(starts[r]); k < end; ++k)
-        row->addWidget(blocks_[k], fill_ ? 1 : 0, Qt::AlignTop);
+        row->addWidget(blocks_[k], fill_ ? 1 : 0, fill_ ? Qt::AlignTop : Qt::AlignTop | Qt::AlignLeft);
       if (!fill_) row->addStretch();
       rows_->addLayout(row);
     }
