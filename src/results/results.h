@@ -504,8 +504,9 @@ inline constexpr double kConfidentAssignment = 0.95;
 inline constexpr double kLocusFlagLevel = 0.05;
 inline constexpr int kWrongParentMismatches = 3;
 struct LocusMismatches {
-  int32_t assignments = 0;                 // the confident assignments
-  IntegerArray tests, mismatches, events;  // 1..L
+  double minProbability = kConfidentAssignment;  // the least frequency of a confident assignment
+  int32_t assignments = 0;                       // the confident assignments
+  IntegerArray tests, mismatches, events;        // 1..L
   // 1..L: the assigned parents (each typed one) sharing no allele with the
   // individual, and the two typed parents unable to give its two alleles.
   IntegerArray parentOffspringMismatches, trioMismatches;
@@ -525,6 +526,7 @@ StringArray LocusMismatchWarnings(const LocusMismatches& mismatches, const Strin
 // "combined exclusion" and "combined non-exclusion"; the mismatch columns
 // are filled when MISMATCHES is given, else empty.
 StringArray MarkerStatisticsHeader();
+inline constexpr int kMarkerStatisticColumns = 14;  // the header's columns before the mismatch ones
 std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const LocusMismatches* mismatches);
 // Writes the CSV atomically (CR LF lines). Throws EInOutError naming the file.
 void WriteMarkerStatistics(const MarkerTable& table, const LocusMismatches* mismatches, const std::string& path);

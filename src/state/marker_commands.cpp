@@ -45,8 +45,8 @@ MarkerReport ComputeMarkerReport(const AppState& state) {
     report.mismatches = *m;
     int flagged = 0;
     for (int l = 1; l <= Count(m->flagged); ++l) flagged += m->flagged[l] != 0;
-    report.summary += "; the latest job's " + IntToStr(m->assignments) +
-                      " assignments of probability at least 0.95: " + IntToStr(m->totalMismatches) + " mismatches in " +
+    report.summary += "; the latest job's " + IntToStr(m->assignments) + " assignments of probability at least " +
+                      FloatToStr(m->minProbability) + ": " + IntToStr(m->totalMismatches) + " mismatches in " +
                       IntToStr(m->totalTests) + " tests, " + IntToStr(flagged) + (flagged == 1 ? " locus" : " loci") +
                       " flagged";
   }
