@@ -109,7 +109,7 @@ std::string SvgLinePlot(const std::string& title, const RealArray& x, const Real
   for (size_t k = 0; k < n; k += step) points += Num(px(x[k])) + "," + Num(py(y[k])) + " ";
   out += "<polyline fill=\"none\" stroke=\"darkred\" stroke-width=\"1.2\" points=\"" + points + "\"/>";
   // A short series shows its points too (a single one draws no line).
-  if (n <= 60)
+  if (n <= kMarkedPoints)
     for (size_t k = 0; k < n; ++k)
       out += "<circle cx=\"" + Num(px(x[k])) + "\" cy=\"" + Num(py(y[k])) + "\" r=\"3\" fill=\"darkred\"/>";
   out += "<text x=\"" + Num(kLeft) + "\" y=\"" + Num(kHeight - kBottom + 12) + "\" font-size=\"10\">" +

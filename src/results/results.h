@@ -279,6 +279,17 @@ struct ScoreTrace {
 };
 // Reads jobName + "_SCO.txt" at path. Throws EInOutError or EConvertError.
 ScoreTrace ReadScoreTrace(const std::string& path, const ResultTable& table);
+// A plotted series of kMarkedPoints points or fewer shows each point (one
+// point alone draws no line).
+inline constexpr size_t kMarkedPoints = 60;
+// The axes of a trace's plot: x over the samples' places (a chain's from 0,
+// past its end of burn-in) at whole numbers, y at round values over the
+// scores and the optimal estimate; markPoints for a short trace.
+struct ScoreTraceAxes {
+  AxisTicks x, y;
+  bool markPoints = false;
+};
+ScoreTraceAxes ScoreTracePlot(const ScoreTrace& trace);
 
 // ---- pairwise relationships ---------------------------------------------------
 // The likelihood of seven relationships for pairs of individuals from the

@@ -321,6 +321,34 @@ TEST(RoundTicks, StepsOfOneTwoOrFiveCoveringTheData) {
   }
 }
 
+// One estimate is a marked point on a whole-number sample axis; a chain's
+// axis starts at 0 and reaches its end of burn-in.
+TEST(ScoreTracePlot, ShortTracesMarkTheirPointsOnWholeNumberAxes) {
+  ScoreTrace one;
+  one.x = {1};
+  one.y = {-3990.5};
+  ScoreTraceAxes a = ScoreTracePlot(one);
+  EXPECT_TRUE(a.markPoints);
+  EXPECT_DOUBLE_EQ(a.x.step, 1);
+  EXPECT_EQ(a.x.decimals, 0);
+  EXPECT_LE(a.x.lo, 1);
+  EXPECT_GE(a.x.hi, 1);
+  EXPECT_LE(a.y.lo, -3990.5);
+  EXPECT_GE(a.y.hi, -3990.5);
+  ScoreTrace chain;
+  chain.chain = true;
+  chain.burnIn = 3;
+  chain.hasOptimal = true;
+  chain.optimal = -10;
+  for (int k = 0; k < 100; ++k) chain.x.push_back(3.5 + 0.1 * k), chain.y.push_back(-20 + 0.05 * k);
+  a = ScoreTracePlot(chain);
+  EXPECT_FALSE(a.markPoints);
+  EXPECT_DOUBLE_EQ(a.x.lo, 0);
+  EXPECT_GE(a.x.hi, 13.4);
+  EXPECT_LE(a.y.lo, -20);
+  EXPECT_GE(a.y.hi, -10);
+}
+
 TEST(ColumnInWords, HeadersOfTheWindows) {
   const std::pair<const char*, const char*> cases[] = {
       {"individual", "Individual"},
