@@ -251,7 +251,12 @@ SnpSelection SelectSnps(const dna_type& genotypes, int32_t missingAlleleCode, co
   s.twinOf.assign(static_cast<size_t>(n) + 1, 0);
   s.keepLocus[0] = s.keepIndividual[0] = 0;
   const std::vector<LocusGenotypeCounts> counts = CountLocusGenotypes(genotypes, missingAlleleCode, threads);
-  const auto snps = [](int count) { return IntToStr(count) + (count == 1 ? " SNP" : " SNPs"); };
+  // The loci are SNPs only in a panel of two-allele loci; there alone the
+  // duplicate search runs.
+  const bool panel = IsTwoAlleleData(counts);
+  const auto snps = [panel](int count) {
+    return IntToStr(count) + (panel ? (count == 1 ? " SNP" : " SNPs") : (count == 1 ? " locus" : " loci"));
+  };
   const auto samples = [](int count) { return IntToStr(count) + (count == 1 ? " sample" : " samples"); };
   // SNPs first, so that a sample's call rate counts the SNPs kept.
   int keptLoci = loci;
@@ -284,12 +289,13 @@ SnpSelection SelectSnps(const dna_type& genotypes, int32_t missingAlleleCode, co
         ++dropped;
       }
     }
-    s.memoLines.push_back("Minimum minor allele frequency " + FloatToStr(*filter.minMaf) + ": " + snps(dropped) +
-                          " of " + IntToStr(kept) + " excluded.");
+    if (panel || kept)
+      s.memoLines.push_back("Minimum minor allele frequency " + FloatToStr(*filter.minMaf) + ": " + snps(dropped) +
+                            " of " + IntToStr(kept) + (panel ? "" : " with two alleles") + " excluded.");
   }
   if (filter.excludeDuplicates) {
     int pairs = 0, dropped = 0;
-    if (IsTwoAlleleData(counts)) {
+    if (panel) {
       for (const DuplicatePair& d :
            FindDuplicateSamples(*PackedOf(genotypes, counts, missingAlleleCode), counts, threads)) {
         if (!s.keepIndividual[d.first] || !s.keepIndividual[d.second]) continue;
@@ -299,8 +305,9 @@ SnpSelection SelectSnps(const dna_type& genotypes, int32_t missingAlleleCode, co
         ++dropped;
       }
     }
-    s.memoLines.push_back("Duplicate samples: " + IntToStr(pairs) + (pairs == 1 ? " pair" : " pairs") + " found, " +
-                          samples(dropped) + " excluded (the later of each pair).");
+    s.memoLines.push_back(panel ? "Duplicate samples: " + IntToStr(pairs) + (pairs == 1 ? " pair" : " pairs") +
+                                      " found, " + samples(dropped) + " excluded (the later of each pair)."
+                                : "Duplicate samples: not searched (the search compares panels of two-allele loci).");
   }
   return s;
 }
