@@ -457,7 +457,15 @@ std::string HtmlTable(const std::vector<std::string>& header, const std::vector<
 std::string SvgBarChart(const std::string& title, const std::vector<std::string>& labels,
                         const std::vector<double>& values, const std::string& xLabel, const std::string& yLabel);
 std::string SvgLinePlot(const std::string& title, const RealArray& x, const RealArray& y, const std::string& xLabel,
-                        const std::string& yLabel, bool diagonal = false);
+                        const std::string& yLabel, bool diagonal = false);  // non-finite points skipped
+// The loci (1-based, in locus order) a report lists of `loci`: every one up
+// to `limit`, else the first `limit` and any later one marked in standOut
+// (1..L; may be shorter).
+inline constexpr int kReportLoci = 100;
+std::vector<int> ReportedLoci(int loci, const BooleanArray& standOut, int limit = kReportLoci);
+// The `limit` loci of the largest values (1..L; ties to the earlier locus),
+// in locus order; every locus when there are no more.
+std::vector<int> LociOfMost(const IntegerArray& values, int limit = kReportLoci);
 
 }  // namespace tav
 

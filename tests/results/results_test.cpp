@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <cmath>
 
 #include <filesystem>
 
@@ -347,6 +349,34 @@ TEST(ScoreTracePlot, ShortTracesMarkTheirPointsOnWholeNumberAxes) {
   EXPECT_GE(a.x.hi, 13.4);
   EXPECT_LE(a.y.lo, -20);
   EXPECT_GE(a.y.hi, -10);
+}
+
+// A score or calibration point that is not finite is left out of the plot,
+// never written as nan or inf; a plot of none is still drawn.
+TEST(SvgLinePlot, NonFinitePointsSkipped) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    RealArray x, y;
+    size_t circles;
+  } cases[] = {{{1, 2, 3, 4}, {-5, nan, inf, -6}, 2}, {{nan}, {1}, 0}, {{}, {}, 0}};
+  for (const auto& c : cases) {
+    const std::string svg = SvgLinePlot("t", c.x, c.y, "x", "y");
+    EXPECT_EQ(svg.find("nan"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("inf"), std::string::npos) << svg;
+    size_t circles = 0;
+    for (size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) ++circles;
+    EXPECT_EQ(circles, c.circles);
+  }
+}
+
+// A long panel's report lists the first loci and the later flagged ones, and
+// charts the loci of the most mismatches.
+TEST(ReportedLoci, FirstLociAndTheFlaggedOnes) {
+  EXPECT_EQ(ReportedLoci(3, {}, 5), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ReportedLoci(8, {0, 0, 0, 0, 0, 0, 1, 0, 1}, 3), (std::vector<int>{1, 2, 3, 6, 8}));
+  EXPECT_EQ(ReportedLoci(8, {0, 1, 0}, 3), (std::vector<int>{1, 2, 3}));  // a shorter marking
+  EXPECT_EQ(LociOfMost({0, 4, 9, 1}, 5), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(LociOfMost({0, 4, 9, 1, 9, 4}, 3), (std::vector<int>{1, 2, 4}));  // ties to the earlier locus
 }
 
 TEST(ColumnInWords, HeadersOfTheWindows) {
