@@ -195,7 +195,7 @@ std::vector<DuplicatePair> FindDuplicateSamples(const PackedGenotypes& packed,
 }
 
 StringArray CheckSnpData(const dna_type& genotypes, int32_t missingAlleleCode, const StringArray& names,
-                         const StringArray& locusNames, int threads) {
+                         const StringArray& locusNames, int threads, bool searchDuplicates) {
   StringArray out;
   if (genotypes.individuals < 1 || genotypes.loci < 1) return out;
   const std::vector<LocusGenotypeCounts> counts = CountLocusGenotypes(genotypes, missingAlleleCode, threads);
@@ -223,10 +223,12 @@ StringArray CheckSnpData(const dna_type& genotypes, int32_t missingAlleleCode, c
     const double call = static_cast<double>(typed[i]) / loci;
     if (call < kSnpMinCallRate) lowSamples.push_back(NameOf(names, i) + " (" + Figure(call) + ")");
   }
-  for (const DuplicatePair& d : FindDuplicateSamples(*PackedOf(genotypes, counts, missingAlleleCode), counts, threads))
-    duplicates.push_back(NameOf(names, d.first) + " and " + NameOf(names, d.second) + " (" +
-                         IntToStr(d.typedInBoth - d.differing) + " of " + IntToStr(d.typedInBoth) +
-                         " SNPs typed in both alike)");
+  if (searchDuplicates)
+    for (const DuplicatePair& d :
+         FindDuplicateSamples(*PackedOf(genotypes, counts, missingAlleleCode), counts, threads))
+      duplicates.push_back(NameOf(names, d.first) + " and " + NameOf(names, d.second) + " (" +
+                           IntToStr(d.typedInBoth - d.differing) + " of " + IntToStr(d.typedInBoth) +
+                           " SNPs typed in both alike)");
   Report(out, "SNPs with a call rate below " + rate, lowSnps);
   Report(out, "Samples with a call rate below " + rate + " of the SNPs", lowSamples);
   Report(out, "SNPs with a minor allele frequency below " + Figure(kSnpMinMaf) + " (monomorphic ones not counted)",

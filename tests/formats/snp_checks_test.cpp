@@ -74,6 +74,9 @@ TEST(SnpChecks, EachKindOfProblemNamed) {
   EXPECT_EQ(w[4],
             "Duplicate samples, the same individual sampled twice (at most 5 % of the SNPs typed in both differ): "
             "fish12 and fish41 (49 of 49 SNPs typed in both alike)");
+  // The quick check before a job leaves the duplicate search out.
+  const StringArray quick = CheckSnpData(Data(p), -1, names, {}, 2, false);
+  EXPECT_EQ(quick, StringArray(w.begin(), w.begin() + 4));
 }
 
 TEST(SnpChecks, NothingForLociOfMoreAlleles) {
