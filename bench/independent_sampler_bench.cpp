@@ -4,7 +4,9 @@
 // and the statistics files on range(1) threads: 0 (every CPU, a job's
 // default) unless --threads=N is given. Peak memory is the whole process's,
 // so one run per process: population, lists, buffer; listsPeakMiB the peak
-// once the lists are built.
+// once the lists are built. --individuals=N samples a population of N
+// instead (500: the size where starting threads must not cost more than they
+// bring).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -34,16 +36,18 @@ void BM_SampleIndependentPosterior(benchmark::State& state) {
 // --threads=N (taken out before the benchmark library reads the flags).
 int main(int argc, char** argv) {
   int threads = 0;
+  int individuals = 20000;
   int kept = 1;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     if (arg.rfind("--threads=", 0) == 0) threads = std::stoi(arg.substr(10));
+    else if (arg.rfind("--individuals=", 0) == 0) individuals = std::stoi(arg.substr(14));
     else argv[kept++] = argv[k];
   }
   argc = kept;
   // range(0): individuals; range(1): threads.
   benchmark::RegisterBenchmark("BM_SampleIndependentPosterior", BM_SampleIndependentPosterior)
-      ->Args({20000, threads})
+      ->Args({individuals, threads})
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(1);

@@ -4,15 +4,26 @@ Suggest and a study (designed, or mimicking the sampling); the study's
 calibration is then applied to the job on fresh sets B of the same kind that
 no study saw. Per bin of calibrated probability (width 0.1) with 50 or more
 assignments: mean calibrated probability against the fraction right, and the
-worst gap.
+worst gap; beside it the worst gap a perfectly calibrated probability would show
+on the same assignments (outcomes drawn with the calibrated probability: median
+and 95th percentile over 1,000 draws), which tells a miscalibration from the
+noise of small bins.
 
-  calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20]
+  calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
+                 [--studies designed,mimic] [--sampled-fraction F] [--simulated-miscall 0.01]
+
+simgen.py miscalls each allele with --miscall, the study one allele of a
+genotype with its rate: 0.0199 matches 1 % per allele.
+
+Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
+perfectly calibrated probability misses the 5-point mark in most runs.
 """
 
 import argparse
 import bisect
 import csv
 import os
+import random
 
 import common
 
@@ -56,6 +67,32 @@ def right(row, truth):
     return assigned == truth.get(row["individual"], set())
 
 
+def worst_gap(items):
+    """Bins of width 0.1 of (calibrated, right) items: the shown cells and the
+    worst gap over bins of 50 or more."""
+    bins = {}
+    for c, good in items:
+        b = bins.setdefault(min(int(c * 10), 9), [0, 0.0, 0])
+        b[0] += 1
+        b[1] += c
+        b[2] += good
+    shown, worst = [], 0.0
+    for b in sorted(bins):
+        count, total, good = bins[b]
+        shown.append("%.2f/%.2f/%d" % (total / count, good / count, count))
+        if count >= 50:
+            worst = max(worst, abs(total / count - good / count))
+    return shown, worst
+
+
+def null_band(items, draws=1000):
+    """Median and 95th percentile of the worst gap when each outcome is drawn
+    with its calibrated probability."""
+    rng = random.Random(5)
+    gaps = sorted(worst_gap([(c, rng.random() < c) for c, _ in items])[1] for _ in range(draws))
+    return gaps[draws // 2], gaps[draws * 95 // 100]
+
+
 def main():
     a = argparse.ArgumentParser()
     a.add_argument("batch")
@@ -64,19 +101,26 @@ def main():
     a.add_argument("--loci", type=int, default=10)
     a.add_argument("--fraction", type=float, default=0.6)
     a.add_argument("--replicates", type=int, default=20)
-    a.add_argument("--fresh", type=int, default=3)
+    a.add_argument("--fresh", type=int, default=10)
     a.add_argument("--methods", default="single estimate,independent sampler,MDL chain")
+    a.add_argument("--sampled-fraction", default="", help="the mimicking study's, in place of Suggest's")
+    a.add_argument("--studies", default="designed,mimic")
+    a.add_argument("--simulated-miscall", default="0.01",
+                   help="the study's miscall rate per genotype (simgen.py's --miscall is per allele)")
     args = a.parse_args()
     batch = os.path.abspath(args.batch)
-    print("n loci method study | bins (mean calibrated / fraction right / assignments) | worst gap")
+    print("n loci method study K miscall | bins (mean calibrated / fraction right / assignments) | worst gap"
+          " | perfectly calibrated: median, 95 %")
     for n in map(int, args.sizes.split(",")):
         user = common.simulate(args.folder, n, args.loci, args.fraction, 1000 + n, ["--missing", "0.02"])
         fresh = [common.simulate(args.folder, n, args.loci, args.fraction, 2000 + n + k, ["--missing", "0.02"])
                  for k in range(args.fresh)]
         for method in args.methods.split(","):
             lines = METHODS[method]
-            for mimic in (False, True):
-                tag = "%d_%d_%s_%s" % (n, args.loci, method.replace(" ", "_"), "mimic" if mimic else "designed")
+            for mimic in [s == "mimic" for s in args.studies.split(",")]:
+                tag = "%d_%d_%s_%s_k%d%s_m%s" % (n, args.loci, method.replace(" ", "_"),
+                                               "mimic" if mimic else "designed", args.replicates,
+                                               "_f" + args.sampled_fraction if mimic else "", args.simulated_miscall)
                 study = os.path.join(args.folder, "study_" + tag)
                 # Suggest before the job sets the tolerance the fresh jobs use too;
                 # after it, also the sampled fraction.
@@ -84,30 +128,26 @@ def main():
                                                                            "suggest-tolerance"]
                 if not mimic:
                     script.append("set sampledFraction \"\"")
-                script += ["set simulateErrors true", "set simulatedMissingRate 0.0",
+                elif args.sampled_fraction:
+                    script.append("set sampledFraction " + args.sampled_fraction)
+                script += ["set simulateErrors true", "set simulatedMiscallRate " + args.simulated_miscall,
+                           "set simulatedMissingRate 0.0",
                            "study %d %s" % (args.replicates, study)]
                 common.run(batch, os.path.join(args.folder, "run_" + tag), script)
                 xs, ys = points(study)
-                bins = {}
+                items = []
                 for k, prefix in enumerate(fresh):
                     folder = os.path.join(args.folder, "fresh_%s_%d" % (tag, k))
                     common.run(batch, folder, layout(prefix + ".txt", args.loci) + JOB + lines +
                                ["suggest-tolerance", "go"])
                     truth = common.read_truth(prefix + ".truth.txt")
                     for r in common.read_table(os.path.join(folder, "JOBNAME_pedigree.csv")):
-                        c = calibrated(xs, ys, float(r["pair_frequency"]))
-                        b = bins.setdefault(min(int(c * 10), 9), [0, 0.0, 0])
-                        b[0] += 1
-                        b[1] += c
-                        b[2] += right(r, truth)
-                shown, worst = [], 0.0
-                for b in sorted(bins):
-                    count, total, good = bins[b]
-                    shown.append("%.2f/%.2f/%d" % (total / count, good / count, count))
-                    if count >= 50:
-                        worst = max(worst, abs(total / count - good / count))
-                print("%d %d %s %s | %s | %.3f" % (n, args.loci, method, "mimic" if mimic else "designed",
-                                                   " ".join(shown), worst), flush=True)
+                        items.append((calibrated(xs, ys, float(r["pair_frequency"])), right(r, truth)))
+                shown, worst = worst_gap(items)
+                print("%d %d %s %s %d %s | %s | %.3f | %.3f, %.3f" %
+                      ((n, args.loci, method, ("mimic " + args.sampled_fraction) if mimic else "designed",
+                        args.replicates, args.simulated_miscall, " ".join(shown),
+                        worst) + null_band(items)), flush=True)
 
 
 if __name__ == "__main__":

@@ -4,12 +4,16 @@ for the single estimate, the independent sampler and the MDL chain, with the
 cycles left in each result (previous build and this one).
 
 A true pair {offspring, parent} counts as found when the assigned pedigree
-links the two either way round.
+links the two either way round. The links assigned without ages that join no
+true pair are split by what the two truly are (simgen.py's full pedigree,
+unsampled individuals included): full siblings, half siblings, grandparent and
+grandchild, aunt or uncle and niece or nephew, or less related.
 
   without_ages.py OLD_BATCH NEW_BATCH [--folder DIR] [--sizes 500,1000]
 """
 
 import argparse
+import collections
 import os
 
 import common
@@ -45,6 +49,40 @@ def pairs_found(rows, truth):
     return len(true & assigned) / max(1, len(true))
 
 
+def read_full(prefix):
+    """Each simulated individual's parents, unsampled ones included."""
+    parents = {}
+    with open(prefix + ".full.txt") as f:
+        next(f)
+        for line in f:
+            t = line.split()
+            parents[t[0]] = {p for p in t[3:5] if p != "0"}
+    return parents
+
+
+def relation(full, a, b):
+    pa, pb = full.get(a, set()), full.get(b, set())
+    if len(pa) == 2 and pa == pb:
+        return "full sib"
+    if pa & pb:
+        return "half sib"
+    if any(b in full.get(p, set()) for p in pa) or any(a in full.get(p, set()) for p in pb):
+        return "grandparent"
+    if any(pa & full.get(p, set()) for p in pb) or any(pb & full.get(p, set()) for p in pa):
+        return "avuncular"
+    return "other"
+
+
+def wrong_links(rows, full):
+    kinds = collections.Counter()
+    for r in rows:
+        for p in (r["parent1"], r["parent2"]):
+            a = r["individual"]
+            if p and p not in full.get(a, set()) and a not in full.get(p, set()):
+                kinds[relation(full, a, p)] += 1
+    return " ".join("%s %d" % (k, kinds[k]) for k in ("full sib", "half sib", "grandparent", "avuncular", "other"))
+
+
 def main():
     a = argparse.ArgumentParser()
     a.add_argument("old")
@@ -53,10 +91,12 @@ def main():
     a.add_argument("--sizes", default="500,1000")
     a.add_argument("--fraction", type=float, default=0.7)
     args = a.parse_args()
-    print("n method | build | pairs found with ages | without ages | cycles without ages")
+    print("n method | build | pairs found with ages | without ages | cycles without ages"
+          " | wrong links without ages by true relation")
     for n in map(int, args.sizes.split(",")):
         prefix = common.simulate(args.folder, n, 10, args.fraction, 300 + n)
         truth = common.read_truth(prefix + ".truth.txt")
+        full = read_full(prefix)
         noages = strip_ages(prefix)
         for method, lines in METHODS.items():
             for name, batch in (("previous", args.old), ("this", args.new)):
@@ -66,8 +106,10 @@ def main():
                     common.run(os.path.abspath(batch), folder,
                                common.layout_lines(data, 10) + BASE + lines + ["go"])
                     rows = common.read_table(os.path.join(folder, "JOBNAME_pedigree.csv"))
-                    got.append((pairs_found(rows, truth), sum(r["own_ancestor"] == "true" for r in rows)))
-                print("%d %s | %s | %.3f | %.3f | %d" % (n, method, name, got[0][0], got[1][0], got[1][1]), flush=True)
+                    got.append((pairs_found(rows, truth), sum(r["own_ancestor"] == "true" for r in rows),
+                                wrong_links(rows, full)))
+                print("%d %s | %s | %.3f | %.3f | %d | %s" % (n, method, name, got[0][0], got[1][0], got[1][1],
+                                                             got[1][2]), flush=True)
 
 
 if __name__ == "__main__":

@@ -167,8 +167,6 @@ TForm2::TForm2(AppState& state, QWidget* parent) : QWidget(parent), state_(state
 }
 
 QWidget* TForm2::MakeJobPage() {
-  auto* page = new QWidget;
-  auto* columns = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   left->addWidget(ModelGroup());
   left->addWidget(new RadioGroup("RadioGroup5", "Allele Frequency Source", RadioCaptions("frequencySource")));
@@ -179,20 +177,22 @@ QWidget* TForm2::MakeJobPage() {
   middle->addWidget(DemographicGroup());
   middle->addWidget(ErrorToleranceGroup());
   middle->addStretch();
-  columns->addLayout(left);
-  columns->addLayout(middle);
   auto* right = new QVBoxLayout;
   right->addWidget(StatisticsGroup());
   right->addStretch();
-  columns->addLayout(right);
-  auto* layout = new QVBoxLayout(page);
-  layout->addLayout(columns, 1);
-  // The options scroll; the job line with "Go" stays in view below them.
+  std::vector<QWidget*> columns;
+  for (QVBoxLayout* column : {left, middle, right}) {
+    columns.push_back(new QWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    columns.back()->setLayout(column);
+  }
+  // The options scroll (in a narrow window their columns stack); the job
+  // line with "Go" stays in view below them.
   auto* tab = new QWidget;
   tab->setObjectName("TabSheet1");
   auto* tabLayout = new QVBoxLayout(tab);
   tabLayout->setContentsMargins(0, 0, 0, 0);
-  tabLayout->addWidget(Scrolled(page), 1);
+  tabLayout->addWidget(Reflowed(columns, true), 1);
   tabLayout->addWidget(JobLine());
   return tab;
 }

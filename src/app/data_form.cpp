@@ -25,11 +25,19 @@ using namespace parts;
 QWidget* GridAbove(QTableView* grid, QWidget* controls) {
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(grid);
-  split->addWidget(Scrolled(controls));
+  split->addWidget(controls);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
   split->setChildrenCollapsible(false);
   return split;
+}
+
+// LAYOUT as a block of its own, without margins.
+QWidget* Column(QVBoxLayout* layout) {
+  auto* column = new QWidget;
+  layout->setContentsMargins(0, 0, 0, 0);
+  column->setLayout(layout);
+  return column;
 }
 
 QVBoxLayout* FileColumn(const QString& button, const QString& caption, const QString& edit) {
@@ -140,8 +148,6 @@ TForm4::TForm4(AppState& state, QWidget* parent) : QWidget(parent), state_(state
 }
 
 QWidget* TForm4::MakeDataPage() {
-  auto* controls = new QWidget;
-  auto* row = new QHBoxLayout(controls);
   auto* first = FileColumn("Button1", "Open Data File", "Edit5");
   // The files users have: a table with a header, FRANz input, Genepop.
   auto* files = new QHBoxLayout;
@@ -151,29 +157,21 @@ QWidget* TForm4::MakeDataPage() {
   first->insertWidget(3, Button("CheckButton", "Check Data"));
   first->addWidget(CountsGroup("GroupBox3", "Edit3", "Edit4"));
   first->addStretch();
-  row->addLayout(first);
-  row->addWidget(FileLayoutGroup(), 0, Qt::AlignTop);
-  row->addWidget(CodesGroup(), 0, Qt::AlignTop);
-  row->addWidget(SimulationGroup(), 0, Qt::AlignTop);
-  row->addStretch();
+  QWidget* controls = Reflowed({Column(first), FileLayoutGroup(), CodesGroup(), SimulationGroup()}, false);
   QWidget* page = GridAbove(MakeGridView("StringGrid1", dataModel_, nullptr), controls);
   page->setObjectName("TabSheet1");
   return page;
 }
 
 QWidget* TForm4::MakeFrequencyPage() {
-  auto* controls = new QWidget;
-  auto* row = new QHBoxLayout(controls);
   auto* first = FileColumn("Button3", "Open Data File", "Edit21");
   first->addWidget(Button("Button5", "Relabel"));
   first->addWidget(Button("EstimateButton", "Estimate Frequencies"));
   first->addStretch();
-  row->addLayout(first);
-  row->addWidget(new RadioGroup("RadioGroup2", "Frequency Distribution Format", RadioCaptions("frequencyFormat")), 0,
-                 Qt::AlignTop);
-  row->addWidget(CountsGroup("GroupBox7", "Edit24", "Edit25"), 0, Qt::AlignTop);
-  row->addWidget(SyntheticGroup(), 0, Qt::AlignTop);
-  row->addStretch();
+  QWidget* controls = Reflowed(
+      {Column(first), new RadioGroup("RadioGroup2", "Frequency Distribution Format", RadioCaptions("frequencyFormat")),
+       CountsGroup("GroupBox7", "Edit24", "Edit25"), SyntheticGroup()},
+      false);
   QWidget* page = GridAbove(MakeGridView("StringGrid2", frequencyModel_, nullptr), controls);
   page->setObjectName("TabSheet4");
   return page;

@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 
+#include <vector>
+
 class QCheckBox;
 class QGridLayout;
 class QGroupBox;
@@ -44,5 +46,10 @@ QGridLayout* FieldGrid(QGroupBox* group);
 void Compact(QWidget* form);
 // WIDGET inside a scroll area, so a small window still reaches every control.
 QWidget* Scrolled(QWidget* widget);
+// BLOCKS side by side in a scroll area, wrapped into further rows when the
+// area is narrower than their widths: a narrow (tiled) window scrolls down,
+// never cuts a block at its right edge. FILL: the blocks of a row share its
+// width; else each keeps its own and the row ends in space.
+QWidget* Reflowed(const std::vector<QWidget*>& blocks, bool fill);
 
 }  // namespace tav::parts

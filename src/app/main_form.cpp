@@ -43,6 +43,10 @@ TForm1::TForm1(AppState& state, Dialogs dialogs, QWidget* parent)
     if (title != kApplicationTitle) setWindowTitle(kApplicationTitle);
   });
   mdi_ = new QMdiArea(this);
+  // Without scroll bars, tiling windows whose minimum sizes add up to more
+  // than the area resizes the frame past the screen; with them the area scrolls.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
   form2_ = new TForm2(state_);
   form3_ = new TForm3(state_.memo);

@@ -187,6 +187,9 @@ ResultsForm::ResultsForm(
   setWindowTitle("Results");
   auto* tabs = new QTabWidget(this);
   tabs->setObjectName("ResultsTabs");
+  // Seven tabs would set the window's minimum width; a narrow window scrolls them.
+  tabs->setUsesScrollButtons(true);
+  tabs->setElideMode(Qt::ElideNone);
   tabs->addTab(MakeTablePage(), "Pedigree table");
   tabs->addTab(MakeDiagramPage(), "Pedigree diagram");
   tabs->addTab(MakePlotsPage(), "Plots");

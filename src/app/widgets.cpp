@@ -3,14 +3,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/app.h"
@@ -288,6 +292,69 @@ QWidget* Scrolled(QWidget* widget) {
   area->setFrameShape(QFrame::NoFrame);
   return area;
 }
+
+namespace {
+
+// The blocks go row by row, as many as fit the viewport's width; the rows are
+// rebuilt only when that partition changes.
+class ReflowArea : public QScrollArea {
+ public:
+  ReflowArea(std::vector<QWidget*> blocks, bool fill) : blocks_(std::move(blocks)), fill_(fill) {
+    auto* inner = new QWidget;
+    rows_ = new QVBoxLayout(inner);
+    for (QWidget* block : blocks_) block->setParent(inner);
+    setWidget(inner);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Arrange(QWIDGETSIZE_MAX);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    Arrange(event->size().width() - verticalScrollBar()->sizeHint().width());
+    QScrollArea::resizeEvent(event);
+  }
+
+ private:
+  void Arrange(int width) {
+    const QMargins m = rows_->contentsMargins();
+    const int spacing = std::max(rows_->spacing(), 0);
+    std::vector<int> starts;  // the first block of each row
+    int used = 0;
+    for (size_t k = 0; k < blocks_.size(); ++k) {
+      const int w = blocks_[k]->sizeHint().width();
+      if (starts.empty() || used + spacing + w > width - m.left() - m.right()) {
+        starts.push_back(static_cast<int>(k));
+        used = w;
+      } else {
+        used += spacing + w;
+      }
+    }
+    if (starts == starts_) return;
+    starts_ = starts;
+    while (QLayoutItem* item = rows_->takeAt(0)) delete item;  // a row layout, not its widgets
+    for (size_t r = 0; r < starts.size(); ++r) {
+      auto* row = new QHBoxLayout;
+      row->setSpacing(spacing);
+      const size_t end = r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : blocks_.size();
+      for (size_t k = static_cast<size_t>(starts[r]); k < end; ++k)
+        row->addWidget(blocks_[k], fill_ ? 1 : 0, fill_ ? Qt::AlignTop : Qt::AlignTop | Qt::AlignLeft);
+      if (!fill_) row->addStretch();
+      rows_->addLayout(row);
+    }
+    rows_->addStretch();
+  }
+
+  std::vector<QWidget*> blocks_;
+  bool fill_;
+  QVBoxLayout* rows_;
+  std::vector<int> starts_;
+};
+
+}  // namespace
+
+QWidget* Reflowed(const std::vector<QWidget*>& blocks, bool fill) { return new ReflowArea(blocks, fill); }
 
 }  // namespace parts
 }  // namespace tav

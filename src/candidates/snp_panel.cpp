@@ -60,11 +60,18 @@ bool Within(int64_t miscalls, int64_t dropouts, int32_t maxMiscall, int32_t maxD
   return miscalls <= maxMiscall && dropouts <= maxDropout && miscalls + dropouts <= maxCombined;
 }
 
+// A popcnt clone and a plain one, chosen when the program loads. The choice
+// runs before ThreadSanitizer's runtime is ready, so that build keeps one.
+#if defined(__SANITIZE_THREAD__)
+#define POPCOUNT_CLONES
+#else
+#define POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+
 // Opposing homozygotes of an offspring (hom1, hom2 at stride 3) and a
 // candidate (low, high at stride 2) over `blocks` words; stops once more
 // than `limit` are counted.
-__attribute__((target_clones("popcnt", "default"))) int64_t CountOpposing(const uint64_t* o, const uint64_t* u,
-                                                                          size_t blocks, int64_t limit) {
+POPCOUNT_CLONES int64_t CountOpposing(const uint64_t* o, const uint64_t* u, size_t blocks, int64_t limit) {
   int64_t count = 0;
   for (size_t w = 0; w < blocks; ++w) {
     const uint64_t lo = u[2 * w], hi = u[2 * w + 1];
@@ -77,10 +84,8 @@ __attribute__((target_clones("popcnt", "default"))) int64_t CountOpposing(const 
 
 // The miscalls and dropouts of a pair over `blocks` words by the two-allele
 // rule; stops once outside the tolerance.
-__attribute__((target_clones("popcnt", "default"))) void CountTrios(const uint64_t* o, const uint64_t* pa,
-                                                                    const uint64_t* pb, size_t blocks,
-                                                                    uint64_t missingScored, const ErrorSettings& e,
-                                                                    int64_t& miscalls, int64_t& dropouts) {
+POPCOUNT_CLONES void CountTrios(const uint64_t* o, const uint64_t* pa, const uint64_t* pb, size_t blocks,
+                                uint64_t missingScored, const ErrorSettings& e, int64_t& miscalls, int64_t& dropouts) {
   int64_t m = 0, d = 0;
   for (size_t w = 0; w < blocks; ++w) {
     const uint64_t oh1 = o[3 * w], ohet = o[3 * w + 1], oh2 = o[3 * w + 2];

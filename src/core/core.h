@@ -7,6 +7,7 @@
 #include "core/file_lock.h"         // FileLock: one job per name and folder
 #include "core/files.h"             // whole reads with their limits, paths, TextFileWriter
 #include "core/generator.h"         // UniformGenerator
+#include "core/log_gamma.h"         // LogGamma: lgamma safe on every thread
 #include "core/memo.h"              // Memo, ProgressCallback
 #include "core/memory.h"            // UsableMemoryBytes: the room for large buffers
 #include "core/options.h"           // ModelType, PriorType, StatisticFlags

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 
+#include "core/log_gamma.h"
 #include "core/threads.h"
 #include "inputs/inputs.h"
 
@@ -85,7 +86,7 @@ double TableLogProbability(const std::vector<int32_t>& genotypeCounts, size_t al
     for (size_t a = 0; a <= b; ++a) {
       const int32_t n = genotypeCounts[GenotypeIndex(a, b)];
       if (a != b) sum += n * std::log(2.0);
-      sum -= std::lgamma(n + 1.0);
+      sum -= LogGamma(n + 1.0);
     }
   return sum;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/log_gamma.h"
 #include "results/results.h"
 
 namespace tav {
@@ -43,10 +44,10 @@ double BinomialUpperTail(int64_t x, int64_t n, double p) {
   if (p <= 0) return 0;
   if (p >= 1) return 1;
   double tail = 0;
-  const double lp = std::log(p), lq = std::log1p(-p), ln = std::lgamma(n + 1.0);
+  const double lp = std::log(p), lq = std::log1p(-p), ln = LogGamma(n + 1.0);
   const double mode = static_cast<double>(n + 1) * p;
   for (int64_t k = x; k <= n; ++k) {
-    const double term = ln - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) + k * lp + (n - k) * lq;
+    const double term = ln - LogGamma(k + 1.0) - LogGamma(n - k + 1.0) + k * lp + (n - k) * lq;
     tail += std::exp(term);
     if (k > x && static_cast<double>(k) >= mode && term < -50) break;
   }
