@@ -404,7 +404,9 @@ std::string ProblemCount(size_t n) { return n == 1 ? "1 problem" : IntToStr(stat
 
 bool TForm1::ConfirmGo() {
   if (!dialogs_.confirm) return true;
-  const StringArray problems = CheckDataTable(state_);
+  // Quick enough for the GUI thread: the SNP duplicate search (every pair of
+  // samples) is Check Data's alone.
+  const StringArray problems = CheckDataTable(state_, false);
   if (!problems.empty() &&
       !dialogs_.confirm(this, "Check Data", "Check Data found " + ProblemCount(problems.size()) + " in the data:",
                         Lines(problems), "Run anyway"))

@@ -18,9 +18,9 @@ QWidget* TForm4::MakeMarkerPage() {
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(parts::Button("MarkerStatisticsButton", "Compute Marker Statistics"));
   buttons->addWidget(parts::Button("MarkerSaveButton", "Save as CSV..."));
-  auto* summary = new QLabel(
-      "Marker statistics of the data table (and, after a job, the mismatches of its "
-      "assignments of probability 0.95 or more).");
+  auto* summary = new QLabel(QString::fromStdString(
+      "Marker statistics of the data table (and, after a job, the mismatches of its assignments of probability " +
+      FloatToStr(kConfidentAssignment) + " or more)."));
   summary->setObjectName("MarkerSummary");
   summary->setWordWrap(true);
   buttons->addWidget(summary, 1);
@@ -41,7 +41,7 @@ void TForm4::ShowMarkerStatistics(const MarkerReport& report) {
   const std::vector<StringArray> rows =
       MarkerStatisticsRows(report.table, report.mismatches ? &*report.mismatches : nullptr);
   // The mismatch columns only when a job gave them.
-  const int columns = report.mismatches ? static_cast<int>(header.size()) : 14;
+  const int columns = report.mismatches ? static_cast<int>(header.size()) : kMarkerStatisticColumns;
   table->clear();
   table->setColumnCount(columns);
   table->setRowCount(static_cast<int>(rows.size()));

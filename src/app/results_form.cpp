@@ -146,45 +146,34 @@ QChart* ScoreChart(const ResultTable& t, const std::string& directory) {
     return chart;
   }
   chart->setTitle(t.chain ? "Score trace of the chain (bits)" : "Score of each sample");
+  const ScoreTraceAxes axes = ScoreTracePlot(trace);
   auto* line = new QLineSeries;
   line->setName("score");
-  double lo = INFINITY, hi = -INFINITY;
-  for (size_t k = 0; k < trace.x.size(); ++k) {
-    line->append(trace.x[k], trace.y[k]);
-    lo = std::min(lo, trace.y[k]);
-    hi = std::max(hi, trace.y[k]);
-  }
+  line->setPointsVisible(axes.markPoints);
+  for (size_t k = 0; k < trace.x.size(); ++k) line->append(trace.x[k], trace.y[k]);
   chart->addSeries(line);
   if (trace.hasOptimal) {
     auto* best = new QScatterSeries;
     best->setName("optimal estimate");
     best->append(trace.x.empty() ? trace.burnIn : trace.x.back(), trace.optimal);
     chart->addSeries(best);
-    lo = std::min(lo, trace.optimal);
-    hi = std::max(hi, trace.optimal);
   }
   if (trace.chain) {
     auto* burnIn = new QLineSeries;
     burnIn->setName("end of burn-in");
     burnIn->setPen(QPen(Qt::red, 1.5, Qt::DashLine));
-    burnIn->append(trace.burnIn, lo);
-    burnIn->append(trace.burnIn, hi);
+    burnIn->append(trace.burnIn, axes.y.lo);
+    burnIn->append(trace.burnIn, axes.y.hi);
     chart->addSeries(burnIn);
     chart->legend()->setVisible(true);
   }
   chart->createDefaultAxes();
-  const auto axes = chart->axes(Qt::Horizontal);
-  if (!axes.isEmpty()) {
-    axes.first()->setTitleText(t.chain ? "transitions (1,000s)" : "sample");
-    if (auto* x = qobject_cast<QValueAxis*>(axes.first())) {
-      const double from = t.chain ? 0 : x->min();
-      SetRoundTicks(x, RoundTicks(from, x->max(), 8, true), true);
-    }
+  if (const auto x = chart->axes(Qt::Horizontal); !x.isEmpty()) {
+    x.first()->setTitleText(t.chain ? "transitions (1,000s)" : "sample");
+    if (auto* v = qobject_cast<QValueAxis*>(x.first())) SetRoundTicks(v, axes.x, true);
   }
-  // The score axis at round values covering the trace.
-  const auto vertical = chart->axes(Qt::Vertical);
-  if (!vertical.isEmpty() && std::isfinite(lo))
-    if (auto* y = qobject_cast<QValueAxis*>(vertical.first())) SetRoundTicks(y, RoundTicks(lo, hi), true);
+  if (const auto y = chart->axes(Qt::Vertical); !y.isEmpty())
+    if (auto* v = qobject_cast<QValueAxis*>(y.first())) SetRoundTicks(v, axes.y, true);
   return chart;
 }
 

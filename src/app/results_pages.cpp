@@ -237,8 +237,7 @@ void ResultsForm::ShowComparison() {
   auto* x = new QBarCategoryAxis;
   x->append(labels);
   auto* y = new QValueAxis;
-  y->setRange(0, most);
-  y->setLabelFormat("%d");
+  SetRoundTicks(y, RoundTicks(0, most, 5, true), true);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);

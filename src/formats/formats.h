@@ -228,8 +228,10 @@ std::vector<DuplicatePair> FindDuplicateSamples(const PackedGenotypes& packed,
 // outliers (exact test below kLocusFlagLevelSnp / SNPs), duplicate samples;
 // one text each naming the first places. Samples by names (1..n), loci by
 // locusNames (1..L) or their numbers.
+// Without `duplicates` the duplicate search (over every pair of samples) is
+// left out.
 StringArray CheckSnpData(const dna_type& genotypes, int32_t missingAlleleCode, const StringArray& names,
-                         const StringArray& locusNames, int threads);
+                         const StringArray& locusNames, int threads, bool duplicates = true);
 
 // What the import filters keep: flags 1..n and 1..L, for each excluded
 // duplicate the record of its kept twin, and one memo line per filter asked.

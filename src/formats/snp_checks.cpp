@@ -195,7 +195,7 @@ std::vector<DuplicatePair> FindDuplicateSamples(const PackedGenotypes& packed,
 }
 
 StringArray CheckSnpData(const dna_type& genotypes, int32_t missingAlleleCode, const StringArray& names,
-                         const StringArray& locusNames, int threads) {
+                         const StringArray& locusNames, int threads, bool searchDuplicates) {
   StringArray out;
   if (genotypes.individuals < 1 || genotypes.loci < 1) return out;
   const std::vector<LocusGenotypeCounts> counts = CountLocusGenotypes(genotypes, missingAlleleCode, threads);
@@ -223,10 +223,12 @@ StringArray CheckSnpData(const dna_type& genotypes, int32_t missingAlleleCode, c
     const double call = static_cast<double>(typed[i]) / loci;
     if (call < kSnpMinCallRate) lowSamples.push_back(NameOf(names, i) + " (" + Figure(call) + ")");
   }
-  for (const DuplicatePair& d : FindDuplicateSamples(*PackedOf(genotypes, counts, missingAlleleCode), counts, threads))
-    duplicates.push_back(NameOf(names, d.first) + " and " + NameOf(names, d.second) + " (" +
-                         IntToStr(d.typedInBoth - d.differing) + " of " + IntToStr(d.typedInBoth) +
-                         " SNPs typed in both alike)");
+  if (searchDuplicates)
+    for (const DuplicatePair& d :
+         FindDuplicateSamples(*PackedOf(genotypes, counts, missingAlleleCode), counts, threads))
+      duplicates.push_back(NameOf(names, d.first) + " and " + NameOf(names, d.second) + " (" +
+                           IntToStr(d.typedInBoth - d.differing) + " of " + IntToStr(d.typedInBoth) +
+                           " SNPs typed in both alike)");
   Report(out, "SNPs with a call rate below " + rate, lowSnps);
   Report(out, "Samples with a call rate below " + rate + " of the SNPs", lowSamples);
   Report(out, "SNPs with a minor allele frequency below " + Figure(kSnpMinMaf) + " (monomorphic ones not counted)",
@@ -251,7 +253,12 @@ SnpSelection SelectSnps(const dna_type& genotypes, int32_t missingAlleleCode, co
   s.twinOf.assign(static_cast<size_t>(n) + 1, 0);
   s.keepLocus[0] = s.keepIndividual[0] = 0;
   const std::vector<LocusGenotypeCounts> counts = CountLocusGenotypes(genotypes, missingAlleleCode, threads);
-  const auto snps = [](int count) { return IntToStr(count) + (count == 1 ? " SNP" : " SNPs"); };
+  // The loci are SNPs only in a panel of two-allele loci; there alone the
+  // duplicate search runs.
+  const bool panel = IsTwoAlleleData(counts);
+  const auto snps = [panel](int count) {
+    return IntToStr(count) + (panel ? (count == 1 ? " SNP" : " SNPs") : (count == 1 ? " locus" : " loci"));
+  };
   const auto samples = [](int count) { return IntToStr(count) + (count == 1 ? " sample" : " samples"); };
   // SNPs first, so that a sample's call rate counts the SNPs kept.
   int keptLoci = loci;
@@ -284,12 +291,13 @@ SnpSelection SelectSnps(const dna_type& genotypes, int32_t missingAlleleCode, co
         ++dropped;
       }
     }
-    s.memoLines.push_back("Minimum minor allele frequency " + FloatToStr(*filter.minMaf) + ": " + snps(dropped) +
-                          " of " + IntToStr(kept) + " excluded.");
+    if (panel || kept)
+      s.memoLines.push_back("Minimum minor allele frequency " + FloatToStr(*filter.minMaf) + ": " + snps(dropped) +
+                            " of " + IntToStr(kept) + (panel ? "" : " with two alleles") + " excluded.");
   }
   if (filter.excludeDuplicates) {
     int pairs = 0, dropped = 0;
-    if (IsTwoAlleleData(counts)) {
+    if (panel) {
       for (const DuplicatePair& d :
            FindDuplicateSamples(*PackedOf(genotypes, counts, missingAlleleCode), counts, threads)) {
         if (!s.keepIndividual[d.first] || !s.keepIndividual[d.second]) continue;
@@ -299,8 +307,9 @@ SnpSelection SelectSnps(const dna_type& genotypes, int32_t missingAlleleCode, co
         ++dropped;
       }
     }
-    s.memoLines.push_back("Duplicate samples: " + IntToStr(pairs) + (pairs == 1 ? " pair" : " pairs") + " found, " +
-                          samples(dropped) + " excluded (the later of each pair).");
+    s.memoLines.push_back(panel ? "Duplicate samples: " + IntToStr(pairs) + (pairs == 1 ? " pair" : " pairs") +
+                                      " found, " + samples(dropped) + " excluded (the later of each pair)."
+                                : "Duplicate samples: not searched (the search compares panels of two-allele loci).");
   }
   return s;
 }

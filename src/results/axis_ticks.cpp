@@ -1,4 +1,4 @@
-// Round ticks for the plots of the windows.
+// Round ticks for the plots of the windows and the axes of a score trace.
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +26,20 @@ AxisTicks RoundTicks(double lo, double hi, int most, bool whole) {
   t.hi = std::ceil(hi / step - 1e-9) * step;
   t.decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
   return t;
+}
+
+ScoreTraceAxes ScoreTracePlot(const ScoreTrace& trace) {
+  double xLo = trace.chain ? 0 : HUGE_VAL, xHi = trace.chain ? trace.burnIn : -HUGE_VAL;
+  double yLo = trace.hasOptimal ? trace.optimal : HUGE_VAL, yHi = trace.hasOptimal ? trace.optimal : -HUGE_VAL;
+  for (size_t k = 0; k < std::min(trace.x.size(), trace.y.size()); ++k) {
+    xLo = std::min(xLo, trace.x[k]), xHi = std::max(xHi, trace.x[k]);
+    yLo = std::min(yLo, trace.y[k]), yHi = std::max(yHi, trace.y[k]);
+  }
+  ScoreTraceAxes a;
+  if (xLo <= xHi) a.x = RoundTicks(xLo, xHi, 8, true);
+  if (yLo <= yHi) a.y = RoundTicks(yLo, yHi);
+  a.markPoints = trace.x.size() <= kMarkedPoints;
+  return a;
 }
 
 }  // namespace tav

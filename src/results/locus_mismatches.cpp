@@ -82,6 +82,7 @@ LocusMismatches ComputeLocusMismatches(const ResultTable& table, const dna_type&
                                        double minProbability, int threads) {
   const int loci = genotypes.loci;
   LocusMismatches m;
+  m.minProbability = minProbability;
   m.tests = NewArray<IntegerArray>(loci);
   m.mismatches = NewArray<IntegerArray>(loci);
   m.pValues = NewArray<RealArray>(loci);
@@ -166,8 +167,8 @@ StringArray LocusMismatchWarnings(const LocusMismatches& m, const StringArray& l
   if (count > 5) flagged += "; and " + IntToStr(count - 5) + " more";
   if (count)
     out.push_back("Loci with a Mendelian error rate far above the others among the latest job's " +
-                  IntToStr(m.assignments) + " assignments of probability at least 0.95 (binomial test against the " +
-                  "other loci's pooled rate, Bonferroni bound): " + flagged);
+                  IntToStr(m.assignments) + " assignments of probability at least " + FloatToStr(m.minProbability) +
+                  " (binomial test against the " + "other loci's pooled rate, Bonferroni bound): " + flagged);
   return out;
 }
 

@@ -190,14 +190,15 @@ std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const Lo
         parentOffspring += mismatches->parentOffspringMismatches[l];
         trio += mismatches->trioMismatches[l];
       }
-      row[14] = IntToStr(mismatches->totalTests);
-      row[15] = IntToStr(mismatches->totalMismatches);
-      row[16] = IntToStr(parentOffspring);
-      row[17] = IntToStr(trio);
-      row[18] = mismatches->totalTests
-                    ? Figure(static_cast<double>(mismatches->totalMismatches) / mismatches->totalTests)
-                    : "";
-      row[19] = IntToStr(mismatches->totalEvents);
+      const size_t at = kMarkerStatisticColumns;
+      row[at + 0] = IntToStr(mismatches->totalTests);
+      row[at + 1] = IntToStr(mismatches->totalMismatches);
+      row[at + 2] = IntToStr(parentOffspring);
+      row[at + 3] = IntToStr(trio);
+      row[at + 4] = mismatches->totalTests
+                        ? Figure(static_cast<double>(mismatches->totalMismatches) / mismatches->totalTests)
+                        : "";
+      row[at + 5] = IntToStr(mismatches->totalEvents);
     }
     return row;
   };

@@ -88,12 +88,14 @@ std::string SvgLinePlot(const std::string& title, const RealArray& x, const Real
                         const std::string& yLabel, bool diagonal) {
   double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
   const size_t n = std::min(x.size(), y.size());
+  const auto finite = [&](size_t k) { return std::isfinite(x[k]) && std::isfinite(y[k]); };
   for (size_t k = 0; k < n; ++k) {
+    if (!finite(k)) continue;
     xMin = std::min(xMin, x[k]), xMax = std::max(xMax, x[k]);
     yMin = std::min(yMin, y[k]), yMax = std::max(yMax, y[k]);
   }
   if (diagonal) xMin = yMin = 0, xMax = yMax = 1;
-  if (n == 0) xMin = yMin = 0, xMax = yMax = 1;
+  if (xMin > xMax) xMin = yMin = 0, xMax = yMax = 1;  // no finite point
   if (xMax <= xMin) xMax = xMin + 1;
   if (yMax <= yMin) yMax = yMin + 1;
   std::string out = Axis(title, xLabel, yLabel, yMin, yMax);
@@ -106,17 +108,36 @@ std::string SvgLinePlot(const std::string& title, const RealArray& x, const Real
   // At most about 2,000 points: a long trace is thinned evenly.
   const size_t step = std::max<size_t>(1, n / 2000);
   std::string points;
-  for (size_t k = 0; k < n; k += step) points += Num(px(x[k])) + "," + Num(py(y[k])) + " ";
+  for (size_t k = 0; k < n; k += step)
+    if (finite(k)) points += Num(px(x[k])) + "," + Num(py(y[k])) + " ";
   out += "<polyline fill=\"none\" stroke=\"darkred\" stroke-width=\"1.2\" points=\"" + points + "\"/>";
   // A short series shows its points too (a single one draws no line).
-  if (n <= 60)
+  if (n <= kMarkedPoints)
     for (size_t k = 0; k < n; ++k)
-      out += "<circle cx=\"" + Num(px(x[k])) + "\" cy=\"" + Num(py(y[k])) + "\" r=\"3\" fill=\"darkred\"/>";
+      if (finite(k))
+        out += "<circle cx=\"" + Num(px(x[k])) + "\" cy=\"" + Num(py(y[k])) + "\" r=\"3\" fill=\"darkred\"/>";
   out += "<text x=\"" + Num(kLeft) + "\" y=\"" + Num(kHeight - kBottom + 12) + "\" font-size=\"10\">" +
          FloatToStr(std::round(xMin * 1000) / 1000) + "</text><text x=\"" + Num(kWidth - kRight) + "\" y=\"" +
          Num(kHeight - kBottom + 12) + "\" text-anchor=\"end\" font-size=\"10\">" +
          FloatToStr(std::round(xMax * 1000) / 1000) + "</text>";
   return out + "</svg>";
+}
+
+std::vector<int> ReportedLoci(int loci, const BooleanArray& standOut, int limit) {
+  std::vector<int> out;
+  for (int l = 1; l <= loci; ++l)
+    if (l <= limit || (static_cast<size_t>(l) < standOut.size() && standOut[static_cast<size_t>(l)])) out.push_back(l);
+  return out;
+}
+
+std::vector<int> LociOfMost(const IntegerArray& values, int limit) {
+  std::vector<int> out;
+  for (int l = 1; l < static_cast<int>(values.size()); ++l) out.push_back(l);
+  if (static_cast<int>(out.size()) <= limit) return out;
+  std::stable_sort(out.begin(), out.end(), [&values](int a, int b) { return values[a] > values[b]; });
+  out.resize(static_cast<size_t>(std::max(0, limit)));
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace tav

@@ -279,6 +279,17 @@ struct ScoreTrace {
 };
 // Reads jobName + "_SCO.txt" at path. Throws EInOutError or EConvertError.
 ScoreTrace ReadScoreTrace(const std::string& path, const ResultTable& table);
+// A plotted series of kMarkedPoints points or fewer shows each point (one
+// point alone draws no line).
+inline constexpr size_t kMarkedPoints = 60;
+// The axes of a trace's plot: x over the samples' places (a chain's from 0,
+// past its end of burn-in) at whole numbers, y at round values over the
+// scores and the optimal estimate; markPoints for a short trace.
+struct ScoreTraceAxes {
+  AxisTicks x, y;
+  bool markPoints = false;
+};
+ScoreTraceAxes ScoreTracePlot(const ScoreTrace& trace);
 
 // ---- pairwise relationships ---------------------------------------------------
 // The likelihood of seven relationships for pairs of individuals from the
@@ -446,7 +457,15 @@ std::string HtmlTable(const std::vector<std::string>& header, const std::vector<
 std::string SvgBarChart(const std::string& title, const std::vector<std::string>& labels,
                         const std::vector<double>& values, const std::string& xLabel, const std::string& yLabel);
 std::string SvgLinePlot(const std::string& title, const RealArray& x, const RealArray& y, const std::string& xLabel,
-                        const std::string& yLabel, bool diagonal = false);
+                        const std::string& yLabel, bool diagonal = false);  // non-finite points skipped
+// The loci (1-based, in locus order) a report lists of `loci`: every one up
+// to `limit`, else the first `limit` and any later one marked in standOut
+// (1..L; may be shorter).
+inline constexpr int kReportLoci = 100;
+std::vector<int> ReportedLoci(int loci, const BooleanArray& standOut, int limit = kReportLoci);
+// The `limit` loci of the largest values (1..L; ties to the earlier locus),
+// in locus order; every locus when there are no more.
+std::vector<int> LociOfMost(const IntegerArray& values, int limit = kReportLoci);
 
 }  // namespace tav
 
@@ -504,8 +523,9 @@ inline constexpr double kConfidentAssignment = 0.95;
 inline constexpr double kLocusFlagLevel = 0.05;
 inline constexpr int kWrongParentMismatches = 3;
 struct LocusMismatches {
-  int32_t assignments = 0;                 // the confident assignments
-  IntegerArray tests, mismatches, events;  // 1..L
+  double minProbability = kConfidentAssignment;  // the least frequency of a confident assignment
+  int32_t assignments = 0;                       // the confident assignments
+  IntegerArray tests, mismatches, events;        // 1..L
   // 1..L: the assigned parents (each typed one) sharing no allele with the
   // individual, and the two typed parents unable to give its two alleles.
   IntegerArray parentOffspringMismatches, trioMismatches;
@@ -525,6 +545,7 @@ StringArray LocusMismatchWarnings(const LocusMismatches& mismatches, const Strin
 // "combined exclusion" and "combined non-exclusion"; the mismatch columns
 // are filled when MISMATCHES is given, else empty.
 StringArray MarkerStatisticsHeader();
+inline constexpr int kMarkerStatisticColumns = 14;  // the header's columns before the mismatch ones
 std::vector<StringArray> MarkerStatisticsRows(const MarkerTable& table, const LocusMismatches* mismatches);
 // Writes the CSV atomically (CR LF lines). Throws EInOutError naming the file.
 void WriteMarkerStatistics(const MarkerTable& table, const LocusMismatches* mismatches, const std::string& path);

@@ -131,21 +131,21 @@ void ExportDataFile(AppState& state, FrontEnd& frontEnd) {
   });
 }
 
-StringArray CheckDataTable(const AppState& state) {
+StringArray CheckDataTable(const AppState& state, bool snpDuplicates) {
   const bool fromTable = state.job.frequencySource == FrequencySource::FrequencyTable;
   if (state.panel) {
     // The grid holds a panel's sample columns only; the SNP checks read the store.
     DataLayout samples = state.layout;
     samples.useGenotypes = false;
     StringArray problems = CheckData(state.data, samples, nullptr, nullptr, state.originalIds);
-    for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
+    for (std::string& line : CheckSnpDataTable(state, snpDuplicates)) problems.push_back(std::move(line));
     return problems;
   }
   StringArray problems = CheckData(state.data, state.layout, fromTable ? &state.frequencies : nullptr,
                                    fromTable ? &state.frequencyLayout : nullptr, state.originalIds);
   for (std::string& text : CycleWarnings(state)) problems.push_back(std::move(text));
   for (std::string& text : AgeWindowWarnings(state)) problems.push_back(std::move(text));
-  for (std::string& line : CheckSnpDataTable(state)) problems.push_back(std::move(line));
+  for (std::string& line : CheckSnpDataTable(state, snpDuplicates)) problems.push_back(std::move(line));
   const PedigreeCheckSettings settings{state.job.useSexData, state.job.ageDifferenceMin, state.job.ageDifferenceMax};
   for (std::string& w : CheckPedigreeAndAges(state.data, state.layout, settings)) problems.push_back(std::move(w));
   return problems;

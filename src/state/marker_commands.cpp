@@ -45,8 +45,8 @@ MarkerReport ComputeMarkerReport(const AppState& state) {
     report.mismatches = *m;
     int flagged = 0;
     for (int l = 1; l <= Count(m->flagged); ++l) flagged += m->flagged[l] != 0;
-    report.summary += "; the latest job's " + IntToStr(m->assignments) +
-                      " assignments of probability at least 0.95: " + IntToStr(m->totalMismatches) + " mismatches in " +
+    report.summary += "; the latest job's " + IntToStr(m->assignments) + " assignments of probability at least " +
+                      FloatToStr(m->minProbability) + ": " + IntToStr(m->totalMismatches) + " mismatches in " +
                       IntToStr(m->totalTests) + " tests, " + IntToStr(flagged) + (flagged == 1 ? " locus" : " loci") +
                       " flagged";
   }
@@ -70,7 +70,7 @@ void MarkerStatisticsFile(AppState& state, FrontEnd& frontEnd, const std::option
   frontEnd.ShowStatus(report.summary);
 }
 
-StringArray CheckSnpDataTable(const AppState& state) {
+StringArray CheckSnpDataTable(const AppState& state, bool duplicates) {
   DataGenotypes d;
   int threads = 0;
   // A table the job could not read gets its messages from CheckData.
@@ -80,7 +80,7 @@ StringArray CheckSnpDataTable(const AppState& state) {
   } catch (const std::exception&) {
     return {};
   }
-  StringArray out = CheckSnpData(d.genotypes, d.missingAlleleCode, d.names, state.locusNames, threads);
+  StringArray out = CheckSnpData(d.genotypes, d.missingAlleleCode, d.names, state.locusNames, threads, duplicates);
   if (const auto m = LatestJobMismatches(state, d))
     for (std::string& line : LocusMismatchWarnings(*m, state.locusNames)) out.push_back(std::move(line));
   return out;

@@ -92,7 +92,17 @@ std::string MarkerSection(const AppState& state) {
   const std::vector<StringArray> rows =
       MarkerStatisticsRows(report.table, report.mismatches ? &*report.mismatches : nullptr);
   const StringArray header = MarkerStatisticsHeader();
-  std::string body = Para(report.summary) + HtmlTable({header.begin(), header.end()}, {rows.begin(), rows.end()});
+  // A long panel: the first loci and the flagged ones, then the combined rows.
+  const int loci = static_cast<int>(report.table.loci.size());
+  const std::vector<int> shown = ReportedLoci(loci, report.mismatches ? report.mismatches->flagged : BooleanArray{});
+  std::vector<std::vector<std::string>> listed;
+  for (const int l : shown)
+    listed.emplace_back(rows[static_cast<size_t>(l - 1)].begin(), rows[static_cast<size_t>(l - 1)].end());
+  for (size_t r = static_cast<size_t>(loci); r < rows.size(); ++r) listed.emplace_back(rows[r].begin(), rows[r].end());
+  std::string body = Para(report.summary) + HtmlTable({header.begin(), header.end()}, listed);
+  if (static_cast<int>(shown.size()) < loci)
+    body += Para(IntToStr(static_cast<int>(shown.size())) + " of " + IntToStr(loci) + " loci listed (the first " +
+                 IntToStr(kReportLoci) + " and any flagged later); every locus is in the CSV of marker-statistics.");
   if (report.mismatches) {
     const StringArray flagged = LocusMismatchWarnings(*report.mismatches, state.locusNames);
     body += flagged.empty() ? Para("No locus stands out among the mismatches of the confident assignments.")
@@ -149,11 +159,15 @@ std::string PlotsSection(const AppState& state, const ResultTable& t) {
   }
   std::string body = SvgBarChart("Frequency of the assigned pair", labels, values, "pair frequency", "individuals");
   labels.clear(), values.clear();
-  for (int l = 1; l < static_cast<int>(t.locusMismatches.size()); ++l) {
+  const std::vector<int> charted = LociOfMost(t.locusMismatches);
+  for (const int l : charted) {
     labels.push_back(IntToStr(l));
-    values.push_back(t.locusMismatches[l]);
+    values.push_back(t.locusMismatches[static_cast<size_t>(l)]);
   }
   body += SvgBarChart("Mismatches per locus (assigned parents)", labels, values, "locus", "individuals");
+  if (const int loci = Count(t.locusMismatches); static_cast<int>(charted.size()) < loci)
+    body += Para("The " + IntToStr(static_cast<int>(charted.size())) + " of " + IntToStr(loci) +
+                 " loci with the most mismatches of the assigned parents are charted.");
   if (t.scores && !state.resultFiles.empty()) {
     const std::string path =
         (std::filesystem::path(state.resultFiles.front()).parent_path() / (t.jobName + "_SCO.txt")).string();

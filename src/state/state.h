@@ -293,7 +293,9 @@ void SaveGenotypesFile(AppState& state, FrontEnd& frontEnd, const std::string& p
 void ExportDataFile(AppState& state, FrontEnd& frontEnd);
 // "Check Data": the problems a job would meet, one text each; the frequency
 // table is checked when the job takes its frequencies from it. No change.
-StringArray CheckDataTable(const AppState& state);
+// Without `snpDuplicates` the SNP checks leave out their duplicate search
+// (every pair of samples: the window's quick check before a job).
+StringArray CheckDataTable(const AppState& state, bool snpDuplicates = true);
 // The part of Check Data about cycles of parent links: one text when some age
 // is unknown or the age range starts at 0 or below, none otherwise.
 StringArray CycleWarnings(const AppState& state);
@@ -463,7 +465,8 @@ MarkerReport ComputeMarkerReport(const AppState& state);
 void MarkerStatisticsFile(AppState& state, FrontEnd& frontEnd, const std::optional<std::string>& path);
 // The SNP checks of Check Data (CheckSnpData) and, after a job, the loci
 // whose mismatch rate stands out; nothing for a table the job cannot read.
-StringArray CheckSnpDataTable(const AppState& state);
+// Without `duplicates` the SNP duplicate search is left out.
+StringArray CheckSnpDataTable(const AppState& state, bool duplicates = true);
 // The import filters on an imported table (nothing when none is asked); their
 // memo lines join the import's.
 void FilterImportedSnps(ImportedData& imported, const ImportOptions::SnpFilter& filter, int threads);

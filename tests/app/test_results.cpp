@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QValueAxis>
 #include <QWheelEvent>
+#include <QXYSeries>
 #include <cmath>
 
 #include "app_test.h"
@@ -203,6 +204,15 @@ TEST_F(Results, RelativesComparisonAndReportPages) {
   EXPECT_GE(Find<QTableView>(Form(), "ComparisonTable")->height(),
             Find<QChartView>(Form(), "ComparisonPlot")->height());
   EXPECT_FALSE(Find<QChartView>(Form(), "ComparisonPlot")->chart()->series().isEmpty());
+  // The count axis at round ticks from 0 (not at a quarter of the largest count).
+  auto* counts =
+      qobject_cast<QValueAxis*>(Find<QChartView>(Form(), "ComparisonPlot")->chart()->axes(Qt::Vertical).first());
+  ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(counts->tickType(), QValueAxis::TicksDynamic);
+  const double mantissa = counts->tickInterval() / std::pow(10.0, std::floor(std::log10(counts->tickInterval())));
+  EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9)
+      << counts->tickInterval();
+  EXPECT_NEAR(std::remainder(counts->max(), counts->tickInterval()), 0, 1e-9) << counts->max();
   EXPECT_TRUE(form1_->statusBar()->currentMessage().contains("Wrote"))
       << form1_->statusBar()->currentMessage().toStdString();
 
@@ -284,6 +294,25 @@ TEST_F(Results, PlotsShowFrequenciesTheChainTraceAndMismatches) {
   trace = Find<QChartView>(Form(), "ScorePlot")->chart();
   EXPECT_TRUE(trace->series().isEmpty());
   EXPECT_TRUE(trace->title().contains("recorded no scores")) << trace->title().toStdString();
+}
+
+// A single estimate: its one score is drawn as a point, the sample axis at
+// whole numbers only.
+TEST_F(Results, ScoreOfASingleEstimateIsAPointOnAWholeNumberAxis) {
+  RunJob({{"posteriorSampleSize", "1"}});
+  QChart* trace = Find<QChartView>(Form(), "ScorePlot")->chart();
+  ASSERT_FALSE(trace->series().isEmpty());
+  auto* line = qobject_cast<QXYSeries*>(trace->series().first());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->count(), 1);
+  EXPECT_TRUE(line->pointsVisible());
+  auto* x = qobject_cast<QValueAxis*>(trace->axes(Qt::Horizontal).first());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->tickType(), QValueAxis::TicksDynamic);
+  EXPECT_DOUBLE_EQ(x->tickInterval(), 1);
+  EXPECT_LE(x->min(), 1);
+  EXPECT_GE(x->max(), 1);
+  EXPECT_EQ(x->labelFormat(), "%.0f");
 }
 
 }  // namespace

@@ -74,6 +74,9 @@ TEST(SnpChecks, EachKindOfProblemNamed) {
   EXPECT_EQ(w[4],
             "Duplicate samples, the same individual sampled twice (at most 5 % of the SNPs typed in both differ): "
             "fish12 and fish41 (49 of 49 SNPs typed in both alike)");
+  // The quick check before a job leaves the duplicate search out.
+  const StringArray quick = CheckSnpData(Data(p), -1, names, {}, 2, false);
+  EXPECT_EQ(quick, StringArray(w.begin(), w.begin() + 4));
 }
 
 TEST(SnpChecks, NothingForLociOfMoreAlleles) {
@@ -82,6 +85,43 @@ TEST(SnpChecks, NothingForLociOfMoreAlleles) {
   d.loci = 1;
   d.genotypes = {IntegerArray(3, 0), {0, 120, 124}, {0, 120, 126}};  // three alleles
   EXPECT_TRUE(CheckSnpData(d, 0, {}, {}, 1).empty());
+}
+
+// The import filters' memo lines name what the data hold: SNPs in a panel,
+// loci elsewhere, with no frequency line where no locus has two alleles.
+TEST(SelectSnps, MemoLinesNameTheLociTheFiltersSaw) {
+  dna_type micro;  // locus 1 of three alleles, locus 2 of two
+  micro.individuals = 2;
+  micro.loci = 2;
+  micro.genotypes = {IntegerArray(5, 0), {0, 120, 124, 7, 8}, {0, 120, 126, 8, 8}};
+  dna_type microOnly = micro;
+  microOnly.loci = 1;
+  microOnly.genotypes = {IntegerArray(3, 0), {0, 120, 124}, {0, 120, 126}};
+  const dna_type snps = Data(Panel(4, 3, 5));
+  ImportOptions::SnpFilter all, frequencyOnly;
+  all.minCallRate = 0.5;
+  all.minMaf = frequencyOnly.minMaf = 0.01;
+  all.excludeDuplicates = true;
+  const struct {
+    const dna_type* data;
+    const ImportOptions::SnpFilter* filter;
+    const char* lines;
+  } cases[] = {
+      {&micro, &all,
+       "Minimum call rate 0.5: 0 loci of 2 and 0 samples of 2 excluded.|"
+       "Minimum minor allele frequency 0.01: 0 loci of 1 with two alleles excluded.|"
+       "Duplicate samples: not searched (the search compares panels of two-allele loci)."},
+      {&microOnly, &frequencyOnly, ""},
+      {&snps, &all,
+       "Minimum call rate 0.5: 0 SNPs of 3 and 0 samples of 4 excluded.|"
+       "Minimum minor allele frequency 0.01: 0 SNPs of 3 excluded.|"
+       "Duplicate samples: 0 pairs found, 0 samples excluded (the later of each pair)."},
+  };
+  for (const auto& c : cases) {
+    std::string lines;
+    for (const std::string& l : SelectSnps(*c.data, 0, *c.filter, 1).memoLines) lines += (lines.empty() ? "" : "|") + l;
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 }  // namespace

@@ -151,6 +151,10 @@ TEST(LocusMismatches, CleanLocusAmongNoisyOnesIsNotFlagged) {
   EXPECT_GT(m.pValues[1], 0.99);
   EXPECT_FALSE(m.flagged[1]);
   EXPECT_TRUE(m.flagged[2]);
+  // The warning names the bound the assignments were counted at.
+  const StringArray w = LocusMismatchWarnings(ComputeLocusMismatches(t, g, 0, 0.9), {});
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find("probability at least 0.9 ("), std::string::npos) << w[0];
 }
 
 }  // namespace

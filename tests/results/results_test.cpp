@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <cmath>
 
 #include <filesystem>
 
@@ -319,6 +321,62 @@ TEST(RoundTicks, StepsOfOneTwoOrFiveCoveringTheData) {
     EXPECT_NEAR(t.hi, c.thi, 1e-9) << c.lo;
     EXPECT_EQ(t.decimals, c.decimals) << c.lo;
   }
+}
+
+// One estimate is a marked point on a whole-number sample axis; a chain's
+// axis starts at 0 and reaches its end of burn-in.
+TEST(ScoreTracePlot, ShortTracesMarkTheirPointsOnWholeNumberAxes) {
+  ScoreTrace one;
+  one.x = {1};
+  one.y = {-3990.5};
+  ScoreTraceAxes a = ScoreTracePlot(one);
+  EXPECT_TRUE(a.markPoints);
+  EXPECT_DOUBLE_EQ(a.x.step, 1);
+  EXPECT_EQ(a.x.decimals, 0);
+  EXPECT_LE(a.x.lo, 1);
+  EXPECT_GE(a.x.hi, 1);
+  EXPECT_LE(a.y.lo, -3990.5);
+  EXPECT_GE(a.y.hi, -3990.5);
+  ScoreTrace chain;
+  chain.chain = true;
+  chain.burnIn = 3;
+  chain.hasOptimal = true;
+  chain.optimal = -10;
+  for (int k = 0; k < 100; ++k) chain.x.push_back(3.5 + 0.1 * k), chain.y.push_back(-20 + 0.05 * k);
+  a = ScoreTracePlot(chain);
+  EXPECT_FALSE(a.markPoints);
+  EXPECT_DOUBLE_EQ(a.x.lo, 0);
+  EXPECT_GE(a.x.hi, 13.4);
+  EXPECT_LE(a.y.lo, -20);
+  EXPECT_GE(a.y.hi, -10);
+}
+
+// A score or calibration point that is not finite is left out of the plot,
+// never written as nan or inf; a plot of none is still drawn.
+TEST(SvgLinePlot, NonFinitePointsSkipped) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    RealArray x, y;
+    size_t circles;
+  } cases[] = {{{1, 2, 3, 4}, {-5, nan, inf, -6}, 2}, {{nan}, {1}, 0}, {{}, {}, 0}};
+  for (const auto& c : cases) {
+    const std::string svg = SvgLinePlot("t", c.x, c.y, "x", "y");
+    EXPECT_EQ(svg.find("nan"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("inf"), std::string::npos) << svg;
+    size_t circles = 0;
+    for (size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) ++circles;
+    EXPECT_EQ(circles, c.circles);
+  }
+}
+
+// A long panel's report lists the first loci and the later flagged ones, and
+// charts the loci of the most mismatches.
+TEST(ReportedLoci, FirstLociAndTheFlaggedOnes) {
+  EXPECT_EQ(ReportedLoci(3, {}, 5), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ReportedLoci(8, {0, 0, 0, 0, 0, 0, 1, 0, 1}, 3), (std::vector<int>{1, 2, 3, 6, 8}));
+  EXPECT_EQ(ReportedLoci(8, {0, 1, 0}, 3), (std::vector<int>{1, 2, 3}));  // a shorter marking
+  EXPECT_EQ(LociOfMost({0, 4, 9, 1}, 5), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(LociOfMost({0, 4, 9, 1, 9, 4}, 3), (std::vector<int>{1, 2, 4}));  // ties to the earlier locus
 }
 
 TEST(ColumnInWords, HeadersOfTheWindows) {
