@@ -20,6 +20,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 exec > >(tee "$report")
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$root/tests/workflow/slurm_workflow.sh"
 same_results() {  # DIR: its result files are those of the one process
   for f in single/SPLIT_*; do cmp "$f" "$1/$(basename "$f")" || fail "$1: $(basename "$f") differs from one process"; done
 }
@@ -41,23 +42,12 @@ echo "local workflow: $parts ranges, result files identical to one process"
 # 3. The workflow on a local Slurm cluster, every range an sbatch job.
 if [ "$slurm" = yes ]; then
   cluster="$work/cluster"
-  "$root/scripts/slurm-local" run "$cluster" -- bash -c '
-    set -e
-    cd "$1"
-    shift
-    "$@"' _ "$work" snakemake -s "$root/workflow/Snakefile.job" --directory "$work" --quiet \
-      --profile "$root/workflow/profiles/slurm" --latency-wait 10 \
-      --config tavolin_batch="$batch" setup_script="$setup" parts=$parts out=slurm >slurm.log 2>&1 ||
-    { tail -n 40 slurm.log >&2; tail -n 20 "$cluster"/log/*.log >&2 || true; fail "slurm workflow"; }
+  slurm_workflow "$cluster" "$work" slurm.log "$root/workflow/Snakefile.job" \
+    --config tavolin_batch="$batch" setup_script="$setup" parts=$parts out=slurm
   same_results slurm/job
   jobs="$(grep -c 'Name=tavolin-lists JobState=COMPLETED' "$cluster/log/jobcomp.log" || true)"
   [ "$jobs" -ge "$parts" ] || fail "Slurm accounted $jobs completed range jobs, expected $parts"
   grep -q 'Name=tavolin-job JobState=COMPLETED' "$cluster/log/jobcomp.log" || fail "the merged job did not run under Slurm"
   echo "Slurm workflow: $jobs range jobs and the job submitted with sbatch and completed; result files identical"
-  for name in slurmctld slurmd munged; do
-    for pid in $(pgrep -x "$name" || true); do
-      grep -q "$cluster" "/proc/$pid/cmdline" 2>/dev/null && fail "$name ($pid) still runs after the test"
-    done
-  done
-  echo "no daemon of the test left running"
+  no_daemon_left "$cluster"
 fi

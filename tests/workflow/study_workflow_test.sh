@@ -20,6 +20,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 exec > >(tee "$report")
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$root/tests/workflow/slurm_workflow.sh"
 
 run_workflow() {  # OUT, then extra snakemake options
   local out="$1"
@@ -56,24 +57,13 @@ echo "local workflow: identical to the one-process study ($parts ranges)"
 # 3. The workflow on a local Slurm cluster, every range an sbatch job.
 if [ "$slurm" = yes ]; then
   cluster="$work/cluster"
-  "$root/scripts/slurm-local" run "$cluster" -- bash -c '
-    set -e
-    cd "$1"
-    shift
-    "$@"' _ "$work" snakemake -s "$root/workflow/Snakefile" --directory "$work" --quiet \
-      --profile "$root/workflow/profiles/slurm" --latency-wait 10 \
-      --config tavolin_batch="$batch" setup_script="$root/examples/study.tav" \
-      replicates=$replicates parts=$parts out=slurm partition=local >slurm.log 2>&1 ||
-    { tail -n 40 slurm.log >&2; tail -n 20 "$cluster"/log/*.log >&2 || true; fail "slurm workflow"; }
+  slurm_workflow "$cluster" "$work" slurm.log "$root/workflow/Snakefile" \
+    --config tavolin_batch="$batch" setup_script="$root/examples/study.tav" \
+    replicates=$replicates parts=$parts out=slurm partition=local
   diff -r single slurm/merged || fail "Slurm workflow differs from the one-process study"
   jobs="$(grep -c 'Name=tavolin-part JobState=COMPLETED' "$cluster/log/jobcomp.log" || true)"
   [ "$jobs" -ge "$parts" ] || fail "Slurm accounted $jobs completed range jobs, expected $parts"
   echo "Slurm workflow: $jobs range jobs submitted with sbatch and completed; merged study identical"
   grep 'Name=tavolin-part' "$cluster/log/jobcomp.log" | cut -d' ' -f1-5
-  for name in slurmctld slurmd munged; do
-    for pid in $(pgrep -x "$name" || true); do
-      grep -q "$cluster" "/proc/$pid/cmdline" 2>/dev/null && fail "$name ($pid) still runs after the test"
-    done
-  done
-  echo "no daemon of the test left running"
+  no_daemon_left "$cluster"
 fi
