@@ -179,6 +179,7 @@ void CreateResultFiles(JobRun& r) {
   EmptyStatisticsBuffer(r.trace);
   r.trace.filesWritten = r.context.refreshCurrentDirectory;
   r.trace.meter = &r.meter;
+  r.trace.writeBehind = true;  // the chain goes on while its flushes are written
   r.filesCreated = true;
   r.tables = r.job().resultTables;
   if (r.tables) {
@@ -190,6 +191,8 @@ void CreateResultFiles(JobRun& r) {
   if (r.tables) {
     r.tally = PairTally(r.n);
     r.trace.sampleRecorded = [&r](const PedigreeType& pedigree) { r.tally.Add(pedigree); };
+    // Counted from the buffer as the files are written, off the chain's thread.
+    r.trace.sampleCounted = [&r](const ParentPair* entries, int n) { r.tally.Add(entries, n); };
   }
 }
 
@@ -552,7 +555,10 @@ void ComputeResults(JobRun& r) {
 // memory.
 void ReleaseSamplingMemory(JobRun& r) {
   LikListList().swap(r.lists);
-  if (r.filesComplete) r.trace.buffer = StatisticsType();
+  if (r.filesComplete) {
+    r.trace.buffer = StatisticsType();
+    r.trace.writer.reset();
+  }
 }
 
 void WriteDiagnostics(JobRun& r) {

@@ -18,12 +18,14 @@ ParentPair Canonical(ParentPair p) {
 PairTally::PairTally(int n)
     : n_(n < 0 ? 0 : n), first_(static_cast<size_t>(n_) + 1), others_(static_cast<size_t>(n_) + 1) {}
 
-void PairTally::Add(const PedigreeType& pedigree) {
+void PairTally::Add(const PedigreeType& pedigree) { Add(pedigree.data(), static_cast<int>(pedigree.size()) - 1); }
+
+void PairTally::Add(const ParentPair* entries, int count) {
   samples_ += 1;
-  const int n = std::min(n_, static_cast<int>(pedigree.size()) - 1);
+  const int n = std::min(n_, count);
   for (int i = 1; i <= n; ++i) {
     const size_t k = static_cast<size_t>(i);
-    const ParentPair p = Canonical(pedigree[k]);
+    const ParentPair p = Canonical(entries[k]);
     PairCount& head = first_[k];
     if (head.count > 0 && head.pair == p) {
       head.count += 1;

@@ -38,6 +38,8 @@ class PairTally {
   explicit PairTally(int n = 0);
   // Counts one pedigree (entries 1..n); a pair (a, b) and (b, a) count as one.
   void Add(const PedigreeType& pedigree);
+  // The same for the count entries entries[1..count] of a longer array.
+  void Add(const ParentPair* entries, int count);
   int Individuals() const { return n_; }
   int Samples() const { return samples_; }
   // The pairs of individual i (1..n), in order of first occurrence.

@@ -46,6 +46,8 @@ struct FlatOffspring {
   }
 };
 
+class StatisticsWriter;
+
 // One per job: the recording state and what the statistics need.
 struct TraceObj {
   int32_t recordedCount = 0;  // samples recorded so far; never reset by a flush
@@ -71,6 +73,12 @@ struct TraceObj {
   // Sees every recorded pedigree (entries 1..n) before it is buffered; may be
   // empty. The job counts parent pairs for its result tables here.
   std::function<void(const PedigreeType&)> sampleRecorded;
+  // When set and the buffer keeps the pedigrees (BuffersPedigrees), sees
+  // every recorded pedigree (entries[1..n] of its buffered form) in place of
+  // sampleRecorded, as its flush is written: on the writer thread with
+  // writeBehind, in recording order. Every sample recorded has been seen
+  // once WriteStatisticsFiles has returned.
+  std::function<void(const ParentPair* entries, int n)> sampleCounted;
   // Updated (with its stage's last fraction) at each recording and while a
   // flush writes; may be null.
   ProgressMeter* meter = nullptr;
@@ -82,6 +90,14 @@ struct TraceObj {
   const LikListList* cycleLists = nullptr;
   bool cycleWeightsAdjusted = false;
   bool cycleScoreIsWeights = false;
+  // With threads >= 2, a flush during recording hands the buffer to a writer
+  // thread (started by the first such flush) and recording goes on while it
+  // writes the files, flush after flush in recording order, on threads - 1
+  // threads: the files get the same bytes as from flushes on the recording
+  // thread. A failure of a handed flush is thrown from a later flush or from
+  // WriteStatisticsFiles, the flushes handed after it left unwritten.
+  bool writeBehind = false;
+  std::shared_ptr<StatisticsWriter> writer;
 };
 
 // ---- offspring lists and counts ---------------------------------------------
@@ -140,6 +156,7 @@ void RecordSampleStatistics(TraceObj& trace, const PedigreeType& pedigree, const
 // Appends the buffered statistics to jobName + "_FIT.txt", "_DES.txt",
 // "_DIS.txt", "_COM.txt", "_SCO.txt", "_OFF.txt" (selected ones, this order),
 // individuals written by their ids; does nothing when recordedCount <= 0.
+// Waits first until the writer thread has written every flush handed to it.
 // Leaves the buffer as it is. Throws EInOutError naming the file.
 void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic);
 // True when the buffer keeps the pedigrees: for the complete pedigree and for

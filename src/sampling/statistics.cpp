@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "core/threads.h"
 #include "sampling/sampling.h"
+#include "sampling/statistics_writer.h"
 
 namespace tav {
 
@@ -231,18 +232,19 @@ void EmptyStatisticsBuffer(TraceObj& trace) {
 
 void RecordSampleStatistics(TraceObj& trace, const PedigreeType& sampled, const DemographicObj& demographic,
                             double score) {
-  PedigreeType acyclic;
+  thread_local PedigreeType acyclic;  // keeps its capacity from sample to sample
   const PedigreeType& pedigree = trace.cycleLists ? BreakSampleCycles(trace, sampled, acyclic, score) : sampled;
   trace.recordedCount += 1;
-  if (trace.sampleRecorded) trace.sampleRecorded(pedigree);
   const StatisticFlags& s = trace.statistics;
+  if (trace.sampleRecorded && !(trace.sampleCounted && BuffersPedigrees(s))) trace.sampleRecorded(pedigree);
   StatisticsType& b = trace.buffer;
   b.samples += 1;
   if (s.distance) Append(b.distances, PedigreeDistance(pedigree, trace.referencePedigree));
   if (BuffersPedigrees(s)) b.pedigrees.insert(b.pedigrees.end(), pedigree.begin() + 1, pedigree.end());
   if (s.score) Append(b.scores, score);
   if (trace.bufferSize > 0 && trace.recordedCount >= trace.bufferSize) {
-    WriteStatisticsFiles(trace, demographic);
+    const bool handed = trace.writeBehind && trace.threads >= 2 && HandToStatisticsWriter(trace, demographic);
+    if (!handed) WriteStatisticsFiles(trace, demographic);
     EmptyStatisticsBuffer(trace);
   }
   // A sample boundary: every statistic holds this sample, so a stop here

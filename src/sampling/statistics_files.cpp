@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/text.h"
 #include "core/threads.h"
 #include "sampling/sampling.h"
+#include "sampling/statistics_writer.h"
 
 namespace tav {
 
@@ -146,97 +148,199 @@ int FlushThreads(const TraceObj& trace, const DemographicObj& demographic, int64
 
 bool BySample(const std::string& code) { return code == "FIT" || code == "DES" || code == "OFF" || code == "COM"; }
 
-// Every sample is counted on its own: the lines of samples [first, first +
-// count) for each of codes, each file's sample a task of its own on up to
-// `threads` threads; lines[c * count + k] for codes[c] and sample first + k.
-// A sample's offspring lists are built once, by the first of its tasks that
-// reads them, and shared by the others. DES takes longest by far, so when
-// there are fewer of its tasks than threads they share their walks among the
-// rest. The lines are the same for any thread count.
-std::vector<std::string> CountLines(const TraceObj& trace, const DemographicObj& demographic,
-                                    const std::vector<std::string>& codes, int first, int count, int threads) {
-  std::vector<std::string> lines(codes.size() * static_cast<size_t>(count));
+// One buffered sample: sample s of buffer b.
+struct SampleRef {
+  const StatisticsType* b = nullptr;
+  int s = 0;
+};
+
+// What counting keeps from flush to flush on a thread: the lines and the
+// offspring lists only grow, so a flush of the size of the last one
+// allocates nothing for them.
+struct CountScratch {
+  std::vector<std::string> lines;
+  std::vector<FlatOffspring> offspring;
+  std::vector<SampleRef> samples;
+};
+
+// Every sample is counted on its own: the lines of samples for each of codes,
+// each file's sample a task of its own on up to `threads` threads;
+// scratch.lines[c * count + k] for codes[c] and samples[k]. A sample's
+// offspring lists are built once, by the first of its tasks that reads them,
+// and shared by the others. DES takes longest by far, so when there are fewer
+// of its tasks than threads they share their walks among the rest. The lines
+// are the same for any thread count. beside (may be empty) runs as one more
+// task, the first taken.
+void CountLines(const TraceObj& trace, const DemographicObj& demographic, const std::vector<std::string>& codes,
+                std::span<const SampleRef> samples, int threads, CountScratch& scratch,
+                const std::function<void()>& beside = {}) {
+  const int count = static_cast<int>(samples.size());
+  const size_t tasks = codes.size() * samples.size();
+  if (scratch.lines.size() < tasks) scratch.lines.resize(tasks);
+  if (scratch.offspring.size() < samples.size()) scratch.offspring.resize(samples.size());
   const int desThreads = std::max(1, threads / std::max(count, 1));
-  std::vector<FlatOffspring> offspring(static_cast<size_t>(count));
-  const std::unique_ptr<std::once_flag[]> built(new std::once_flag[static_cast<size_t>(count)]);
-  ParallelChunks(static_cast<int64_t>(lines.size()), threads, [&](int64_t begin, int64_t end) {
-    for (int64_t task = begin; task < end; ++task) {
+  const std::unique_ptr<std::once_flag[]> built(new std::once_flag[samples.size()]);
+  const int64_t extra = beside ? 1 : 0;
+  ParallelChunks(static_cast<int64_t>(tasks) + extra, threads, [&](int64_t begin, int64_t end) {
+    for (int64_t slot = begin; slot < end; ++slot) {
+      if (slot < extra) {
+        beside();
+        continue;
+      }
+      const int64_t task = slot - extra;
       const std::string& code = codes[static_cast<size_t>(task / count)];
-      const int k = static_cast<int>(task % count);
-      FlatOffspring& lists = offspring[static_cast<size_t>(k)];
-      if (code != "COM") std::call_once(built[k], [&] { SampleOffspring(trace.buffer, first + k, lists); });
-      SampleLines(code, trace.buffer, first + k, lists, trace.outputList, demographic, desThreads,
-                  lines[static_cast<size_t>(task)]);
+      const size_t k = static_cast<size_t>(task % count);
+      const SampleRef& at = samples[k];
+      FlatOffspring& lists = scratch.offspring[k];
+      if (code != "COM") std::call_once(built[k], [&] { SampleOffspring(*at.b, at.s, lists); });
+      SampleLines(code, *at.b, at.s, lists, trace.outputList, demographic, desThreads,
+                  scratch.lines[static_cast<size_t>(task)]);
     }
   });
-  return lines;
 }
 
 // A few samples at a time, written in sample order. ahead: the lines of
-// every buffered sample, when the flush counted them before any file.
-void WriteBySample(LineOut& out, const TraceObj& trace, const DemographicObj& demographic, const std::string& code,
-                   const std::string* ahead) {
-  const int samples = trace.buffer.samples;
+// every sample of b, when they were counted before any file.
+void WriteBySample(LineOut& out, const TraceObj& trace, const StatisticsType& b, const DemographicObj& demographic,
+                   const std::string& code, const std::string* const* ahead) {
+  const int samples = b.samples;
   if (ahead) {
-    for (int k = 0; k < samples; ++k) out.Lines(ahead[k]);
+    for (int k = 0; k < samples; ++k) out.Lines(*ahead[k]);
     return;
   }
+  thread_local CountScratch scratch;
   const int threads = FlushThreads(trace, demographic, samples);
   const int group = 2 * threads;
   for (int first = 0; first < samples; first += group) {
     const int count = std::min(group, samples - first);
-    for (const std::string& lines : CountLines(trace, demographic, {code}, first, count, threads)) out.Lines(lines);
+    scratch.samples.clear();
+    for (int k = 0; k < count; ++k) scratch.samples.push_back({&b, first + k});
+    CountLines(trace, demographic, {code}, scratch.samples, threads, scratch);
+    for (int k = 0; k < count; ++k) out.Lines(scratch.lines[static_cast<size_t>(k)]);
   }
 }
 
-void WriteBuffered(LineOut& out, const TraceObj& trace, const DemographicObj& demographic, const std::string& code,
-                   const std::string* ahead) {
-  const StatisticsType& b = trace.buffer;
-  if (BySample(code)) WriteBySample(out, trace, demographic, code, ahead);
+void WriteBuffered(LineOut& out, const TraceObj& trace, const StatisticsType& b, const DemographicObj& demographic,
+                   const std::string& code, const std::string* const* ahead) {
+  if (BySample(code)) WriteBySample(out, trace, b, demographic, code, ahead);
   if (code == "DIS")
     for (int k = 1; k <= Count(b.distances); ++k) out.Integer(b.distances[k]);
   if (code == "SCO")
     for (int k = 1; k <= Count(b.scores); ++k) out.Text(FloatToStr(b.scores[k]));
 }
 
-void WriteStatistic(const TraceObj& trace, const DemographicObj& demographic, const char* code,
-                    const std::string* ahead) {
+void WriteStatistic(const TraceObj& trace, const StatisticsType& b, const DemographicObj& demographic, const char* code,
+                    const std::string* const* ahead) {
   RefreshOnceOpened(trace.filesWritten, [&](bool& opened) {
     LineOut out(trace.jobName + "_" + code + ".txt", trace.meter);
     opened = true;
-    WriteBuffered(out, trace, demographic, code, ahead);
+    WriteBuffered(out, trace, b, demographic, code, ahead);
     out.Close();
   });
 }
 
-}  // namespace
+struct FileCode {
+  bool selected;
+  const char* code;
+};
 
-void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic) {
-  if (trace.recordedCount <= 0) return;
+// The files in the order a flush writes them.
+std::array<FileCode, 6> FileOrder(const StatisticFlags& s) {
+  return {{{s.fitness, "FIT"},
+           {s.descendants, "DES"},
+           {s.distance, "DIS"},
+           {s.completePedigree, "COM"},
+           {s.score, "SCO"},
+           {s.offspring, "OFF"}}};
+}
+
+std::vector<std::string> BySampleCodes(const StatisticFlags& s) {
+  std::vector<std::string> codes;
+  for (const auto& [selected, code] : FileOrder(s))
+    if (selected && BySample(code)) codes.emplace_back(code);
+  return codes;
+}
+
+// One flush of b: every selected file in order. ahead[c][k]: the lines of
+// sample k for the c-th by-sample file, or null for a flush that counts
+// file by file.
+void WriteFlush(const TraceObj& trace, const StatisticsType& b, const DemographicObj& demographic,
+                const std::vector<const std::string*>* ahead) {
   // Every file gets the whole buffer or the flush fails: no stop in between.
   const ProgressMeter::StopHold hold(trace.meter);
-  const StatisticFlags& s = trace.statistics;
-  const std::pair<bool, const char*> order[] = {{s.fitness, "FIT"},  {s.descendants, "DES"},
-                                                {s.distance, "DIS"}, {s.completePedigree, "COM"},
-                                                {s.score, "SCO"},    {s.offspring, "OFF"}};
-  // A flush of a few samples (after the first full buffer the job flushes
-  // at every sample) counts every file's lines at once, so the files keep
-  // the threads busy together; a larger one counts file by file.
-  std::vector<std::string> bySample;
-  for (const auto& [selected, code] : order)
-    if (selected && BySample(code)) bySample.emplace_back(code);
-  const int samples = trace.buffer.samples;
-  const int64_t tasks = static_cast<int64_t>(bySample.size()) * samples;
-  const int threads = FlushThreads(trace, demographic, tasks);
-  const bool together = tasks > 1 && tasks <= 4 * threads;
-  const std::vector<std::string> ahead = together ? CountLines(trace, demographic, bySample, 0, samples, threads)
-                                                  : std::vector<std::string>{};
   size_t next = 0;
-  for (const auto& [selected, code] : order) {
+  for (const auto& [selected, code] : FileOrder(trace.statistics)) {
     if (!selected) continue;
-    const std::string* lines = together && BySample(code) ? &ahead[next++ * static_cast<size_t>(samples)] : nullptr;
-    WriteStatistic(trace, demographic, code, lines);
+    const std::string* const* lines = ahead && BySample(code) ? ahead[next++].data() : nullptr;
+    WriteStatistic(trace, b, demographic, code, lines);
   }
+}
+
+// The buffered pedigrees of a flush to sampleCounted, in order.
+void CountSamples(const TraceObj& trace, const StatisticsType& b) {
+  if (!trace.sampleCounted || !BuffersPedigrees(trace.statistics) || b.samples <= 0) return;
+  const int n = Count(b.pedigrees) / b.samples;
+  for (int k = 0; k < b.samples; ++k)
+    trace.sampleCounted(b.pedigrees.data() + static_cast<size_t>(k) * static_cast<size_t>(n), n);
+}
+
+// A flush of a few samples (after the first full buffer the job flushes at
+// every sample) counts the lines of every file at once, so the files keep
+// the threads busy together; a larger one counts file by file.
+bool CountsTogether(const TraceObj& trace, const DemographicObj& demographic, int64_t tasks) {
+  return tasks > 1 && tasks <= 4 * FlushThreads(trace, demographic, tasks);
+}
+
+}  // namespace
+
+void WriteStatisticsFlushes(const TraceObj& trace, std::span<const StatisticsType* const> flushes,
+                            const DemographicObj& demographic) {
+  const std::vector<std::string> codes = BySampleCodes(trace.statistics);
+  thread_local CountScratch scratch;
+  thread_local std::vector<const std::string*> ahead[4];
+  for (size_t first = 0; first < flushes.size();) {
+    // The flushes from first on that count together, their lines counted at once.
+    size_t last = first;
+    int64_t samples = 0;
+    while (last < flushes.size()) {
+      const int64_t more = samples + flushes[last]->samples;
+      if (!CountsTogether(trace, demographic, static_cast<int64_t>(codes.size()) * more) && last > first) break;
+      samples = more;
+      ++last;
+    }
+    const int64_t tasks = static_cast<int64_t>(codes.size()) * samples;
+    if (!CountsTogether(trace, demographic, tasks)) {
+      CountSamples(trace, *flushes[first]);
+      WriteFlush(trace, *flushes[first], demographic, nullptr);
+      first = last;
+      continue;
+    }
+    scratch.samples.clear();
+    for (size_t f = first; f < last; ++f)
+      for (int k = 0; k < flushes[f]->samples; ++k) scratch.samples.push_back({flushes[f], k});
+    // The pedigrees are counted while the lines are.
+    CountLines(trace, demographic, codes, scratch.samples, FlushThreads(trace, demographic, tasks), scratch, [&] {
+      for (size_t f = first; f < last; ++f) CountSamples(trace, *flushes[f]);
+    });
+    size_t at = 0;
+    for (size_t f = first; f < last; ++f) {
+      for (size_t c = 0; c < codes.size(); ++c) {
+        ahead[c].clear();
+        for (int k = 0; k < flushes[f]->samples; ++k)
+          ahead[c].push_back(&scratch.lines[c * static_cast<size_t>(samples) + at + static_cast<size_t>(k)]);
+      }
+      at += static_cast<size_t>(flushes[f]->samples);
+      WriteFlush(trace, *flushes[f], demographic, ahead);
+    }
+    first = last;
+  }
+}
+
+void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demographic) {
+  WaitForStatisticsWriter(trace);
+  if (trace.recordedCount <= 0) return;
+  const StatisticsType* buffer = &trace.buffer;
+  WriteStatisticsFlushes(trace, {&buffer, 1}, demographic);
 }
 
 }  // namespace tav
