@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -96,31 +98,32 @@ std::string FloatToStr(double v) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   if (v == 0) return "0";
-  // 15 significant digits, rounded once; the notation is chosen on the rounded value.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14E", v);
-  std::string s(buf);
-  size_t ePos = s.find('E');
-  int exponent = std::atoi(s.c_str() + ePos + 1);
-  bool negative = s[0] == '-';
-  std::string digits;
-  for (size_t i = negative ? 1 : 0; i < ePos; ++i)
-    if (IsDigit(s[i])) digits += s[i];
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // 15 significant digits, rounded once (to nearest, ties to even, as the C
+  // library's "%.14E" rounds); the notation is chosen on the rounded value.
+  // Formed without the locale: "d.ddddddddddddddde[+-]XX".
+  char buf[32];
+  const char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14).ptr;
+  const char* ePos = std::find(static_cast<const char*>(buf), end, 'e');
+  int exponent = 0;
+  std::from_chars(ePos + (ePos[1] == '+' ? 2 : 1), end, exponent);
+  const bool negative = buf[0] == '-';
+  char digits[16];
+  size_t count = 0;
+  for (const char* c = buf + (negative ? 1 : 0); c < ePos; ++c)
+    if (IsDigit(*c)) digits[count++] = *c;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  const std::string_view d(digits, count);
   std::string out = negative ? "-" : "";
   if (exponent < -4 || exponent >= 15) {
-    out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += d[0];
+    if (count > 1) out.append(".").append(d.substr(1));
     out += "E" + std::to_string(exponent);
   } else if (exponent < 0) {
-    out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    out.append("0.").append(static_cast<size_t>(-exponent - 1), '0').append(d);
   } else {
-    size_t intDigits = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= intDigits) {
-      out += digits + std::string(intDigits - digits.size(), '0');
-    } else {
-      out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
-    }
+    const size_t intDigits = static_cast<size_t>(exponent) + 1;
+    if (count <= intDigits) out.append(d).append(intDigits - count, '0');
+    else out.append(d.substr(0, intDigits)).append(".").append(d.substr(intDigits));
   }
   return out;
 }

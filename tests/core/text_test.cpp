@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/arrays.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -113,6 +115,16 @@ TEST(FloatToStr, GeneralFormat) {
       {-0.00001, "-1E-5"},
       {0.00009999999999999999, "0.0001"},
       {1.0 / 3.0 * 1e-7, "3.33333333333333E-8"},
+      // Exact ties at the 16th digit round to even, as the C library's
+      // "%.14E" does; a carry can move the notation.
+      {1234567890123455.0, "1.23456789012346E15"},
+      {1234567890123445.0, "1.23456789012344E15"},
+      {999999999999999.5, "1E15"},
+      {99999.99999999995, "100000"},
+      {5e-324, "4.94065645841247E-324"},
+      {1.7976931348623157e308, "1.79769313486232E308"},
+      {-HUGE_VAL, "-INF"},
+      {std::nan(""), "NAN"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
 }

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <span>
 
@@ -31,11 +33,15 @@ class InFolder : public testing::Test {
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
   }
+
+ public:
   static void CreateFiles(const TraceObj& trace) {
     const StringArray codes = StatisticCodes(trace.statistics);
     for (int c = 1; c <= Count(codes); ++c)
       TextFileWriter(trace.jobName + "_" + codes[c] + ".txt", TextFileWriter::Mode::Truncate).Close();
   }
+
+ protected:
   std::filesystem::path old_, dir_;
 };
 
@@ -380,6 +386,93 @@ TEST_F(InFolder, CountsWrittenFromTheBufferedPedigrees) {
   WriteStatisticsFiles(trace, DemographicObj{});
   EXPECT_EQ(FileText("W_DES.txt"), des + des);
   EXPECT_EQ(FileText("W_FIT.txt"), fit + fit);
+}
+
+// The statistics written through the writer thread: bufferSize 7, so the
+// first flush holds 7 samples and each later one a sample of its own.
+struct WriterRun {
+  std::string files;                  // every file's text, in a fixed order
+  std::vector<PedigreeType> counted;  // what sampleCounted saw, in order
+  std::string failure;                // the message of a failed write
+  int refreshed = 0;                  // filesWritten calls
+};
+
+WriterRun RecordThroughWriter(const std::string& name, bool behind, int threads,
+                              const std::vector<PedigreeType>& pedigrees, const std::function<void()>& prepare = {}) {
+  const int n = Count(pedigrees[0]);
+  WriterRun run;
+  TraceObj trace;
+  trace.jobName = name;
+  trace.statistics = StatisticFlags{true, true, true, false, true, true, true};
+  trace.referencePedigree = pedigrees[0];
+  trace.outputList = NewArray<IntegerArray>(n);
+  for (int i = 1; i <= n; ++i) trace.outputList[i] = n + 1 - i;
+  trace.bufferSize = 7;
+  trace.sampleCount = Count(pedigrees);
+  trace.threads = threads;
+  trace.writeBehind = behind;
+  trace.filesWritten = [&run] { ++run.refreshed; };
+  trace.sampleCounted = [&run](const ParentPair* entries, int count) {
+    run.counted.emplace_back(entries, entries + count + 1);
+  };
+  InFolder::CreateFiles(trace);
+  if (prepare) prepare();
+  ReserveStatisticsBuffer(trace, n);
+  DemographicObj d;
+  d.ids = NewArray<IntegerArray>(n);
+  for (int i = 1; i <= n; ++i) d.ids[i] = 1000 + 3 * i;
+  try {
+    for (size_t s = 0; s < pedigrees.size(); ++s)
+      RecordSampleStatistics(trace, pedigrees[s], d, static_cast<double>(s) * 0.37 - 5);
+    WriteStatisticsFiles(trace, d);
+  } catch (const EInOutError& e) {
+    run.failure = e.what();
+  }
+  for (const char* code : {"FIT", "DES", "OFF", "DIS", "COM"}) run.files += FileText(name + "_" + code + ".txt") + "|";
+  return run;
+}
+
+TEST_F(InFolder, WriterThreadWritesWhatDirectWritesWrite) {
+  const int n = 300;
+  std::vector<PedigreeType> pedigrees;
+  for (uint32_t s = 0; s < 40; ++s)
+    pedigrees.push_back(RandomPedigree(n, 20 + static_cast<int>(s % 7), false, 500u + s));
+  const WriterRun direct = RecordThroughWriter("D", false, 1, pedigrees);
+  ASSERT_EQ(direct.counted.size(), pedigrees.size());
+  for (const int threads : {1, 2, 5, 15}) {
+    const std::string name = "B" + std::to_string(threads);
+    const WriterRun behind = RecordThroughWriter(name, true, threads, pedigrees);
+    EXPECT_EQ(behind.files, direct.files) << threads << " threads";
+    EXPECT_EQ(FileText(name + "_SCO.txt"), FileText("D_SCO.txt")) << threads << " threads";
+    ASSERT_EQ(behind.counted.size(), pedigrees.size()) << threads << " threads";
+    for (size_t s = 0; s < pedigrees.size(); ++s)
+      EXPECT_TRUE(std::equal(pedigrees[s].begin() + 1, pedigrees[s].end(), behind.counted[s].begin() + 1))
+          << "sample " << s << " on " << threads << " threads";
+    EXPECT_GT(behind.refreshed, 0);
+  }
+}
+
+// A flush that fails on the writer thread (a full device) fails the job as a
+// direct write does: the same message, thrown by a later recording or the
+// last write, and the other files as the direct write left them.
+TEST_F(InFolder, WriterThreadFailsAsADirectWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::vector<PedigreeType> pedigrees;
+  for (uint32_t s = 0; s < 30; ++s) pedigrees.push_back(RandomPedigree(200, 15, false, 900u + s));
+  WriterRun runs[2];
+  for (const bool behind : {false, true}) {
+    const std::string name = behind ? "B" : "D";
+    runs[behind] = RecordThroughWriter(name, behind, 3, pedigrees, [&name] {
+      std::filesystem::remove(name + "_SCO.txt");
+      std::filesystem::create_symlink("/dev/full", name + "_SCO.txt");
+    });
+    ASSERT_NE(runs[behind].failure.find(name + "_SCO.txt"), std::string::npos) << runs[behind].failure;
+    EXPECT_GT(runs[behind].refreshed, 0);
+  }
+  std::string failure = runs[1].failure;
+  failure.replace(failure.find("B_SCO.txt"), 1, "D");
+  EXPECT_EQ(failure, runs[0].failure);
+  EXPECT_EQ(runs[1].files, runs[0].files);
 }
 
 }  // namespace
