@@ -10,16 +10,16 @@ namespace tav {
 namespace {
 
 // Flushes may wait for the writer up to about this many bytes of samples
-// (at least two flushes, at most a buffer's worth of samples): after the
-// first full buffer every sample is a flush of its own, so the recording
-// thread goes on while the writer works through the first one.
+// (at least two flushes): after the first full buffer every sample is a
+// flush of its own, and the recording thread goes on with those while the
+// writer works through the first one, which takes as long as some hundred
+// of them.
 constexpr int64_t kPendingBytes = int64_t{64} << 20;
-constexpr int64_t kMaxSlots = 256;
+constexpr int64_t kMaxSlots = 512;
 
 size_t SlotCount(const TraceObj& trace, int n) {
   const int64_t perSample = std::max<int64_t>(1, StatisticsBufferBytes(trace, n, 1));
-  const int64_t wanted = std::min<int64_t>({kPendingBytes / perSample, kMaxSlots, trace.bufferSize});
-  return static_cast<size_t>(std::max<int64_t>(2, wanted));
+  return static_cast<size_t>(std::clamp<int64_t>(kPendingBytes / perSample, 2, kMaxSlots));
 }
 
 // Room for one sample in each selected array, so that a buffer given back
