@@ -558,6 +558,7 @@ void ReleaseSamplingMemory(JobRun& r) {
   if (r.filesComplete) {
     r.trace.buffer = StatisticsType();
     r.trace.writer.reset();
+    r.trace.flushScratch.reset();
   }
 }
 

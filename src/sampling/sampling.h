@@ -47,6 +47,7 @@ struct FlatOffspring {
 };
 
 class StatisticsWriter;
+struct FlushScratch;
 
 // One per job: the recording state and what the statistics need.
 struct TraceObj {
@@ -98,6 +99,7 @@ struct TraceObj {
   // WriteStatisticsFiles, the flushes handed after it left unwritten.
   bool writeBehind = false;
   std::shared_ptr<StatisticsWriter> writer;
+  std::shared_ptr<FlushScratch> flushScratch;  // reused by the flushes on the recording thread
 };
 
 // ---- offspring lists and counts ---------------------------------------------

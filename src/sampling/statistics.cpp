@@ -244,7 +244,10 @@ void RecordSampleStatistics(TraceObj& trace, const PedigreeType& sampled, const 
   if (s.score) Append(b.scores, score);
   if (trace.bufferSize > 0 && trace.recordedCount >= trace.bufferSize) {
     const bool handed = trace.writeBehind && trace.threads >= 2 && HandToStatisticsWriter(trace, demographic);
-    if (!handed) WriteStatisticsFiles(trace, demographic);
+    if (!handed) {
+      if (!trace.flushScratch) trace.flushScratch = std::make_shared<FlushScratch>();
+      WriteStatisticsFiles(trace, demographic);
+    }
     EmptyStatisticsBuffer(trace);
   }
   // A sample boundary: every statistic holds this sample, so a stop here

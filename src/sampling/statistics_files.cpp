@@ -148,21 +148,6 @@ int FlushThreads(const TraceObj& trace, const DemographicObj& demographic, int64
 
 bool BySample(const std::string& code) { return code == "FIT" || code == "DES" || code == "OFF" || code == "COM"; }
 
-// One buffered sample: sample s of buffer b.
-struct SampleRef {
-  const StatisticsType* b = nullptr;
-  int s = 0;
-};
-
-// What counting keeps from flush to flush on a thread: the lines and the
-// offspring lists only grow, so a flush of the size of the last one
-// allocates nothing for them.
-struct CountScratch {
-  std::vector<std::string> lines;
-  std::vector<FlatOffspring> offspring;
-  std::vector<SampleRef> samples;
-};
-
 // Every sample is counted on its own: the lines of samples for each of codes,
 // each file's sample a task of its own on up to `threads` threads;
 // scratch.lines[c * count + k] for codes[c] and samples[k]. A sample's
@@ -172,7 +157,7 @@ struct CountScratch {
 // are the same for any thread count. beside (may be empty) runs as one more
 // task, the first taken.
 void CountLines(const TraceObj& trace, const DemographicObj& demographic, const std::vector<std::string>& codes,
-                std::span<const SampleRef> samples, int threads, CountScratch& scratch,
+                std::span<const SampleRef> samples, int threads, FlushScratch& scratch,
                 const std::function<void()>& beside = {}) {
   const int count = static_cast<int>(samples.size());
   const size_t tasks = codes.size() * samples.size();
@@ -202,13 +187,12 @@ void CountLines(const TraceObj& trace, const DemographicObj& demographic, const 
 // A few samples at a time, written in sample order. ahead: the lines of
 // every sample of b, when they were counted before any file.
 void WriteBySample(LineOut& out, const TraceObj& trace, const StatisticsType& b, const DemographicObj& demographic,
-                   const std::string& code, const std::string* const* ahead) {
+                   const std::string& code, const std::string* const* ahead, FlushScratch& scratch) {
   const int samples = b.samples;
   if (ahead) {
     for (int k = 0; k < samples; ++k) out.Lines(*ahead[k]);
     return;
   }
-  thread_local CountScratch scratch;
   const int threads = FlushThreads(trace, demographic, samples);
   const int group = 2 * threads;
   for (int first = 0; first < samples; first += group) {
@@ -221,8 +205,8 @@ void WriteBySample(LineOut& out, const TraceObj& trace, const StatisticsType& b,
 }
 
 void WriteBuffered(LineOut& out, const TraceObj& trace, const StatisticsType& b, const DemographicObj& demographic,
-                   const std::string& code, const std::string* const* ahead) {
-  if (BySample(code)) WriteBySample(out, trace, b, demographic, code, ahead);
+                   const std::string& code, const std::string* const* ahead, FlushScratch& scratch) {
+  if (BySample(code)) WriteBySample(out, trace, b, demographic, code, ahead, scratch);
   if (code == "DIS")
     for (int k = 1; k <= Count(b.distances); ++k) out.Integer(b.distances[k]);
   if (code == "SCO")
@@ -230,11 +214,11 @@ void WriteBuffered(LineOut& out, const TraceObj& trace, const StatisticsType& b,
 }
 
 void WriteStatistic(const TraceObj& trace, const StatisticsType& b, const DemographicObj& demographic, const char* code,
-                    const std::string* const* ahead) {
+                    const std::string* const* ahead, FlushScratch& scratch) {
   RefreshOnceOpened(trace.filesWritten, [&](bool& opened) {
     LineOut out(trace.jobName + "_" + code + ".txt", trace.meter);
     opened = true;
-    WriteBuffered(out, trace, b, demographic, code, ahead);
+    WriteBuffered(out, trace, b, demographic, code, ahead, scratch);
     out.Close();
   });
 }
@@ -263,16 +247,16 @@ std::vector<std::string> BySampleCodes(const StatisticFlags& s) {
 
 // One flush of b: every selected file in order. ahead[c][k]: the lines of
 // sample k for the c-th by-sample file, or null for a flush that counts
-// file by file.
+// file by file (in scratch).
 void WriteFlush(const TraceObj& trace, const StatisticsType& b, const DemographicObj& demographic,
-                const std::vector<const std::string*>* ahead) {
+                const std::vector<const std::string*>* ahead, FlushScratch& scratch) {
   // Every file gets the whole buffer or the flush fails: no stop in between.
   const ProgressMeter::StopHold hold(trace.meter);
   size_t next = 0;
   for (const auto& [selected, code] : FileOrder(trace.statistics)) {
     if (!selected) continue;
     const std::string* const* lines = ahead && BySample(code) ? ahead[next++].data() : nullptr;
-    WriteStatistic(trace, b, demographic, code, lines);
+    WriteStatistic(trace, b, demographic, code, lines, scratch);
   }
 }
 
@@ -294,10 +278,9 @@ bool CountsTogether(const TraceObj& trace, const DemographicObj& demographic, in
 }  // namespace
 
 void WriteStatisticsFlushes(const TraceObj& trace, std::span<const StatisticsType* const> flushes,
-                            const DemographicObj& demographic) {
+                            const DemographicObj& demographic, FlushScratch& scratch) {
   const std::vector<std::string> codes = BySampleCodes(trace.statistics);
-  thread_local CountScratch scratch;
-  thread_local std::vector<const std::string*> ahead[4];
+  std::vector<const std::string*>* ahead = scratch.ahead;
   for (size_t first = 0; first < flushes.size();) {
     // The flushes from first on that count together, their lines counted at once.
     size_t last = first;
@@ -311,7 +294,7 @@ void WriteStatisticsFlushes(const TraceObj& trace, std::span<const StatisticsTyp
     const int64_t tasks = static_cast<int64_t>(codes.size()) * samples;
     if (!CountsTogether(trace, demographic, tasks)) {
       CountSamples(trace, *flushes[first]);
-      WriteFlush(trace, *flushes[first], demographic, nullptr);
+      WriteFlush(trace, *flushes[first], demographic, nullptr, scratch);
       first = last;
       continue;
     }
@@ -330,7 +313,7 @@ void WriteStatisticsFlushes(const TraceObj& trace, std::span<const StatisticsTyp
           ahead[c].push_back(&scratch.lines[c * static_cast<size_t>(samples) + at + static_cast<size_t>(k)]);
       }
       at += static_cast<size_t>(flushes[f]->samples);
-      WriteFlush(trace, *flushes[f], demographic, ahead);
+      WriteFlush(trace, *flushes[f], demographic, ahead, scratch);
     }
     first = last;
   }
@@ -340,7 +323,8 @@ void WriteStatisticsFiles(const TraceObj& trace, const DemographicObj& demograph
   WaitForStatisticsWriter(trace);
   if (trace.recordedCount <= 0) return;
   const StatisticsType* buffer = &trace.buffer;
-  WriteStatisticsFlushes(trace, {&buffer, 1}, demographic);
+  FlushScratch local;
+  WriteStatisticsFlushes(trace, {&buffer, 1}, demographic, trace.flushScratch ? *trace.flushScratch : local);
 }
 
 }  // namespace tav

@@ -127,7 +127,7 @@ void StatisticsWriter::Run() {
     lock.unlock();
     std::exception_ptr failed;
     try {
-      WriteStatisticsFlushes(own_, batch, demographic_);
+      WriteStatisticsFlushes(own_, batch, demographic_, scratch_);
     } catch (...) {
       failed = std::current_exception();
     }

@@ -9,12 +9,29 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "sampling/sampling.h"
 
 namespace tav {
+
+// One buffered sample: sample s of buffer b.
+struct SampleRef {
+  const StatisticsType* b = nullptr;
+  int s = 0;
+};
+
+// What writing keeps from flush to flush: the lines, the offspring lists and
+// the lists of them only grow, so a flush no larger than an earlier one
+// allocates nothing for them.
+struct FlushScratch {
+  std::vector<std::string> lines;
+  std::vector<FlatOffspring> offspring;
+  std::vector<SampleRef> samples;
+  std::vector<const std::string*> ahead[4];  // per file written by sample
+};
 
 class StatisticsWriter {
  public:
@@ -46,6 +63,7 @@ class StatisticsWriter {
 
   TraceObj own_;  // the trace's settings; its buffer is the flush being written
   DemographicObj demographic_;
+  FlushScratch scratch_;
   // A ring of flushes: slots_[(head_ + k) % size] for k < pending_ await the
   // writer (k = 0 is the one it writes), the others are empty buffers.
   std::vector<StatisticsType> slots_;
@@ -63,7 +81,7 @@ class StatisticsWriter {
 // buffer, the lines of the small ones counted several flushes at a time.
 // Throws at the first failure, the flushes after it unwritten.
 void WriteStatisticsFlushes(const TraceObj& trace, std::span<const StatisticsType* const> flushes,
-                            const DemographicObj& demographic);
+                            const DemographicObj& demographic, FlushScratch& scratch);
 
 // Hands the trace's buffer to its writer thread (starting it on the first
 // flush) and passes the files closed so far on to filesWritten. False, with
