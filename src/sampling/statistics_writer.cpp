@@ -42,6 +42,10 @@ int BufferedIndividuals(const StatisticsType& b) {
   return b.samples > 0 ? static_cast<int>(Count(b.pedigrees) / b.samples) : 0;
 }
 
+// The field the refresh updates shows the job's directory, which a running
+// job does not change: it is refreshed once the writer has closed its first
+// files, then at the end or a failure (with a refresh per flush the
+// recording thread would ask for the directory at every sample).
 void PassClosedFiles(const TraceObj& trace) {
   if (trace.writer->TakeClosedFiles() > 0 && trace.filesWritten) trace.filesWritten();
 }
@@ -156,7 +160,7 @@ bool HandToStatisticsWriter(TraceObj& trace, const DemographicObj& demographic) 
     PassClosedFiles(trace);
     throw;
   }
-  PassClosedFiles(trace);
+  if (!trace.writer->Refreshed()) PassClosedFiles(trace);
   return true;
 }
 

@@ -53,7 +53,13 @@ class StatisticsWriter {
   // throws the failure of one instead (the flushes after it are dropped).
   void Finish(const std::function<void()>& heartbeat);
   // The number of files closed since the last call.
-  int TakeClosedFiles() { return closed_.exchange(0); }
+  int TakeClosedFiles() {
+    const int closed = closed_.exchange(0);
+    refreshed_ = refreshed_ || closed > 0;
+    return closed;
+  }
+  // Whether TakeClosedFiles has given a file yet.
+  bool Refreshed() const { return refreshed_; }
 
  private:
   void Run();
@@ -72,6 +78,7 @@ class StatisticsWriter {
   bool closing_ = false;
   std::exception_ptr failure_;
   std::atomic<int> closed_{0};
+  bool refreshed_ = false;  // read and set by the recording thread only
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread thread_;
