@@ -119,6 +119,7 @@ void ReadSamplingMimicry(const AppState& state, StudyInputs& in) {
                       Trim(state.sampledFraction) +
                       ") needs a job run first: run one with \"Result tables by ID\" on this table, then the study");
   in.ages = state.layout.useAge ? ReadAges(state.data, state.layout) : IntegerArray();
+  in.sexes = state.layout.useSex ? ReadSexes(state.data, state.layout) : IntegerArray();
   in.missingRates = MissingRates(state);
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -16,11 +17,16 @@ namespace tav {
 namespace {
 
 // Genes dropped through the reference completed with unsampled parents; the
-// job sees the sampled records 1..n only, untyped where the table is.
-void SimulateSampledGenotypes(const StudyInputs& in, dna_type& genotypes, UniformGenerator& generator) {
+// job sees the sampled records 1..n only, untyped where the table is. The
+// alleles are drawn (and miscalled) without the missing code's label: the
+// untyped genotypes come from the locus rates alone.
+void SimulateSampledGenotypes(const StudyInputs& in, const AlleleTables& alleles, dna_type& genotypes,
+                              UniformGenerator& generator) {
   const int n = Count(in.reference);
-  SimulateGenotypes(WithUnsampledParents(in.reference, in.ages, in.sampledFraction, generator), in.frequencies,
-                    in.labels, genotypes, generator);
+  const PedigreeType extended = WithUnsampledParents(
+      in.reference, in.ages, in.sexes, static_cast<int>(std::ceil(StrToFloat(in.job.ageDifferenceMin))),
+      static_cast<int>(std::floor(StrToFloat(in.job.ageDifferenceMax))), in.sampledFraction, generator);
+  SimulateGenotypes(extended, alleles.frequencies, alleles.labels, genotypes, generator);
   genotypes.individuals = n;
   genotypes.genotypes.resize(static_cast<size_t>(n) + 1);
   if (in.layout.useMissingAlleleCode)
@@ -33,11 +39,15 @@ ReplicateScore RunReplicate(const StudyInputs& in, int r) {
   TextGrid data = in.data;
   DataLayout layout = in.layout;
   dna_type genotypes;
-  if (in.sampledFraction > 0) SimulateSampledGenotypes(in, genotypes, generator);
+  const bool mimic = in.sampledFraction > 0;
+  const AlleleTables alleles = mimic && in.layout.useMissingAlleleCode
+                                   ? WithoutLabel(in.frequencies, in.labels, StrToInt(in.layout.missingAlleleCode))
+                                   : AlleleTables{in.frequencies, in.labels};
+  if (mimic) SimulateSampledGenotypes(in, alleles, genotypes, generator);
   else SimulateGenotypes(in.reference, in.frequencies, in.labels, genotypes, generator);
   if (in.simulation.simulateErrors) {
     SimulatedErrorList errors;
-    SimulateGenotypingErrors(in.frequencies, in.labels, genotypes, errors, in.simulation, layout, generator);
+    SimulateGenotypingErrors(alleles.frequencies, alleles.labels, genotypes, errors, in.simulation, layout, generator);
   }
   WriteSimulatedGenotypes(data, layout, genotypes);
 

@@ -120,17 +120,34 @@ struct StudyInputs {
   // parents (WithUnsampledParents) and each locus untyped at its rate.
   double sampledFraction = 0;
   IntegerArray ages;       // 1..n, negative unknown: the cohorts of the sibships
+  IntegerArray sexes;      // 1..n: 1 female, 2 male, 0 unknown (all 0 without sexes)
   RealArray missingRates;  // 1..L: share of the Data Table's records untyped at each locus
 };
 
 // The reference with its empty parent slots filled by simulated unsampled
-// parents, records n+1.. (founders): (1 - sampledFraction) x 2n slots in all
-// where the reference has that many empty ones (each sibship kept with that
-// share of the empty slots), else every empty slot. A sibship is up to the
-// reference's mean offspring per parent set of one age beside the same known
-// parent, shuffled by the generator; its members share their unsampled parents.
-PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, double sampledFraction,
-                                  UniformGenerator& generator);
+// parents, records n+1.. (founders or parents of their own): (1 - sampledFraction)
+// x 2n slots in all where the reference has that many empty ones (each
+// sibship kept with that share of the empty slots), else every empty slot. A
+// sibship is up to the reference's mean offspring per parent set of one age
+// beside the same known parent, shuffled by the generator; its members share
+// their unsampled parents. Where every age is known and every link of the
+// reference goes to a parent older by at least a year (ageMin >= 1), the
+// unsampled parents come from a population by age, (1 - f) / f unsampled
+// per sampled individual, their ages uniform over the window, so that one
+// serves sibships of several ages and mates; each then gets sampled parents
+// (each slot with probability f, older by the window, of the slot's sex:
+// sexes 1 female, 2 male, 0 unknown). Otherwise every sibship gets founders.
+PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,
+                                  int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator);
+// Allele frequencies and labels of the loci a simulation draws from.
+struct AlleleTables {
+  RealMatrix frequencies;
+  IntegerMatrix labels;
+};
+// The tables without the alleles labelled label (the missing code, which
+// estimated frequencies count like an allele), each locus renormalised; a
+// locus of that label alone is kept as it is.
+AlleleTables WithoutLabel(const RealMatrix& frequencies, const IntegerMatrix& labels, int32_t label);
 // Sets both alleles of individual i at locus l to missingCode with
 // probability missingRates[l], locus by locus, one draw per individual.
 void BlankMissingGenotypes(dna_type& genotypes, const RealArray& missingRates, int32_t missingCode,

@@ -149,7 +149,7 @@ TEST(WithUnsampledParents, SibshipsShareTheirUnsampledParents) {
   const IntegerArray ages = {0, 5, 5, 1, 1, 1, 1, 1, 1};
   UniformGenerator g;
   g.seed = 7;
-  const PedigreeType e = WithUnsampledParents(reference, ages, 0.2, g);
+  const PedigreeType e = WithUnsampledParents(reference, ages, {}, 0, -1, 0.2, g);
   // Sibships {1, 2} (age 5), {3, 4} (beside 1), {7, 8} (age 1): two new
   // parents each for the founders' sibships, one for {3, 4}.
   ASSERT_EQ(Count(e), 8 + 5);
@@ -164,12 +164,12 @@ TEST(WithUnsampledParents, SibshipsShareTheirUnsampledParents) {
   }
   for (int i = 9; i <= Count(e); ++i) EXPECT_EQ(e[i], (ParentPair{0, 0})) << i;
   // Sampled fraction 1: no unsampled parent.
-  EXPECT_EQ(WithUnsampledParents(reference, ages, 1.0, g), reference);
+  EXPECT_EQ(WithUnsampledParents(reference, ages, {}, 0, -1, 1.0, g), reference);
   // Ten empty slots and 0.4 x 16 = 6.4 implied: some sibships stay founders.
   int added = 0;
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     g.seed = seed;
-    added += Count(WithUnsampledParents(reference, ages, 0.6, g)) - 8;
+    added += Count(WithUnsampledParents(reference, ages, {}, 0, -1, 0.6, g)) - 8;
   }
   EXPECT_GT(added, 0);
   EXPECT_LT(added, 20 * 5);
