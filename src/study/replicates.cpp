@@ -20,8 +20,9 @@ namespace {
 // job sees the sampled records 1..n only, untyped where the table is. The
 // alleles are drawn (and miscalled) without the missing code's label: the
 // untyped genotypes come from the locus rates alone.
-void SimulateSampledGenotypes(const StudyInputs& in, const AlleleTables& alleles, dna_type& genotypes,
-                              UniformGenerator& generator) {
+// Returns the replicate's sampled links, the truth its job is scored against.
+PedigreeType SimulateSampledGenotypes(const StudyInputs& in, const AlleleTables& alleles, dna_type& genotypes,
+                                      UniformGenerator& generator) {
   const int n = Count(in.reference);
   const PedigreeType extended = WithUnsampledParents(
       in.reference, in.ages, in.sexes, static_cast<int>(std::ceil(StrToFloat(in.job.ageDifferenceMin))),
@@ -31,6 +32,12 @@ void SimulateSampledGenotypes(const StudyInputs& in, const AlleleTables& alleles
   genotypes.genotypes.resize(static_cast<size_t>(n) + 1);
   if (in.layout.useMissingAlleleCode)
     BlankMissingGenotypes(genotypes, in.missingRates, StrToInt(in.layout.missingAlleleCode), generator);
+  PedigreeType sampled(extended.begin(), extended.begin() + n + 1);
+  for (ParentPair& p : sampled) {
+    if (p.parent1 > n) p.parent1 = 0;
+    if (p.parent2 > n) p.parent2 = 0;
+  }
+  return sampled;
 }
 
 // One replicate on its own copies of the table and layout.
@@ -43,7 +50,8 @@ ReplicateScore RunReplicate(const StudyInputs& in, int r) {
   const AlleleTables alleles = mimic && in.layout.useMissingAlleleCode
                                    ? WithoutLabel(in.frequencies, in.labels, StrToInt(in.layout.missingAlleleCode))
                                    : AlleleTables{in.frequencies, in.labels};
-  if (mimic) SimulateSampledGenotypes(in, alleles, genotypes, generator);
+  PedigreeType truth;
+  if (mimic) truth = SimulateSampledGenotypes(in, alleles, genotypes, generator);
   else SimulateGenotypes(in.reference, in.frequencies, in.labels, genotypes, generator);
   if (in.simulation.simulateErrors) {
     SimulatedErrorList errors;
@@ -59,7 +67,7 @@ ReplicateScore RunReplicate(const StudyInputs& in, int r) {
   context.threads = 1;  // the replicates fill the cores
   const std::shared_ptr<const ResultTable> table = CountJobResults(context);
   if (!table) throw EInvalidInt("the job recorded no sample");
-  ReplicateScore score = ScoreAssignments(*table, in.reference);
+  ReplicateScore score = ScoreAssignments(*table, mimic ? truth : in.reference);
   score.replicate = r;
   return score;
 }

@@ -170,6 +170,25 @@ void CheckStudyInputs(const StudyInputs& inputs);
 std::vector<ReplicateScore> RunStudyReplicates(const StudyInputs& inputs,
                                                const std::function<void(int, int)>& progress = {});
 
+// The sampled fraction of parents at which mimicking replicates are assigned
+// as many links as the data were (observedLinks, the last job's assigned
+// links): pilot studies of `pilots` replicates on streams of their own, from
+// the filled share `upper` down by secant steps (at most four), each fraction
+// rounded to 0.001 and at least 0.01. Returns the step nearest the observed
+// count, the filled share itself when its replicates are assigned no more
+// links than observed. progress(done, total) as for RunStudyReplicates.
+struct SampledFractionStep {
+  double fraction = 0;
+  double assigned = 0;  // mean links assigned per pilot replicate
+};
+struct SampledFractionEstimate {
+  double fraction = 0;
+  double assigned = 0;
+  std::vector<SampledFractionStep> steps;
+};
+SampledFractionEstimate EstimateSampledFraction(const StudyInputs& base, int64_t observedLinks, double upper,
+                                                int pilots, const std::function<void(int, int)>& progress = {});
+
 // The settings fingerprint written to settings.txt: "key=value" lines of the
 // study, the job settings, the simulation and a digest of the table's
 // structure. Two studies merge only when these are identical.

@@ -118,6 +118,25 @@ double SampledShare(const PedigreeType& reference, const IntegerArray& ages, int
   return std::clamp(static_cast<double>(filled) / static_cast<double>(slots), sampledFraction, 0.999);
 }
 
+// The reference with links dropped at random, each with the same chance,
+// where it has more than sampledFraction x 2n: a reference taken from an
+// assignment holds the false links beside the true ones, and replicates of
+// it would be sampled more completely than the field was. One draw per link
+// in record order, only when some are dropped.
+PedigreeType ThinnedTo(const PedigreeType& reference, double sampledFraction, UniformGenerator& generator) {
+  const int n = Count(reference);
+  int64_t links = 0;
+  for (int i = 1; i <= n; ++i) links += 2 - EmptySlots(reference[static_cast<size_t>(i)]);
+  const double wanted = sampledFraction * 2.0 * n;
+  PedigreeType thinned = reference;
+  if (links == 0 || static_cast<double>(links) <= wanted) return thinned;
+  const double kept = wanted / static_cast<double>(links);
+  for (int i = 1; i <= n; ++i)
+    for (int32_t* p : {&thinned[static_cast<size_t>(i)].parent1, &thinned[static_cast<size_t>(i)].parent2})
+      if (*p > 0 && generator.Draw() >= kept) *p = 0;
+  return thinned;
+}
+
 // A sampled record of an age in [lo, hi] whose sex is not excluded (0: none)
 // and that is not other, uniformly, or 0 when there is none.
 int32_t DrawOfAges(const std::map<int32_t, std::vector<int32_t>>& byAge, const IntegerArray& sexes, int lo, int hi,
@@ -156,9 +175,9 @@ void GiveSampledParents(PedigreeType& extended, int n, const IntegerArray& recor
 PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,
                                   int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator) {
   const int n = Count(reference);
-  PedigreeType extended = reference;
+  PedigreeType extended = ThinnedTo(reference, sampledFraction, generator);
   int64_t empty = 0;
-  for (int i = 1; i <= n; ++i) empty += EmptySlots(reference[static_cast<size_t>(i)]);
+  for (int i = 1; i <= n; ++i) empty += EmptySlots(extended[static_cast<size_t>(i)]);
   const double implied = (1 - sampledFraction) * 2.0 * n;
   if (empty == 0 || implied <= 0) return extended;
   const double keep = std::min(1.0, implied / static_cast<double>(empty));
@@ -166,12 +185,12 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
   const bool pooled = ageMin >= 1 && ageMax >= ageMin && LinksFollowAges(reference, ages);
   IntegerArray recordAges = pooled ? IntegerArray(ages.begin(), ages.begin() + n + 1) : IntegerArray();
   UnsampledPools pools(pooled ? ages : IntegerArray(1), pooled ? n : 0,
-                       pooled ? SampledShare(reference, ages, ageMax, sampledFraction) : 1.0, extended, recordAges);
+                       pooled ? SampledShare(extended, ages, ageMax, sampledFraction) : 1.0, extended, recordAges);
   // Sibships: individuals of one age beside the same known parent (0: none),
   // in record order, then shuffled by the replicate's stream.
   std::map<std::tuple<int32_t, int32_t>, std::vector<int32_t>> classes;
   for (int i = 1; i <= n; ++i) {
-    const ParentPair& p = reference[static_cast<size_t>(i)];
+    const ParentPair& p = extended[static_cast<size_t>(i)];
     if (!EmptySlots(p)) continue;
     const int32_t age = i < static_cast<int>(ages.size()) ? ages[static_cast<size_t>(i)] : -1;
     classes[{age, std::max({p.parent1, p.parent2, 0})}].push_back(i);
