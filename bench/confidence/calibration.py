@@ -10,10 +10,12 @@ and 95th percentile over 1,000 draws), which tells a miscalibration from the
 noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
-                 [--studies designed,mimic] [--sampled-fraction F] [--simulated-miscall 0.01]
+                 [--studies designed,mimic] [--sampled-fraction F|filled] [--simulated-miscall 0.0199]
 
 simgen.py miscalls each allele with --miscall, the study one allele of a
-genotype with its rate: 0.0199 matches 1 % per allele.
+genotype with its rate: 0.0199 (the default) matches 1 % per allele. The
+mimicking study takes its fraction from estimate-sampled-fraction unless
+--sampled-fraction names one (filled: Suggest's filled share).
 
 Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
 perfectly calibrated probability misses the 5-point mark in most runs.
