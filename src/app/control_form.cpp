@@ -71,6 +71,7 @@ QGroupBox* DemographicGroup() {
   AddField(grid, 4, "UnsampledLabel", "Unsampled parent prior", "UnsampledEdit");
   AddField(grid, 5, "SampledFractionLabel", "Sampled fraction of parents", "SampledFractionEdit");
   grid->addWidget(CheckBox("AgePriorBox", "Soft age prior"), 6, 0, 1, 2);
+  grid->addWidget(CheckBox("MarginalMissingBox", "Untyped parents from frequencies"), 7, 0, 1, 2);
   return box;
 }
 

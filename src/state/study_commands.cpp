@@ -74,6 +74,7 @@ PedigreeType ReferencePedigree(const AppState& state) {
 std::vector<std::string> JobFingerprintLines(const AppState& state) {
   std::vector<std::string> lines = FingerprintLines(state, "job");
   if (state.job.agePrior) lines.push_back("job.agePrior=true");
+  if (state.job.marginalMissingParents) lines.push_back("job.marginalMissingParents=true");
   return lines;
 }
 
