@@ -414,6 +414,10 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
 // assigned parent links over 2n parent slots. Returns the status text; none
 // (and no change) without such a job or when it assigned no parent.
 std::optional<std::string> SuggestSampledFraction(AppState& state);
+// Suggest: ticks "Untyped parents from frequencies" when the missing code is
+// on and some genotype of the Data Table is untyped. Returns the status
+// text; none (and no change) otherwise or when it is ticked already.
+std::optional<std::string> SuggestMarginalMissingParents(AppState& state);
 // "Estimate Error Rates": dropout and miscall per locus from the last job's
 // confident assignments (EstimateErrorRates) written to path as CSV; with
 // apply, the rates over all loci (four decimals, at least 0.001) become the

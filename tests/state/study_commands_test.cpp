@@ -99,6 +99,44 @@ TEST_F(StudyTest, MimickedSamplingIsSuggestedAndIndependentOfThreadsAndSplits) {
   EXPECT_NE(TempDir::Read(dir.Path("designed/replicates.csv")), TempDir::Read(dir.Path("whole/replicates.csv")));
 }
 
+// Untyped parents from the frequencies: Suggest ticks the rule only with the
+// missing code and an untyped genotype, and a study's replicates (untyped at
+// the table's rate when it mimics the sampling) are scored by the job's rule.
+TEST_F(StudyTest, UntypedParentsRuleIsSuggestedWithMissingGenotypesAndReachesTheReplicates) {
+  EXPECT_FALSE(SuggestMarginalMissingParents(state).has_value());  // no missing code
+  Set("useMissingAlleleCode", "true");
+  Set("missingAlleleCode", "0");
+  EXPECT_FALSE(SuggestMarginalMissingParents(state).has_value());  // nothing untyped
+  const int first = StrToInt(state.layout.firstGenotypeColumn);
+  for (int r = 3; r <= 48; r += 3) {
+    const int col = first + 2 * (r % 4);
+    state.data.SetCell(col, r, "0");
+    state.data.SetCell(col + 1, r, "0");
+  }
+  const std::optional<std::string> text = SuggestMarginalMissingParents(state);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("8.3 % of the genotypes untyped"), std::string::npos) << *text;
+  EXPECT_EQ(state.job.marginalMissingParents, true);
+  EXPECT_FALSE(SuggestMarginalMissingParents(state).has_value());  // already on
+
+  Set("seed", "42");
+  Set("resultTables", "true");
+  struct InFolder {
+    std::filesystem::path old = std::filesystem::current_path();
+    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+    ~InFolder() { std::filesystem::current_path(old); }
+  } inFolder(dir.dir);
+  Button1Click(state, frontEnd);
+  Set("sampledFraction", "0.6");
+  Study("4", dir.Path("marginal"));
+  EXPECT_NE(TempDir::Read(dir.Path("marginal/settings.txt")).find("job.marginalMissingParents=true"),
+            std::string::npos);
+  Set("marginalMissingParents", "false");
+  Study("4", dir.Path("mean"));
+  EXPECT_EQ(TempDir::Read(dir.Path("mean/settings.txt")).find("job.marginalMissingParents"), std::string::npos);
+  EXPECT_NE(TempDir::Read(dir.Path("mean/replicates.csv")), TempDir::Read(dir.Path("marginal/replicates.csv")));
+}
+
 TEST_F(StudyTest, TheStudyLeavesTheDesignedSequenceAndTheTableAlone) {
   const uint32_t before = state.generator.seed;
   const std::string cell = state.data.Cell(7, 5);
