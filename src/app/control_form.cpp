@@ -71,7 +71,6 @@ QGroupBox* DemographicGroup() {
   AddField(grid, 4, "UnsampledLabel", "Unsampled parent prior", "UnsampledEdit");
   AddField(grid, 5, "SampledFractionLabel", "Sampled fraction of parents", "SampledFractionEdit");
   grid->addWidget(CheckBox("AgePriorBox", "Soft age prior"), 6, 0, 1, 2);
-  grid->addWidget(CheckBox("MarginalMissingBox", "Untyped parents from frequencies"), 7, 0, 1, 2);
   return box;
 }
 
@@ -86,6 +85,7 @@ QGroupBox* ErrorToleranceGroup() {
   QPushButton* suggest = Button("SuggestButton", "Suggest");
   suggest->setToolTip("Set the three maxima from the number of loci and the two rates");
   grid->addWidget(suggest, 5, 1, Qt::AlignRight);
+  grid->addWidget(CheckBox("MarginalMissingBox", "Untyped parents from frequencies"), 6, 0, 1, 2);
   return box;
 }
 
