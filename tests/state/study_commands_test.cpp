@@ -14,6 +14,13 @@ namespace {
 using testing::TempDir;
 using testing::TestFrontEnd;
 
+// The current directory moved for a scope (job result files go there).
+struct InFolder {
+  std::filesystem::path old = std::filesystem::current_path();
+  explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+  ~InFolder() { std::filesystem::current_path(old); }
+};
+
 // The small study population (three cohorts of 16, four loci of four alleles).
 class StudyTest : public ::testing::Test {
  protected:
@@ -69,11 +76,7 @@ TEST_F(StudyTest, MimickedSamplingIsSuggestedAndIndependentOfThreadsAndSplits) {
   Set("seed", "42");
   EXPECT_FALSE(SuggestSampledFraction(state).has_value());  // no job yet
   Set("resultTables", "true");
-  struct InFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
-    ~InFolder() { std::filesystem::current_path(old); }
-  } inFolder(dir.dir);
+  const InFolder inFolder(dir.dir);
   Button1Click(state, frontEnd);
   const std::optional<std::string> text = SuggestSampledFraction(state);
   ASSERT_TRUE(text.has_value());
@@ -121,11 +124,7 @@ TEST_F(StudyTest, UntypedParentsRuleIsSuggestedWithMissingGenotypesAndReachesThe
 
   Set("seed", "42");
   Set("resultTables", "true");
-  struct InFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
-    ~InFolder() { std::filesystem::current_path(old); }
-  } inFolder(dir.dir);
+  const InFolder inFolder(dir.dir);
   Button1Click(state, frontEnd);
   Set("sampledFraction", "0.6");
   Study("4", dir.Path("marginal"));
@@ -153,11 +152,7 @@ TEST_F(StudyTest, TheStudyLeavesTheDesignedSequenceAndTheTableAlone) {
 // settings are the job's; with no pedigree columns, the last job's assigned
 // pedigree is the reference.
 TEST_F(StudyTest, CalibratedColumnFollowsTheLastStudyOfTheSameSettings) {
-  struct InFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
-    ~InFolder() { std::filesystem::current_path(old); }
-  } inFolder(dir.dir);
+  const InFolder inFolder(dir.dir);
   Set("resultTables", "true");
   auto header = [this] {
     Button1Click(state, frontEnd);
