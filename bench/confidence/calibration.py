@@ -109,9 +109,10 @@ def main():
     a.add_argument("--replicates", type=int, default=20)
     a.add_argument("--fresh", type=int, default=10)
     a.add_argument("--methods", default="single estimate,independent sampler,MDL chain")
-    a.add_argument("--sampled-fraction", default="", help="the mimicking study's, in place of Suggest's")
+    a.add_argument("--sampled-fraction", default="",
+                   help="the mimicking study's in place of estimate-sampled-fraction's; filled: Suggest's filled share")
     a.add_argument("--studies", default="designed,mimic")
-    a.add_argument("--simulated-miscall", default="0.01",
+    a.add_argument("--simulated-miscall", default="0.0199",
                    help="the study's miscall rate per genotype (simgen.py's --miscall is per allele)")
     a.add_argument("--missing", default="0.02", help="simgen.py's per-locus missing rate")
     a.add_argument("--marginal", action="store_true", help="untyped parents from the allele frequencies")
@@ -141,8 +142,12 @@ def main():
                                                                            "suggest-tolerance", rule]
                 if not mimic:
                     script.append("set sampledFraction \"\"")
+                elif args.sampled_fraction == "filled":
+                    pass  # Suggest's filled share of the assigned pedigree
                 elif args.sampled_fraction:
                     script.append("set sampledFraction " + args.sampled_fraction)
+                else:
+                    script.append("estimate-sampled-fraction")
                 script += ["set simulateErrors true", "set simulatedMiscallRate " + args.simulated_miscall,
                            "set simulatedMissingRate 0.0",
                            "study %d %s" % (args.replicates, study)]

@@ -357,6 +357,12 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
        {1, 4, "study K [PATH] [--replicates A..B]",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f); },
         false}},
+      {"estimate-sampled-fraction",
+       {0, 1, "estimate-sampled-fraction [PILOTS]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          f.ShowStatus(EstimateSampledFractionOfParents(s, f, a.empty() ? "" : a[0]));
+        },
+        false}},
       {"suggest-tolerance",
        {0, 0, "suggest-tolerance",
         [](AppState& s, Args, FrontEnd& f, std::ostream&) {
@@ -399,6 +405,9 @@ const char* CommandMeaning(const std::string& name) {
       {"suggest-tolerance",
        "set the error-tolerance maxima from the loci and the error rates, after a job the sampled fraction of "
        "parents, with missing genotypes the untyped-parent rule"},
+      {"estimate-sampled-fraction",
+       "set the sampled fraction of parents from pilot studies whose replicates are assigned as many links as the "
+       "last job"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"build-lists", "the candidate lists of the current job for offspring A..B into a list file (a split screen)"},
       {"save-genotypes",
