@@ -10,11 +10,13 @@ and 95th percentile over 1,000 draws), which tells a miscalibration from the
 noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
-                 [--studies designed,mimic] [--sampled-fraction F] [--simulated-miscall 0.01]
+                 [--studies designed,mimic] [--sampled-fraction F|filled] [--simulated-miscall 0.0199]
                  [--missing 0.02] [--marginal]
 
 simgen.py miscalls each allele with --miscall, the study one allele of a
-genotype with its rate: 0.0199 matches 1 % per allele.
+genotype with its rate: 0.0199 (the default) matches 1 % per allele. The
+mimicking study takes its fraction from estimate-sampled-fraction unless
+--sampled-fraction names one (filled: Suggest's filled share).
 
 --missing is simgen.py's per-locus missing rate; --marginal scores untyped
 parents from the allele frequencies (marginalMissingParents) in the user's

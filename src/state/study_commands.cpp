@@ -203,12 +203,11 @@ std::string EstimateSampledFractionOfParents(AppState& state, FrontEnd& frontEnd
   });
   state.sampledFraction = FloatToStr(e.fraction);
   restore.done = true;
+  const std::string studies = e.steps.size() == 1 ? " pilot study of " : " pilot studies of ";
   return "Estimated sampled fraction of parents: " + state.sampledFraction +
-         " (replicates at that fraction are "
-         "assigned " +
-         FloatToStr(std::round(e.assigned)) + " links on average, the last job " + IntToStr(links) + "; " +
-         IntToStr(static_cast<int>(e.steps.size())) + " pilot studies of " + IntToStr(pilots) +
-         " replicates from the filled share " + FloatToStr(upper) + ")";
+         " (replicates at that fraction are assigned " + FloatToStr(std::round(e.assigned)) +
+         " links on average, the last job " + IntToStr(links) + "; " + IntToStr(static_cast<int>(e.steps.size())) +
+         studies + IntToStr(pilots) + " replicates from the filled share " + FloatToStr(upper) + ")";
 }
 
 std::optional<std::string> SuggestSampledFraction(AppState& state) {
