@@ -241,6 +241,24 @@ void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::
   const TextGrid* table = TableByName(s, a[0]);
   if (!table || !TryStrToInt(a[1], col) || !TryStrToInt(a[2], row))
     throw ScriptRefusal("usage: show-cell data|frequencies COL ROW");
+  // An imported panel's genotypes are the layout's genotype columns, two a
+  // locus, as Save Data writes them: the allele codes (0 missing); the header
+  // row names them as Export Data does.
+  const GenotypeStore* panel = table == &s.data ? s.panel.get() : nullptr;
+  const int first = panel ? StrToInt(s.layout.firstGenotypeColumn) : 0;
+  if (panel && col >= first && col < first + 2 * panel->Loci()) {
+    const int32_t locus = (col - first) / 2 + 1;
+    const bool second = (col - first) % 2 == 1;
+    std::string text;
+    if (row == 0) {
+      text = panel->Locus(locus).name + (second ? "_b" : "_a");
+    } else if (row >= 1 && row <= panel->Individuals()) {
+      const IntPair p = panel->Alleles(row, locus);
+      text = PanelCellText(second ? p.second : p.first);
+    }
+    out << text << "\n" << std::flush;
+    return;
+  }
   out << table->Cell(col, row) << "\n" << std::flush;
 }
 
