@@ -10,10 +10,12 @@ and 95th percentile over 1,000 draws), which tells a miscalibration from the
 noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
-                 [--studies designed,mimic] [--sampled-fraction F] [--simulated-miscall 0.01]
+                 [--studies designed,mimic] [--sampled-fraction F|filled] [--simulated-miscall 0.0199]
 
 simgen.py miscalls each allele with --miscall, the study one allele of a
-genotype with its rate: 0.0199 matches 1 % per allele.
+genotype with its rate: 0.0199 (the default) matches 1 % per allele. The
+mimicking study takes its fraction from estimate-sampled-fraction unless
+--sampled-fraction names one (filled: Suggest's filled share).
 
 Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
 perfectly calibrated probability misses the 5-point mark in most runs.
@@ -103,9 +105,10 @@ def main():
     a.add_argument("--replicates", type=int, default=20)
     a.add_argument("--fresh", type=int, default=10)
     a.add_argument("--methods", default="single estimate,independent sampler,MDL chain")
-    a.add_argument("--sampled-fraction", default="", help="the mimicking study's, in place of Suggest's")
+    a.add_argument("--sampled-fraction", default="",
+                   help="the mimicking study's in place of estimate-sampled-fraction's; filled: Suggest's filled share")
     a.add_argument("--studies", default="designed,mimic")
-    a.add_argument("--simulated-miscall", default="0.01",
+    a.add_argument("--simulated-miscall", default="0.0199",
                    help="the study's miscall rate per genotype (simgen.py's --miscall is per allele)")
     args = a.parse_args()
     batch = os.path.abspath(args.batch)
@@ -128,8 +131,12 @@ def main():
                                                                            "suggest-tolerance"]
                 if not mimic:
                     script.append("set sampledFraction \"\"")
+                elif args.sampled_fraction == "filled":
+                    pass  # Suggest's filled share of the assigned pedigree
                 elif args.sampled_fraction:
                     script.append("set sampledFraction " + args.sampled_fraction)
+                else:
+                    script.append("estimate-sampled-fraction")
                 script += ["set simulateErrors true", "set simulatedMiscallRate " + args.simulated_miscall,
                            "set simulatedMissingRate 0.0",
                            "study %d %s" % (args.replicates, study)]

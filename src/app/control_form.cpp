@@ -70,7 +70,12 @@ QGroupBox* DemographicGroup() {
   grid->addWidget(CheckBox("CheckBox17", "Use available sex data"), 3, 0, 1, 2);
   AddField(grid, 4, "UnsampledLabel", "Unsampled parent prior", "UnsampledEdit");
   AddField(grid, 5, "SampledFractionLabel", "Sampled fraction of parents", "SampledFractionEdit");
-  grid->addWidget(CheckBox("AgePriorBox", "Soft age prior"), 6, 0, 1, 2);
+  QPushButton* estimate = Button("EstimateFractionButton", "Estimate");
+  estimate->setToolTip(
+      "Set the sampled fraction of parents from pilot studies whose replicates are assigned as many links as the "
+      "last job");
+  grid->addWidget(estimate, 6, 1, Qt::AlignRight);
+  grid->addWidget(CheckBox("AgePriorBox", "Soft age prior"), 7, 0, 1, 2);
   return box;
 }
 

@@ -236,6 +236,8 @@ void TForm1::WireButtons() {
       {form2_, "Button2", Button2Click},
       {form4_, "ExportButton", ExportDataFile, FileKind::Csv},
       {form4_, "EstimateButton", [](AppState& s, FrontEnd&) { EstimateFrequencies(s); }},
+      {form2_, "EstimateFractionButton",
+       [](AppState& s, FrontEnd& f) { f.ShowStatus(EstimateSampledFractionOfParents(s, f, "")); }},
       {form2_, "SuggestButton",
        [](AppState& s, FrontEnd& f) {
          const std::string tolerance = SuggestErrorTolerance(s);

@@ -241,6 +241,24 @@ void ShowCellCommand(const AppState& s, const std::vector<std::string>& a, std::
   const TextGrid* table = TableByName(s, a[0]);
   if (!table || !TryStrToInt(a[1], col) || !TryStrToInt(a[2], row))
     throw ScriptRefusal("usage: show-cell data|frequencies COL ROW");
+  // An imported panel's genotypes are the layout's genotype columns, two a
+  // locus, as Save Data writes them: the allele codes (0 missing); the header
+  // row names them as Export Data does.
+  const GenotypeStore* panel = table == &s.data ? s.panel.get() : nullptr;
+  const int first = panel ? StrToInt(s.layout.firstGenotypeColumn) : 0;
+  if (panel && col >= first && col < first + 2 * panel->Loci()) {
+    const int32_t locus = (col - first) / 2 + 1;
+    const bool second = (col - first) % 2 == 1;
+    std::string text;
+    if (row == 0) {
+      text = panel->Locus(locus).name + (second ? "_b" : "_a");
+    } else if (row >= 1 && row <= panel->Individuals()) {
+      const IntPair p = panel->Alleles(row, locus);
+      text = PanelCellText(second ? p.second : p.first);
+    }
+    out << text << "\n" << std::flush;
+    return;
+  }
   out << table->Cell(col, row) << "\n" << std::flush;
 }
 
@@ -357,6 +375,12 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
        {1, 4, "study K [PATH] [--replicates A..B]",
         [](AppState& s, Args a, FrontEnd& f, std::ostream&) { ReportStudy(RunStudy(s, f, ReadStudyArguments(a)), f); },
         false}},
+      {"estimate-sampled-fraction",
+       {0, 1, "estimate-sampled-fraction [PILOTS]",
+        [](AppState& s, Args a, FrontEnd& f, std::ostream&) {
+          f.ShowStatus(EstimateSampledFractionOfParents(s, f, a.empty() ? "" : a[0]));
+        },
+        false}},
       {"suggest-tolerance",
        {0, 0, "suggest-tolerance",
         [](AppState& s, Args, FrontEnd& f, std::ostream&) {
@@ -397,6 +421,9 @@ const char* CommandMeaning(const std::string& name) {
       {"estimate-errors", "dropout and miscall rates per locus from the last job's confident assignments, as CSV"},
       {"suggest-tolerance",
        "set the error-tolerance maxima from the loci and the error rates, and after a job the sampled fraction of parents"},
+      {"estimate-sampled-fraction",
+       "set the sampled fraction of parents from pilot studies whose replicates are assigned as many links as the "
+       "last job"},
       {"study", "a simulation study of K replicates against the reference pedigree"},
       {"build-lists", "the candidate lists of the current job for offspring A..B into a list file (a split screen)"},
       {"save-genotypes",

@@ -208,7 +208,9 @@ double HardyWeinbergMonteCarlo(const LocusGenotypeCounts& counts, int locus, int
       table[GenotypeIndex(std::min(pool[i], pool[i + 1]), std::max(pool[i], pool[i + 1]))] += 1;
     if (TableLogProbability(table, k) <= observed + 1e-9) ++asExtreme;
   }
-  return static_cast<double>(asExtreme) / draws;
+  // The observed table counts among the tables as extreme as itself, so the
+  // estimate never reaches 0: (k + 1) / (draws + 1).
+  return (asExtreme + 1.0) / (draws + 1.0);
 }
 
 double HardyWeinbergP(const LocusGenotypeCounts& counts, int locus) {

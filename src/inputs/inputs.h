@@ -107,7 +107,8 @@ IntegerArray TypedLociOfIndividuals(const dna_type& genotypes, int32_t missingAl
 // exact test of Wigginton, Cutler and Abecasis (2005). More alleles: the
 // Monte Carlo permutation test of Guo and Thompson (1992), kHardyWeinbergDraws
 // shuffles of the typed alleles paired into genotypes, the share of tables no
-// more probable than the observed one; each locus draws from a stream of its
+// more probable than the observed one with the observed table counted among
+// them ((k + 1) / (draws + 1), never 0); each locus draws from a stream of its
 // own (splitmix64 seeded by the locus number), so the value is fixed.
 // One allele: 1.
 inline constexpr int kHardyWeinbergDraws = 10000;

@@ -124,11 +124,14 @@ const std::vector<SettingHelp>& HelpRows() {
        "the designed equal weight of every candidate entry",
        "probability", "empty, or a number between 0 and 1"},
       {"sampledFraction", "Sampled fraction of parents",
-       "Makes a study mimic the sampling: the share of parents that are in the sample. Each replicate then "
-       "completes the reference pedigree with simulated unsampled parents (shared by siblings of one cohort) for "
-       "the other parent slots, and leaves each locus untyped as often as the Data Table does. Needs a job run "
-       "first; Suggest fills it from the last job's assigned pedigree. Empty keeps the designed study, in which "
-       "every individual without a parent in the reference is an unrelated founder",
+       "Makes a study mimic the sampling: the share of parents that are in the sample. Each replicate then keeps "
+       "that share of the reference's parent slots filled (dropping links at random where it has more), completes "
+       "the other slots with simulated unsampled parents (shared by siblings; with ages, from an unsampled "
+       "population of each age, with sampled parents of their own), and leaves each locus untyped as often as the "
+       "Data Table does. Needs a job run first; Suggest fills it from the last job's assigned pedigree (an upper "
+       "bound), Estimate (estimate-sampled-fraction) from pilot studies that match the links the job assigned. "
+       "Empty keeps the designed study, in which every individual without a parent in the reference is an "
+       "unrelated founder",
        "fraction", "empty, or a number above 0 and at most 1"},
       {"agePrior", "Soft age prior",
        "In place of the hard age window: every candidate from 1 year older (or GE when lower) to the span of "

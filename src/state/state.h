@@ -414,6 +414,12 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
 // assigned parent links over 2n parent slots. Returns the status text; none
 // (and no change) without such a job or when it assigned no parent.
 std::optional<std::string> SuggestSampledFraction(AppState& state);
+// Sets the sampled fraction of parents to EstimateSampledFraction's from
+// pilot studies (pilots replicates each, as typed; empty: 8) that mimic the
+// sampling of the last job on this table, and returns a line saying what was
+// matched. Throws EInvalidInt without such a job, when it assigned no parent,
+// or for the study's own input errors; the setting is then unchanged.
+std::string EstimateSampledFractionOfParents(AppState& state, FrontEnd& frontEnd, const std::string& pilots);
 // "Estimate Error Rates": dropout and miscall per locus from the last job's
 // confident assignments (EstimateErrorRates) written to path as CSV; with
 // apply, the rates over all loci (four decimals, at least 0.001) become the

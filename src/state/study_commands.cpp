@@ -119,21 +119,76 @@ void ReadSamplingMimicry(const AppState& state, StudyInputs& in) {
                       Trim(state.sampledFraction) +
                       ") needs a job run first: run one with \"Result tables by ID\" on this table, then the study");
   in.ages = state.layout.useAge ? ReadAges(state.data, state.layout) : IntegerArray();
+  in.sexes = state.layout.useSex ? ReadSexes(state.data, state.layout) : IntegerArray();
   in.missingRates = MissingRates(state);
 }
 
 }  // namespace
 
+namespace {
+
+// Assigned parents of a result table, and its parent slots (two a record).
+std::pair<int64_t, int64_t> FilledSlots(const ResultTable& table) {
+  int64_t links = 0;
+  for (size_t i = 1; i < table.rows.size(); ++i)
+    links += (table.rows[i].assigned.parent1 > 0) + (table.rows[i].assigned.parent2 > 0);
+  return {links, 2 * (static_cast<int64_t>(table.rows.size()) - 1)};
+}
+
+double FilledShare(int64_t links, int64_t slots) {
+  return std::max(std::round(1000.0 * static_cast<double>(links) / static_cast<double>(slots)) / 1000.0, 0.001);
+}
+
+}  // namespace
+
+std::string EstimateSampledFractionOfParents(AppState& state, FrontEnd& frontEnd, const std::string& pilotsText) {
+  if (state.jobRunning) throw EInvalidInt("A job is running");
+  const int pilots = Trim(pilotsText).empty() ? 8 : ReadCount(pilotsText);
+  const ResultTable* last = LastJobOnTable(state);
+  if (!last || last->rows.size() < 2)
+    throw EInvalidInt(
+        "Estimate sampled fraction: run a job with \"Result tables by ID\" on this table first: the replicates are "
+        "made to match the links it assigned");
+  const auto [links, slots] = FilledSlots(*last);
+  if (links == 0)
+    throw EInvalidInt("Estimate sampled fraction: the last job assigned no parent, so no fraction matches it");
+  const double upper = FilledShare(links, slots);
+  const std::string before = state.sampledFraction;
+  struct Restore {
+    std::string& field;
+    std::string value;
+    bool done = false;
+    ~Restore() {
+      if (!done) field = value;
+    }
+  } restore{state.sampledFraction, before};
+  state.sampledFraction = FloatToStr(upper);
+  const StudyInputs in = ReadStudyInputs(state, StudyRequest{IntToStr(pilots), "", ""});
+  state.jobRunning = true;
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{state.jobRunning};
+  const SampledFractionEstimate e = EstimateSampledFraction(in, links, upper, pilots, [&](int done, int total) {
+    const ProgressReport report{kStudyStage, static_cast<double>(done) / total, true};
+    frontEnd.ShowProgress(report);
+    StopAtRequest(state, report);
+  });
+  state.sampledFraction = FloatToStr(e.fraction);
+  restore.done = true;
+  const std::string studies = e.steps.size() == 1 ? " pilot study of " : " pilot studies of ";
+  return "Estimated sampled fraction of parents: " + state.sampledFraction +
+         " (replicates at that fraction are assigned " + FloatToStr(std::round(e.assigned)) +
+         " links on average, the last job " + IntToStr(links) + "; " + IntToStr(static_cast<int>(e.steps.size())) +
+         studies + IntToStr(pilots) + " replicates from the filled share " + FloatToStr(upper) + ")";
+}
+
 std::optional<std::string> SuggestSampledFraction(AppState& state) {
   const ResultTable* last = LastJobOnTable(state);
   if (!last || last->rows.size() < 2) return std::nullopt;
-  int64_t links = 0;
-  for (size_t i = 1; i < last->rows.size(); ++i)
-    links += (last->rows[i].assigned.parent1 > 0) + (last->rows[i].assigned.parent2 > 0);
+  const auto [links, slots] = FilledSlots(*last);
   if (links == 0) return std::nullopt;
-  const int64_t slots = 2 * (static_cast<int64_t>(last->rows.size()) - 1);
-  const double f = std::round(1000.0 * static_cast<double>(links) / static_cast<double>(slots)) / 1000.0;
-  state.sampledFraction = FloatToStr(std::max(f, 0.001));
+  state.sampledFraction = FloatToStr(FilledShare(links, slots));
   return "Suggested sampled fraction of parents: " + state.sampledFraction + " (" + IntToStr(links) + " of " +
          IntToStr(slots) + " parent slots filled in the last job's assigned pedigree)";
 }

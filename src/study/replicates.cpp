@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -16,15 +17,27 @@ namespace tav {
 namespace {
 
 // Genes dropped through the reference completed with unsampled parents; the
-// job sees the sampled records 1..n only, untyped where the table is.
-void SimulateSampledGenotypes(const StudyInputs& in, dna_type& genotypes, UniformGenerator& generator) {
+// job sees the sampled records 1..n only, untyped where the table is. The
+// alleles are drawn (and miscalled) without the missing code's label: the
+// untyped genotypes come from the locus rates alone.
+// Returns the replicate's sampled links, the truth its job is scored against.
+PedigreeType SimulateSampledGenotypes(const StudyInputs& in, const AlleleTables& alleles, dna_type& genotypes,
+                                      UniformGenerator& generator) {
   const int n = Count(in.reference);
-  SimulateGenotypes(WithUnsampledParents(in.reference, in.ages, in.sampledFraction, generator), in.frequencies,
-                    in.labels, genotypes, generator);
+  const PedigreeType extended = WithUnsampledParents(
+      in.reference, in.ages, in.sexes, static_cast<int>(std::ceil(StrToFloat(in.job.ageDifferenceMin))),
+      static_cast<int>(std::floor(StrToFloat(in.job.ageDifferenceMax))), in.sampledFraction, generator);
+  SimulateGenotypes(extended, alleles.frequencies, alleles.labels, genotypes, generator);
   genotypes.individuals = n;
   genotypes.genotypes.resize(static_cast<size_t>(n) + 1);
   if (in.layout.useMissingAlleleCode)
     BlankMissingGenotypes(genotypes, in.missingRates, StrToInt(in.layout.missingAlleleCode), generator);
+  PedigreeType sampled(extended.begin(), extended.begin() + n + 1);
+  for (ParentPair& p : sampled) {
+    if (p.parent1 > n) p.parent1 = 0;
+    if (p.parent2 > n) p.parent2 = 0;
+  }
+  return sampled;
 }
 
 // One replicate on its own copies of the table and layout.
@@ -33,11 +46,16 @@ ReplicateScore RunReplicate(const StudyInputs& in, int r) {
   TextGrid data = in.data;
   DataLayout layout = in.layout;
   dna_type genotypes;
-  if (in.sampledFraction > 0) SimulateSampledGenotypes(in, genotypes, generator);
+  const bool mimic = in.sampledFraction > 0;
+  const AlleleTables alleles = mimic && in.layout.useMissingAlleleCode
+                                   ? WithoutLabel(in.frequencies, in.labels, StrToInt(in.layout.missingAlleleCode))
+                                   : AlleleTables{in.frequencies, in.labels};
+  PedigreeType truth;
+  if (mimic) truth = SimulateSampledGenotypes(in, alleles, genotypes, generator);
   else SimulateGenotypes(in.reference, in.frequencies, in.labels, genotypes, generator);
   if (in.simulation.simulateErrors) {
     SimulatedErrorList errors;
-    SimulateGenotypingErrors(in.frequencies, in.labels, genotypes, errors, in.simulation, layout, generator);
+    SimulateGenotypingErrors(alleles.frequencies, alleles.labels, genotypes, errors, in.simulation, layout, generator);
   }
   WriteSimulatedGenotypes(data, layout, genotypes);
 
@@ -49,7 +67,7 @@ ReplicateScore RunReplicate(const StudyInputs& in, int r) {
   context.threads = 1;  // the replicates fill the cores
   const std::shared_ptr<const ResultTable> table = CountJobResults(context);
   if (!table) throw EInvalidInt("the job recorded no sample");
-  ReplicateScore score = ScoreAssignments(*table, in.reference);
+  ReplicateScore score = ScoreAssignments(*table, mimic ? truth : in.reference);
   score.replicate = r;
   return score;
 }

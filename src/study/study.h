@@ -120,17 +120,34 @@ struct StudyInputs {
   // parents (WithUnsampledParents) and each locus untyped at its rate.
   double sampledFraction = 0;
   IntegerArray ages;       // 1..n, negative unknown: the cohorts of the sibships
+  IntegerArray sexes;      // 1..n: 1 female, 2 male, 0 unknown (all 0 without sexes)
   RealArray missingRates;  // 1..L: share of the Data Table's records untyped at each locus
 };
 
 // The reference with its empty parent slots filled by simulated unsampled
-// parents, records n+1.. (founders): (1 - sampledFraction) x 2n slots in all
-// where the reference has that many empty ones (each sibship kept with that
-// share of the empty slots), else every empty slot. A sibship is up to the
-// reference's mean offspring per parent set of one age beside the same known
-// parent, shuffled by the generator; its members share their unsampled parents.
-PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, double sampledFraction,
-                                  UniformGenerator& generator);
+// parents, records n+1.. (founders or parents of their own): (1 - sampledFraction)
+// x 2n slots in all where the reference has that many empty ones (each
+// sibship kept with that share of the empty slots), else every empty slot. A
+// sibship is up to the reference's mean offspring per parent set of one age
+// beside the same known parent, shuffled by the generator; its members share
+// their unsampled parents. Where every age is known and every link of the
+// reference goes to a parent older by at least a year (ageMin >= 1), the
+// unsampled parents come from a population by age, (1 - f) / f unsampled
+// per sampled individual, their ages uniform over the window, so that one
+// serves sibships of several ages and mates; each then gets sampled parents
+// (each slot with probability f, older by the window, of the slot's sex:
+// sexes 1 female, 2 male, 0 unknown). Otherwise every sibship gets founders.
+PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,
+                                  int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator);
+// Allele frequencies and labels of the loci a simulation draws from.
+struct AlleleTables {
+  RealMatrix frequencies;
+  IntegerMatrix labels;
+};
+// The tables without the alleles labelled label (the missing code, which
+// estimated frequencies count like an allele), each locus renormalised; a
+// locus of that label alone is kept as it is.
+AlleleTables WithoutLabel(const RealMatrix& frequencies, const IntegerMatrix& labels, int32_t label);
 // Sets both alleles of individual i at locus l to missingCode with
 // probability missingRates[l], locus by locus, one draw per individual.
 void BlankMissingGenotypes(dna_type& genotypes, const RealArray& missingRates, int32_t missingCode,
@@ -152,6 +169,25 @@ void CheckStudyInputs(const StudyInputs& inputs);
 // the replicate and the job's message, with the job's cause.
 std::vector<ReplicateScore> RunStudyReplicates(const StudyInputs& inputs,
                                                const std::function<void(int, int)>& progress = {});
+
+// The sampled fraction of parents at which mimicking replicates are assigned
+// as many links as the data were (observedLinks, the last job's assigned
+// links): pilot studies of `pilots` replicates on streams of their own, from
+// the filled share `upper` down by secant steps (at most four), each fraction
+// rounded to 0.001 and at least 0.01. Returns the step nearest the observed
+// count, the filled share itself when its replicates are assigned no more
+// links than observed. progress(done, total) as for RunStudyReplicates.
+struct SampledFractionStep {
+  double fraction = 0;
+  double assigned = 0;  // mean links assigned per pilot replicate
+};
+struct SampledFractionEstimate {
+  double fraction = 0;
+  double assigned = 0;
+  std::vector<SampledFractionStep> steps;
+};
+SampledFractionEstimate EstimateSampledFraction(const StudyInputs& base, int64_t observedLinks, double upper,
+                                                int pilots, const std::function<void(int, int)>& progress = {});
 
 // The settings fingerprint written to settings.txt: "key=value" lines of the
 // study, the job settings, the simulation and a digest of the table's

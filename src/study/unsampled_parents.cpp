@@ -40,21 +40,157 @@ int EmptySlots(const ParentPair& p) { return (p.parent1 <= 0) + (p.parent2 <= 0)
 
 }  // namespace
 
-PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, double sampledFraction,
-                                  UniformGenerator& generator) {
+namespace {
+
+// Whether every sampled record's age is known and every link to a sampled
+// parent goes to one at least a year older: then parents drawn older than
+// their offspring cannot close a cycle.
+bool LinksFollowAges(const PedigreeType& reference, const IntegerArray& ages) {
   const int n = Count(reference);
-  PedigreeType extended = reference;
+  if (Count(ages) < n) return false;
+  for (int i = 1; i <= n; ++i) {
+    if (ages[static_cast<size_t>(i)] < 0) return false;
+    for (const int32_t p : {reference[static_cast<size_t>(i)].parent1, reference[static_cast<size_t>(i)].parent2})
+      if (p > 0 && p <= n && ages[static_cast<size_t>(p)] <= ages[static_cast<size_t>(i)]) return false;
+  }
+  return true;
+}
+
+// The unsampled part of the population, by age and parent slot (one sex
+// each): for each age (1 - s) / (2 s) unsampled individuals per sampled one
+// and slot, s the sampled share of the population (at least one; the mean of
+// the sampled ages where none is sampled), made a record when first drawn.
+// A parent drawn from it serves several sibships, of several ages and mates,
+// as in the field: its offspring are half sibs across cohorts.
+class UnsampledPools {
+ public:
+  UnsampledPools(const IntegerArray& ages, int n, double sampledShare, PedigreeType& extended, IntegerArray& recordAges)
+      : ratio_((1 - sampledShare) / sampledShare / 2), extended_(extended), recordAges_(recordAges) {
+    for (int k = 1; k <= n; ++k) sampledOfAge_[ages[static_cast<size_t>(k)]] += 1;
+    meanOfAge_ = static_cast<double>(n) / static_cast<double>(std::max<size_t>(1, sampledOfAge_.size()));
+  }
+
+  // A parent for slot 0 or 1 of offspring of the given age, its age uniform
+  // over the window's pool members.
+  int32_t Draw(int slot, int offspringAge, int ageMin, int ageMax, UniformGenerator& generator) {
+    int64_t total = 0;
+    for (int a = offspringAge + ageMin; a <= offspringAge + ageMax; ++a) total += Size(a);
+    int64_t j = std::min(total - 1, static_cast<int64_t>(generator.Draw() * static_cast<double>(total)));
+    int a = offspringAge + ageMin;
+    while (j >= Size(a)) j -= Size(a++);
+    int32_t& record = members_[{slot, a, j}];
+    if (!record) {
+      extended_.push_back(ParentPair{0, 0});
+      recordAges_.push_back(a);
+      record = Count(extended_);
+    }
+    return record;
+  }
+
+ private:
+  int64_t Size(int age) const {
+    const auto it = sampledOfAge_.find(age);
+    const double sampled = it == sampledOfAge_.end() ? meanOfAge_ : it->second;
+    return std::max<int64_t>(1, std::llround(sampled * ratio_));
+  }
+  double ratio_, meanOfAge_ = 0;
+  std::map<int32_t, int64_t> sampledOfAge_;
+  std::map<std::tuple<int, int, int64_t>, int32_t> members_;
+  PedigreeType& extended_;
+  IntegerArray& recordAges_;
+};
+
+// The sampled share of the population that parents come from: the filled
+// share of the parent slots of records young enough for their parents' ages
+// to lie within the sampled ones (older records' parents were never there to
+// sample), or sampledFraction where fewer than 100 slots qualify.
+double SampledShare(const PedigreeType& reference, const IntegerArray& ages, int ageMax, double sampledFraction) {
+  const int n = Count(reference);
+  int32_t oldest = 0;
+  for (int i = 1; i <= n; ++i) oldest = std::max(oldest, ages[static_cast<size_t>(i)]);
+  int64_t slots = 0, filled = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (ages[static_cast<size_t>(i)] + ageMax > oldest) continue;
+    slots += 2;
+    filled += 2 - EmptySlots(reference[static_cast<size_t>(i)]);
+  }
+  if (slots < 100) return sampledFraction;
+  return std::clamp(static_cast<double>(filled) / static_cast<double>(slots), sampledFraction, 0.999);
+}
+
+// The reference with links dropped at random, each with the same chance,
+// where it has more than sampledFraction x 2n: a reference taken from an
+// assignment holds the false links beside the true ones, and replicates of
+// it would be sampled more completely than the field was. One draw per link
+// in record order, only when some are dropped.
+PedigreeType ThinnedTo(const PedigreeType& reference, double sampledFraction, UniformGenerator& generator) {
+  const int n = Count(reference);
+  int64_t links = 0;
+  for (int i = 1; i <= n; ++i) links += 2 - EmptySlots(reference[static_cast<size_t>(i)]);
+  const double wanted = sampledFraction * 2.0 * n;
+  PedigreeType thinned = reference;
+  if (links == 0 || static_cast<double>(links) <= wanted) return thinned;
+  const double kept = wanted / static_cast<double>(links);
+  for (int i = 1; i <= n; ++i)
+    for (int32_t* p : {&thinned[static_cast<size_t>(i)].parent1, &thinned[static_cast<size_t>(i)].parent2})
+      if (*p > 0 && generator.Draw() >= kept) *p = 0;
+  return thinned;
+}
+
+// A sampled record of an age in [lo, hi] whose sex is not excluded (0: none)
+// and that is not other, uniformly, or 0 when there is none.
+int32_t DrawOfAges(const std::map<int32_t, std::vector<int32_t>>& byAge, const IntegerArray& sexes, int lo, int hi,
+                   int excludedSex, int32_t other, UniformGenerator& generator) {
+  std::vector<int32_t> pool;
+  for (auto it = byAge.lower_bound(lo); it != byAge.end() && it->first <= hi; ++it)
+    for (const int32_t k : it->second)
+      if (k != other && (excludedSex == 0 || sexes[static_cast<size_t>(k)] != excludedSex)) pool.push_back(k);
+  if (pool.empty()) return 0;
+  return pool[std::min(pool.size() - 1, static_cast<size_t>(generator.Draw() * static_cast<double>(pool.size())))];
+}
+
+// Gives each unsampled record (past n) parents of its own among the sampled
+// ones, each slot with probability f: a record of the slot's sex (1 female
+// first, 2 male second, where sexes are known) older by ageMin..ageMax. Its
+// sibs and parents in the sample are the aunts, uncles and grandparents that
+// compete with it for its offspring.
+void GiveSampledParents(PedigreeType& extended, int n, const IntegerArray& recordAges, const IntegerArray& sexes,
+                        int ageMin, int ageMax, double f, UniformGenerator& generator) {
+  const bool sexed = Count(sexes) >= n &&
+                     std::any_of(sexes.begin() + 1, sexes.begin() + n + 1, [](int32_t x) { return x != 0; });
+  std::map<int32_t, std::vector<int32_t>> byAge;
+  for (int k = 1; k <= n; ++k) byAge[recordAges[static_cast<size_t>(k)]].push_back(k);
+  for (size_t u = static_cast<size_t>(n) + 1; u < extended.size(); ++u) {
+    const int age = recordAges[u];
+    ParentPair& parents = extended[u];
+    if (generator.Draw() < f)
+      parents.parent1 = DrawOfAges(byAge, sexes, age + ageMin, age + ageMax, sexed ? 2 : 0, 0, generator);
+    if (generator.Draw() < f)
+      parents.parent2 = DrawOfAges(byAge, sexes, age + ageMin, age + ageMax, sexed ? 1 : 0, parents.parent1, generator);
+  }
+}
+
+}  // namespace
+
+PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,
+                                  int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator) {
+  const int n = Count(reference);
+  PedigreeType extended = ThinnedTo(reference, sampledFraction, generator);
   int64_t empty = 0;
-  for (int i = 1; i <= n; ++i) empty += EmptySlots(reference[static_cast<size_t>(i)]);
+  for (int i = 1; i <= n; ++i) empty += EmptySlots(extended[static_cast<size_t>(i)]);
   const double implied = (1 - sampledFraction) * 2.0 * n;
   if (empty == 0 || implied <= 0) return extended;
   const double keep = std::min(1.0, implied / static_cast<double>(empty));
   const int size = SibshipSize(reference);
+  const bool pooled = ageMin >= 1 && ageMax >= ageMin && LinksFollowAges(reference, ages);
+  IntegerArray recordAges = pooled ? IntegerArray(ages.begin(), ages.begin() + n + 1) : IntegerArray();
+  UnsampledPools pools(pooled ? ages : IntegerArray(1), pooled ? n : 0,
+                       pooled ? SampledShare(extended, ages, ageMax, sampledFraction) : 1.0, extended, recordAges);
   // Sibships: individuals of one age beside the same known parent (0: none),
   // in record order, then shuffled by the replicate's stream.
   std::map<std::tuple<int32_t, int32_t>, std::vector<int32_t>> classes;
   for (int i = 1; i <= n; ++i) {
-    const ParentPair& p = reference[static_cast<size_t>(i)];
+    const ParentPair& p = extended[static_cast<size_t>(i)];
     if (!EmptySlots(p)) continue;
     const int32_t age = i < static_cast<int>(ages.size()) ? ages[static_cast<size_t>(i)] : -1;
     classes[{age, std::max({p.parent1, p.parent2, 0})}].push_back(i);
@@ -71,15 +207,42 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
         for (int slot = 0; slot < 2; ++slot) {
           if ((slot == 0 ? extended[i].parent1 : extended[i].parent2) > 0) continue;
           if (!added[slot]) {
-            extended.push_back(ParentPair{0, 0});  // moves the rows: i is an index
-            added[slot] = Count(extended);
+            if (pooled) {
+              added[slot] = pools.Draw(slot, std::get<0>(key), ageMin, ageMax, generator);
+            } else {
+              extended.push_back(ParentPair{0, 0});  // moves the rows: i is an index
+              added[slot] = Count(extended);
+            }
           }
           (slot == 0 ? extended[i].parent1 : extended[i].parent2) = added[slot];
         }
       }
     }
   }
+  if (pooled) GiveSampledParents(extended, n, recordAges, sexes, ageMin, ageMax, sampledFraction, generator);
   return extended;
+}
+
+AlleleTables WithoutLabel(const RealMatrix& frequencies, const IntegerMatrix& labels, int32_t label) {
+  AlleleTables t{frequencies, labels};
+  for (int l = 1; l <= Count(t.labels) && l <= Count(t.frequencies); ++l) {
+    RealArray& f = t.frequencies[static_cast<size_t>(l)];
+    IntegerArray& a = t.labels[static_cast<size_t>(l)];
+    RealArray keptF(1, f.empty() ? 0.0 : f[0]);
+    IntegerArray keptA(1, a.empty() ? 0 : a[0]);
+    double sum = 0;
+    for (int k = 1; k <= Count(a) && k <= Count(f); ++k) {
+      if (a[static_cast<size_t>(k)] == label) continue;
+      keptF.push_back(f[static_cast<size_t>(k)]);
+      keptA.push_back(a[static_cast<size_t>(k)]);
+      sum += f[static_cast<size_t>(k)];
+    }
+    if (Count(keptA) < 1 || !(sum > 0)) continue;
+    for (int k = 1; k <= Count(keptF); ++k) keptF[static_cast<size_t>(k)] /= sum;
+    f = std::move(keptF);
+    a = std::move(keptA);
+  }
+  return t;
 }
 
 void BlankMissingGenotypes(dna_type& genotypes, const RealArray& missingRates, int32_t missingCode,

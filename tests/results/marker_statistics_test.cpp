@@ -73,6 +73,19 @@ TEST(MarkerStatistics, HardyWeinbergExactTwoAlleles) {
   EXPECT_TRUE(std::isnan(HardyWeinbergExactTwoAlleles(0, 0, 0)));
 }
 
+// Three alleles, every individual homozygous: no shuffle is as extreme, and
+// the observed table itself still counts, so p is 1 / (draws + 1), not 0.
+TEST(MarkerStatistics, MonteCarloHardyWeinbergNeverReachesZero) {
+  LocusGenotypeCounts c;
+  c.typed = 90;
+  c.alleles = {1, 2, 3};
+  c.alleleCounts = {60, 60, 60};
+  c.genotypeCounts.assign(6, 0);
+  for (size_t a = 0; a < 3; ++a) c.genotypeCounts[GenotypeIndex(a, a)] = 30;
+  EXPECT_DOUBLE_EQ(HardyWeinbergMonteCarlo(c, 1, 1000), 1.0 / 1001);
+  EXPECT_DOUBLE_EQ(HardyWeinbergP(c, 1), 1.0 / (kHardyWeinbergDraws + 1));
+}
+
 TEST(MarkerStatistics, LongPanelsCombineWithoutUnderflow) {
   const Panel panel = RandomPanel(40, 3000, 9);
   const MarkerTable t = ComputeMarkerStatistics(panel.packed, -1, {}, 2);

@@ -82,6 +82,15 @@ TEST_F(StudyTest, MimickedSamplingIsSuggestedAndIndependentOfThreadsAndSplits) {
   ASSERT_TRUE(TryStrToFloat(state.sampledFraction, f));
   EXPECT_GT(f, 0.0);
   EXPECT_LE(f, 1.0);
+  // The pilot estimate: at most the filled share, the same on a second call.
+  const std::string estimated = EstimateSampledFractionOfParents(state, frontEnd, "2");
+  EXPECT_EQ(estimated.rfind("Estimated sampled fraction of parents: " + state.sampledFraction + " (", 0), 0u)
+      << estimated;
+  double g = 0;
+  ASSERT_TRUE(TryStrToFloat(state.sampledFraction, g));
+  EXPECT_GE(g, 0.01);
+  EXPECT_LE(g, f);
+  EXPECT_EQ(EstimateSampledFractionOfParents(state, frontEnd, "2"), estimated);
   Set("sampledFraction", "0.4");
   const StudyOutcome whole = Study("4", dir.Path("whole"));
   EXPECT_NE(whole.summary.find("mimicking a sampled fraction of parents of 0.4"), std::string::npos);
@@ -97,6 +106,24 @@ TEST_F(StudyTest, MimickedSamplingIsSuggestedAndIndependentOfThreadsAndSplits) {
   Set("sampledFraction", "");
   Study("4", dir.Path("designed"));
   EXPECT_NE(TempDir::Read(dir.Path("designed/replicates.csv")), TempDir::Read(dir.Path("whole/replicates.csv")));
+}
+
+// Without a job on the table there is nothing to match; a bad pilot count is
+// refused. The setting stays as it was.
+TEST_F(StudyTest, EstimatingTheSampledFractionNeedsAJobAndAPilotCount) {
+  Set("sampledFraction", "0.7");
+  for (const char* pilots : {"", "0", "x"}) {
+    try {
+      EstimateSampledFractionOfParents(state, frontEnd, pilots);
+      ADD_FAILURE() << "accepted before a job, pilots '" << pilots << "'";
+    } catch (const EInvalidInt& e) {
+      const std::string text = e.what();
+      EXPECT_TRUE(text.find("run a job") != std::string::npos ||
+                  text.find("not a positive integer") != std::string::npos)
+          << text;
+    }
+    EXPECT_EQ(state.sampledFraction, "0.7");
+  }
 }
 
 TEST_F(StudyTest, TheStudyLeavesTheDesignedSequenceAndTheTableAlone) {

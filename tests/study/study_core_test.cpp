@@ -2,6 +2,10 @@
 // against the reference and the monotone calibration, each checked by hand.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include "data/frequencies.h"
 #include "job/job.h"
 #include "study/study.h"
 
@@ -149,7 +153,8 @@ TEST(WithUnsampledParents, SibshipsShareTheirUnsampledParents) {
   const IntegerArray ages = {0, 5, 5, 1, 1, 1, 1, 1, 1};
   UniformGenerator g;
   g.seed = 7;
-  const PedigreeType e = WithUnsampledParents(reference, ages, 0.2, g);
+  // 6 of 16 slots filled: the fraction keeps every link and fills every empty slot.
+  const PedigreeType e = WithUnsampledParents(reference, ages, {}, 0, -1, 0.375, g);
   // Sibships {1, 2} (age 5), {3, 4} (beside 1), {7, 8} (age 1): two new
   // parents each for the founders' sibships, one for {3, 4}.
   ASSERT_EQ(Count(e), 8 + 5);
@@ -164,15 +169,93 @@ TEST(WithUnsampledParents, SibshipsShareTheirUnsampledParents) {
   }
   for (int i = 9; i <= Count(e); ++i) EXPECT_EQ(e[i], (ParentPair{0, 0})) << i;
   // Sampled fraction 1: no unsampled parent.
-  EXPECT_EQ(WithUnsampledParents(reference, ages, 1.0, g), reference);
+  EXPECT_EQ(WithUnsampledParents(reference, ages, {}, 0, -1, 1.0, g), reference);
   // Ten empty slots and 0.4 x 16 = 6.4 implied: some sibships stay founders.
   int added = 0;
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     g.seed = seed;
-    added += Count(WithUnsampledParents(reference, ages, 0.6, g)) - 8;
+    added += Count(WithUnsampledParents(reference, ages, {}, 0, -1, 0.6, g)) - 8;
   }
   EXPECT_GT(added, 0);
   EXPECT_LT(added, 20 * 5);
+}
+
+// A reference with more links than the fraction implies keeps that share of
+// them (a subset, none added among the sampled records).
+TEST(WithUnsampledParents, AReferenceOfMoreLinksIsThinnedToTheFraction) {
+  PedigreeType reference = NewArray<PedigreeType>(200);
+  for (int i = 101; i <= 200; ++i) reference[static_cast<size_t>(i)] = {i - 100, (i - 100) % 100 + 1};
+  const IntegerArray ages(201, -1);  // unknown: founders for the empty slots
+  int64_t kept = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    UniformGenerator g;
+    g.seed = seed;
+    const PedigreeType e = WithUnsampledParents(reference, ages, {}, 1, 4, 0.25, g);
+    for (int i = 1; i <= 200; ++i)
+      for (const auto [mine, theirs] :
+           {std::pair{e[static_cast<size_t>(i)].parent1, reference[static_cast<size_t>(i)].parent1},
+            std::pair{e[static_cast<size_t>(i)].parent2, reference[static_cast<size_t>(i)].parent2}})
+        if (mine > 0 && mine <= 200) {
+          EXPECT_EQ(mine, theirs) << i;
+          ++kept;
+        }
+  }
+  // 0.25 x 400 = 100 of the 200 links a replicate, on average.
+  EXPECT_GT(kept, 20 * 90);
+  EXPECT_LT(kept, 20 * 110);
+}
+
+// With ages and a window, unsampled parents come from a population by age:
+// their offspring's ages plus the window, shared across cohorts, with sampled
+// parents of the slot's sex older by the window; no cycle.
+TEST(WithUnsampledParents, UnsampledParentsServeSeveralCohortsAndHaveSampledParents) {
+  // 60 records: ages 1..6, ten each; the first five of each age female. No link.
+  const int n = 60;
+  PedigreeType reference = NewArray<PedigreeType>(n);
+  IntegerArray ages(n + 1, 0), sexes(n + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    ages[static_cast<size_t>(i)] = (i - 1) / 10 + 1;
+    sexes[static_cast<size_t>(i)] = (i - 1) % 10 < 5 ? 1 : 2;
+  }
+  UniformGenerator g;
+  g.seed = 3;
+  const PedigreeType e = WithUnsampledParents(reference, ages, sexes, 1, 2, 0.5, g);
+  ASSERT_GT(Count(e), n);
+  std::map<int32_t, std::set<int32_t>> offspringAges;  // unsampled parent -> ages of its offspring
+  for (int i = 1; i <= n; ++i)
+    for (const int32_t p : {e[static_cast<size_t>(i)].parent1, e[static_cast<size_t>(i)].parent2}) {
+      if (p == 0) continue;  // a sibship left without (half of the empty slots are implied)
+      ASSERT_GT(p, n) << i;
+      offspringAges[p].insert(ages[static_cast<size_t>(i)]);
+    }
+  bool severalCohorts = false, sampledParents = false;
+  for (const auto& [p, seen] : offspringAges) severalCohorts |= seen.size() > 1;
+  EXPECT_TRUE(severalCohorts);
+  for (int u = n + 1; u <= Count(e); ++u) {
+    const ParentPair& q = e[static_cast<size_t>(u)];
+    for (const int32_t p : {q.parent1, q.parent2}) {
+      if (p == 0) continue;
+      ASSERT_LE(p, n) << u;
+      sampledParents = true;
+      // Older than every offspring of u by at least two years (window 1..2 twice).
+      EXPECT_GE(ages[static_cast<size_t>(p)], *offspringAges[u].rbegin() + 2) << u;
+    }
+    if (q.parent1) EXPECT_NE(sexes[static_cast<size_t>(q.parent1)], 2) << u;
+    if (q.parent2) EXPECT_NE(sexes[static_cast<size_t>(q.parent2)], 1) << u;
+  }
+  EXPECT_TRUE(sampledParents);
+  EXPECT_NO_THROW(GeneDroppingOrder(e));
+}
+
+TEST(WithoutLabel, DropsTheMissingCodeAndRenormalises) {
+  const RealMatrix f = {{}, {0, 0.5, 0.2, 0.3}, {0, 1.0}, {0, 0.4, 0.6}};
+  const IntegerMatrix labels = {{}, {0, 100, 0, 102}, {0, 0}, {0, 7, 9}};
+  const AlleleTables t = WithoutLabel(f, labels, 0);
+  EXPECT_EQ(t.labels[1], (IntegerArray{0, 100, 102}));
+  EXPECT_DOUBLE_EQ(t.frequencies[1][1], 0.625);
+  EXPECT_DOUBLE_EQ(t.frequencies[1][2], 0.375);
+  EXPECT_EQ(t.labels[2], labels[2]);  // the code alone: kept
+  EXPECT_EQ(t.frequencies[3], f[3]);
 }
 
 TEST(BlankMissingGenotypes, EachLocusAtItsRate) {
