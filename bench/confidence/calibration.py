@@ -11,11 +11,17 @@ noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
                  [--studies designed,mimic] [--sampled-fraction F|filled] [--simulated-miscall 0.0199]
+                 [--missing 0.02] [--marginal]
 
 simgen.py miscalls each allele with --miscall, the study one allele of a
 genotype with its rate: 0.0199 (the default) matches 1 % per allele. The
 mimicking study takes its fraction from estimate-sampled-fraction unless
 --sampled-fraction names one (filled: Suggest's filled share).
+
+--missing is simgen.py's per-locus missing rate; --marginal scores untyped
+parents from the allele frequencies (marginalMissingParents) in the user's
+job, its study and the fresh jobs; without it every run keeps the designed
+rule, which Suggest would otherwise change when genotypes are missing.
 
 Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
 perfectly calibrated probability misses the 5-point mark in most runs.
@@ -110,25 +116,32 @@ def main():
     a.add_argument("--studies", default="designed,mimic")
     a.add_argument("--simulated-miscall", default="0.0199",
                    help="the study's miscall rate per genotype (simgen.py's --miscall is per allele)")
+    a.add_argument("--missing", default="0.02", help="simgen.py's per-locus missing rate")
+    a.add_argument("--marginal", action="store_true", help="untyped parents from the allele frequencies")
     args = a.parse_args()
     batch = os.path.abspath(args.batch)
+    # Suggest ticks the rule when genotypes are missing: each run states it.
+    rule = "set marginalMissingParents " + ("true" if args.marginal else "false")
+    job = JOB + [rule]
+    missing = ["--missing", args.missing]
     print("n loci method study K miscall | bins (mean calibrated / fraction right / assignments) | worst gap"
           " | perfectly calibrated: median, 95 %")
     for n in map(int, args.sizes.split(",")):
-        user = common.simulate(args.folder, n, args.loci, args.fraction, 1000 + n, ["--missing", "0.02"])
-        fresh = [common.simulate(args.folder, n, args.loci, args.fraction, 2000 + n + k, ["--missing", "0.02"])
-                 for k in range(args.fresh)]
+        sets = os.path.join(args.folder, "m" + args.missing) if args.missing != "0.02" else args.folder
+        user = common.simulate(sets, n, args.loci, args.fraction, 1000 + n, missing)
+        fresh = [common.simulate(sets, n, args.loci, args.fraction, 2000 + n + k, missing) for k in range(args.fresh)]
         for method in args.methods.split(","):
             lines = METHODS[method]
             for mimic in [s == "mimic" for s in args.studies.split(",")]:
                 tag = "%d_%d_%s_%s_k%d%s_m%s" % (n, args.loci, method.replace(" ", "_"),
                                                "mimic" if mimic else "designed", args.replicates,
                                                "_f" + args.sampled_fraction if mimic else "", args.simulated_miscall)
+                tag += ("_x" + args.missing if args.missing != "0.02" else "") + ("_marginal" if args.marginal else "")
                 study = os.path.join(args.folder, "study_" + tag)
                 # Suggest before the job sets the tolerance the fresh jobs use too;
                 # after it, also the sampled fraction.
-                script = layout(user + ".txt", args.loci) + JOB + lines + ["suggest-tolerance", "go",
-                                                                           "suggest-tolerance"]
+                script = layout(user + ".txt", args.loci) + job + lines + ["suggest-tolerance", rule, "go",
+                                                                           "suggest-tolerance", rule]
                 if not mimic:
                     script.append("set sampledFraction \"\"")
                 elif args.sampled_fraction == "filled":
@@ -145,8 +158,8 @@ def main():
                 items = []
                 for k, prefix in enumerate(fresh):
                     folder = os.path.join(args.folder, "fresh_%s_%d" % (tag, k))
-                    common.run(batch, folder, layout(prefix + ".txt", args.loci) + JOB + lines +
-                               ["suggest-tolerance", "go"])
+                    common.run(batch, folder, layout(prefix + ".txt", args.loci) + job + lines +
+                               ["suggest-tolerance", rule, "go"])
                     truth = common.read_truth(prefix + ".truth.txt")
                     for r in common.read_table(os.path.join(folder, "JOBNAME_pedigree.csv")):
                         items.append((calibrated(xs, ys, float(r["pair_frequency"])), right(r, truth)))

@@ -243,7 +243,9 @@ void TForm1::WireButtons() {
          const std::string tolerance = SuggestErrorTolerance(s);
          const auto fraction = SuggestSampledFraction(s);
          const auto window = SuggestAgeWindow(s);
-         f.ShowStatus(tolerance + (fraction ? "; " + *fraction : "") + (window ? "; " + *window : ""));
+         const auto marginal = SuggestMarginalMissingParents(s);
+         f.ShowStatus(tolerance + (fraction ? "; " + *fraction : "") + (window ? "; " + *window : "") +
+                      (marginal ? "; " + *marginal : ""));
        }},
   };
   for (const ButtonCommand& b : buttons)

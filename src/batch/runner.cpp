@@ -386,6 +386,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
         [](AppState& s, Args, FrontEnd& f, std::ostream&) {
           f.ShowStatus(SuggestErrorTolerance(s));
           if (const auto fraction = SuggestSampledFraction(s)) f.ShowStatus(*fraction);
+          if (const auto marginal = SuggestMarginalMissingParents(s)) f.ShowStatus(*marginal);
           if (const auto window = SuggestAgeWindow(s)) f.ShowStatus(*window);
         },
         false}},
@@ -420,7 +421,8 @@ const char* CommandMeaning(const std::string& name) {
       {"check-data", "check the data before a job: each problem a \"Warning: \" line"},
       {"estimate-errors", "dropout and miscall rates per locus from the last job's confident assignments, as CSV"},
       {"suggest-tolerance",
-       "set the error-tolerance maxima from the loci and the error rates, and after a job the sampled fraction of parents"},
+       "set the error-tolerance maxima from the loci and the error rates, after a job the sampled fraction of "
+       "parents, with missing genotypes the untyped-parent rule"},
       {"estimate-sampled-fraction",
        "set the sampled fraction of parents from pilot studies whose replicates are assigned as many links as the "
        "last job"},

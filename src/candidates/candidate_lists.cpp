@@ -377,7 +377,7 @@ void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const Demo
   const int n = recoded.individuals;
   lists.clear();
   CheckAlleleFrequencies(freq, recoded);
-  const ScoringInputs in{recoded, freq, options.errors, options.useMissingAlleleCode};
+  const ScoringInputs in{recoded, freq, options.errors, options.useMissingAlleleCode, options.marginalMissingParents};
   const int last = options.last > 0 ? options.last : n;
   if (options.first < 1 || last > n || options.first > last)
     throw ECandidateError("The offspring range " + IntToStr(options.first) + ".." + IntToStr(last) +

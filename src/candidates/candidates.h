@@ -45,6 +45,10 @@ struct ScoringInputs {
   const frequency_list& freq;
   ErrorSettings errors;
   bool useMissingAlleleCode = false;  // index 0 counts as missing
+  // With the missing code: a sampled parent untyped at a locus is scored as
+  // an unknown parent drawn from freq there (its marginal likelihood) in
+  // place of the mean of the entry's fitting loci.
+  bool marginalMissingParents = false;
 };
 
 // The results of one scoring. zeroLocus is the first locus at which a founder
@@ -108,12 +112,13 @@ void SortCandidateList(LikList& list, bool byAdjusted);
 struct CandidateOptions {
   ErrorSettings errors;
   bool useMissingAlleleCode = false;
-  int threads = 0;                 // 0: every CPU the process may use
-  int64_t entryLimit = 0;          // 0: from the memory the process may still use
-  bool screenPanels = true;        // rows of two-allele loci are packed for the bit-parallel screen (same lists)
-  ProgressMeter* meter = nullptr;  // updated by the calling thread while the lists are built
-  int first = 1;                   // the offspring whose lists are built: first..last
-  int last = 0;                    // 0: the last individual
+  bool marginalMissingParents = false;  // as in ScoringInputs
+  int threads = 0;                      // 0: every CPU the process may use
+  int64_t entryLimit = 0;               // 0: from the memory the process may still use
+  bool screenPanels = true;             // rows of two-allele loci are packed for the bit-parallel screen (same lists)
+  ProgressMeter* meter = nullptr;       // updated by the calling thread while the lists are built
+  int first = 1;                        // the offspring whose lists are built: first..last
+  int last = 0;                         // 0: the last individual
 };
 
 // The largest number of candidate entries that fit in the memory the process

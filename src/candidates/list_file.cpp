@@ -137,6 +137,7 @@ ListFingerprint FingerprintListInputs(const dna_type& recoded, const Demographic
   settings.AddDouble(options.errors.dropoutRate);
   settings.AddDouble(options.errors.miscallRate);
   settings.AddWord(options.useMissingAlleleCode);
+  if (options.marginalMissingParents) settings.AddWord(0x6d617267);  // only when on: designed digests stay
   print.settings = settings.h;
   return print;
 }

@@ -14,7 +14,9 @@ namespace tav::locus {
 
 enum class EntryKind { Founder, Single, Pair };
 // How a locus enters the log-likelihood once the mean of the fitting loci is known.
-enum class Outcome : uint8_t { OffspringMissing, ParentMissing, Fit, Error };
+// Marginal: a parent-missing locus scored with the untyped parents drawn from
+// the population (marginalMissingParents), a fit coded by AddMarginalCode.
+enum class Outcome : uint8_t { OffspringMissing, ParentMissing, Fit, Error, Marginal };
 
 // What one parent slot transmits at one locus, computed from the genotype:
 // t[a] is the chance that the slot passes on allele a. A known parent passes
@@ -99,6 +101,51 @@ double PairError(const Transmission& tu, const Transmission& tv, int a1, int a2,
   return e.miscallRate * e.miscallRate;
 }
 
+// A locus at which a sampled parent has a missing allele, scored as its
+// marginal likelihood: every untyped parent is replaced by an unknown one
+// drawn from the population frequencies, so a single entry takes the founder
+// value there and a pair with one untyped parent the single-parent value of
+// the other (an incompatible other is a miscall under the single-parent error
+// model). The locus then tells the candidates apart only by what is typed.
+// Returns Marginal with value G (its code length by AddMarginalCode), or an
+// Error with its R and code length.
+template <class S>
+Outcome MarginalLocus(const ScoringInputs& in, EntryKind kind, int l, int E, int F, int a1, int a2, int b1, int b2,
+                      bool full, double log2L, S& s, double& value) {
+  const Transmission unknown{0, 0, in.freq[l].data()};
+  const bool uTyped = a1 != 0 && a2 != 0;
+  const bool vTyped = kind == EntryKind::Pair && b1 != 0 && b2 != 0;
+  const Transmission tu = uTyped ? Transmission{a1, a2} : unknown;
+  const Transmission tv = vTyped ? Transmission{b1, b2} : unknown;
+  double G = tu[E] * tv[F] + tu[F] * tv[E];
+  if (E == F) G = G / 2;
+  if (G == 0) {  // the typed parent of a pair carries neither allele
+    const double log2K = full ? std::log2(static_cast<double>(Count(in.freq[l]))) : 0;
+    s.miscalls += 1;
+    s.codeLength += 2 * log2K;
+    s.codeLength += log2L;
+    value = std::max(unknown[E], unknown[F]) * in.errors.miscallRate;
+    return Outcome::Error;
+  }
+  value = G;
+  return Outcome::Marginal;
+}
+
+// The code length of a Marginal locus of logarithm lg, so that the locus
+// costs what its probability says. A pair codes the offspring's genotype
+// given its parents in -log2 G bits, here with the marginal G. A single
+// entry's chain codes one allele by the adaptive allele code, the smaller
+// one for a parent without alleles; the larger is the one the untyped parent
+// passed on, drawn with its population frequency p, so it costs -log2 p:
+// together about what the founder entry pays for the locus, and a candidate
+// gains nothing by being untyped there. (A parent with one allele typed
+// counts as untyped, as packed genotypes hold it.)
+template <class S>
+void AddMarginalCode(const ScoringInputs& in, EntryKind kind, int l, int E, int F, double lg, S& s) {
+  if (kind == EntryKind::Pair) s.codeLength += -lg;
+  else s.codeLength += -std::log2(in.freq[l][std::max(E, F)]);
+}
+
 // Scores locus l of an offspring (E, F) against parent slots (a1, a2) and
 // (b1, b2) (all zero for an unknown parent). Returns how the locus enters;
 // value is G for a fit and R for an error. The code length of an error is
@@ -114,7 +161,8 @@ Outcome ScoreLocus(const ScoringInputs& in, EntryKind kind, int l, int E, int F,
   if (in.useMissingAlleleCode && kind != EntryKind::Founder &&
       (a1 == 0 || a2 == 0 || (kind == EntryKind::Pair && (b1 == 0 || b2 == 0)))) {
     s.missingParentLoci += 1;
-    return Outcome::ParentMissing;
+    if (!in.marginalMissingParents) return Outcome::ParentMissing;
+    return MarginalLocus(in, kind, l, E, F, a1, a2, b1, b2, full, log2L, s, value);
   }
   const Transmission unknown{0, 0, in.freq[l].data()};
   const Transmission tu = kind != EntryKind::Founder ? Transmission{a1, a2} : unknown;

@@ -69,6 +69,12 @@ bool ScoreLoci(const ScoringInputs& in, int i, int u, int v, bool full, Candidat
       locus::AddFitCode(kind, gu[col], gu[col + 1], lg, s);
       continue;
     }
+    if (outcome == Outcome::Marginal) {
+      if (!full) continue;
+      logR[l] = std::log2(value);
+      locus::AddMarginalCode(in, kind, l, g[col], g[col + 1], logR[l], s);
+      continue;
+    }
     if (kind != EntryKind::Founder && (value == 0 || !locus::WithinTolerance(kind, s, in.errors))) return false;
     if (full) logR[l] = std::log2(value);
   }

@@ -37,8 +37,17 @@ bool Possible(int code, int K) { return code == kMissingGenotype || (code == kHo
 // (a parent without alleles transmits anything but carries nothing, unless
 // the missing code makes the locus a missing one); a heterozygous offspring
 // of two equal homozygotes is one miscall.
-void PairRule(int o, int a, int b, bool missingCode, int& miscalls, int& dropouts) {
+//
+// Under the marginal rule a parent untyped at the locus is an unknown one:
+// the other, typed, parent is then a single parent, miscalled when it is the
+// offspring's opposing homozygote.
+void PairRule(int o, int a, int b, bool missingCode, bool marginal, int& miscalls, int& dropouts) {
   miscalls = dropouts = 0;
+  if (missingCode && marginal && o != kMissingGenotype && (a == kMissingGenotype) != (b == kMissingGenotype)) {
+    const int typed = a == kMissingGenotype ? b : a;
+    miscalls = (o == kHomozygous1 && typed == kHomozygous2) || (o == kHomozygous2 && typed == kHomozygous1);
+    return;
+  }
   if (missingCode && (o == kMissingGenotype || a == kMissingGenotype || b == kMissingGenotype)) return;
   if (o == kHeterozygous) {
     if (a == b && (a == kHomozygous1 || a == kHomozygous2)) miscalls = 1;
@@ -83,9 +92,12 @@ POPCOUNT_CLONES int64_t CountOpposing(const uint64_t* o, const uint64_t* u, size
 }
 
 // The miscalls and dropouts of a pair over `blocks` words by the two-allele
-// rule; stops once outside the tolerance.
+// rule; stops once outside the tolerance. marginal is all ones under the
+// marginal rule with the missing code (one parent untyped, the other the
+// opposing homozygote: one miscall), else 0.
 POPCOUNT_CLONES void CountTrios(const uint64_t* o, const uint64_t* pa, const uint64_t* pb, size_t blocks,
-                                uint64_t missingScored, const ErrorSettings& e, int64_t& miscalls, int64_t& dropouts) {
+                                uint64_t missingScored, uint64_t marginal, const ErrorSettings& e, int64_t& miscalls,
+                                int64_t& dropouts) {
   int64_t m = 0, d = 0;
   for (size_t w = 0; w < blocks; ++w) {
     const uint64_t oh1 = o[3 * w], ohet = o[3 * w + 1], oh2 = o[3 * w + 2];
@@ -94,7 +106,8 @@ POPCOUNT_CLONES void CountTrios(const uint64_t* o, const uint64_t* pa, const uin
     const uint64_t drop = (oh1 & ((a.h2 & (b.h1 | b.het)) | (b.h2 & (a.h1 | a.het)))) |
                           (oh2 & ((a.h1 & (b.h2 | b.het)) | (b.h1 & (a.h2 | a.het))));
     const uint64_t two = (oh1 & ((a.h2 & (b.h2 | bm)) | (b.h2 & am))) | (oh2 & ((a.h1 & (b.h1 | bm)) | (b.h1 & am)));
-    const uint64_t one = ohet & ((a.h1 & b.h1) | (a.h2 & b.h2));
+    const uint64_t one = (ohet & ((a.h1 & b.h1) | (a.h2 & b.h2))) |
+                         (marginal & ((oh1 & ((a.m & b.h2) | (b.m & a.h2))) | (oh2 & ((a.m & b.h1) | (b.m & a.h1)))));
     d += std::popcount(drop);
     m += std::popcount(one) + 2 * std::popcount(two);
     if ((w & 7) == 7 && m + d > 0 && !Within(m, d, e.maxMiscall, e.maxDropout, e.maxCombined)) break;
@@ -106,7 +119,10 @@ POPCOUNT_CLONES void CountTrios(const uint64_t* o, const uint64_t* pa, const uin
 }  // namespace
 
 SnpPanel::SnpPanel(const ScoringInputs& in, const PackedGenotypes& packed, int threads)
-    : in_(in), loci_(in.recoded.loci), blocks_((static_cast<size_t>(in.recoded.loci) + 63) / 64) {
+    : in_(in),
+      marginal_(in.useMissingAlleleCode && in.marginalMissingParents),
+      loci_(in.recoded.loci),
+      blocks_((static_cast<size_t>(in.recoded.loci) + 63) / 64) {
   // An error of rate 0 has probability 0 and rejects the entry: none of its
   // kind is tolerated.
   screenTolerance_ = in.errors;
@@ -202,12 +218,13 @@ SnpPanel::Term SnpPanel::MakeTerm(EntryKind kind, int l, int o, int a, int b) co
   if (t.outcome == Outcome::Fit) {
     t.value = std::log2(value);
     locus::AddFitCode(kind, pa.first, pa.second, t.value, s);
-  } else if (t.outcome == Outcome::Error) {
+  } else if (t.outcome == Outcome::Error || t.outcome == Outcome::Marginal) {
     t.value = std::log2(value);
-    t.zero = value == 0;
+    t.zero = t.outcome == Outcome::Error && value == 0;
   }
   t.miscalls = static_cast<uint8_t>(s.miscalls);
   t.dropouts = static_cast<uint8_t>(s.dropouts);
+  t.missingParents = static_cast<uint8_t>(t.outcome == Outcome::Error ? s.missingParentLoci : 0);
   return t;
 }
 
@@ -231,7 +248,7 @@ bool SnpPanel::PairRegular(int K) const {
       for (int b = 0; b < 4; ++b) {
         if (!Possible(o, K) || !Possible(a, K) || !Possible(b, K)) continue;
         int miscalls = 0, dropouts = 0;
-        PairRule(o, a, b, in_.useMissingAlleleCode, miscalls, dropouts);
+        PairRule(o, a, b, in_.useMissingAlleleCode, in_.marginalMissingParents, miscalls, dropouts);
         const Term& t = table[static_cast<size_t>(o * 16 + a * 4 + b)];
         const bool error = miscalls + dropouts > 0;
         if ((t.outcome == Outcome::Error) != error) return false;
@@ -247,7 +264,7 @@ void SnpPanel::LocusTable::Add(const std::vector<Term>& terms, std::vector<std::
   std::vector<uint64_t> key;
   for (const Term& t : terms) {
     key.push_back(static_cast<uint64_t>(t.outcome) | uint64_t{t.miscalls} << 8 | uint64_t{t.dropouts} << 16 |
-                  uint64_t{t.zero} << 24 | uint64_t{t.codes} << 32);
+                  uint64_t{t.zero} << 24 | uint64_t{t.codes} << 32 | uint64_t{t.missingParents} << 40);
     for (const double c : t.code) key.push_back(std::bit_cast<uint64_t>(c));
     value.push_back(t.value);
   }
@@ -267,6 +284,7 @@ SnpPanel::Term SnpPanel::TermOf(EntryKind kind, int l, int o, int a, int b) cons
   const size_t at = static_cast<size_t>(l - 1);
   if (kind == EntryKind::Founder) return founder_.Full(at, static_cast<size_t>(o));
   if (kind == EntryKind::Single) return single_.Full(at, static_cast<size_t>(o * 4 + a));
+  if (PairByLocus(o, a, b)) return MakeTerm(EntryKind::Pair, l, o, a, b);
   return pair_[static_cast<size_t>(alleleCount_[at])][static_cast<size_t>(o * 16 + a * 4 + b)];
 }
 
@@ -299,8 +317,9 @@ bool SnpPanel::SingleAccepted(const Offspring& o, int u) const {
 bool SnpPanel::PairAccepted(const Offspring& o, int u, int v) const {
   const ErrorSettings& e = screenTolerance_;
   int64_t miscalls = 0, dropouts = 0;
-  CountTrios(o.planes.data(), Planes(u), Planes(v), blocks_, in_.useMissingAlleleCode ? 0 : ~uint64_t{0}, e, miscalls,
-             dropouts);
+  const bool marginal = in_.useMissingAlleleCode && in_.marginalMissingParents;
+  CountTrios(o.planes.data(), Planes(u), Planes(v), blocks_, in_.useMissingAlleleCode ? 0 : ~uint64_t{0},
+             marginal ? ~uint64_t{0} : 0, e, miscalls, dropouts);
   if (miscalls + dropouts > 0 && !Within(miscalls, dropouts, e.maxMiscall, e.maxDropout, e.maxCombined)) return false;
   const int i = o.individual;
   for (const int32_t l : irregular_) {
@@ -324,13 +343,20 @@ CandidateScore SnpPanel::ScoreAs(int i, int u, int v) const {
   const uint64_t* pu = Planes(u);
   const uint64_t* pv = Planes(v);
   // The shape of locus l's term (outcome, counts, code length) and its value.
+  Term byLocus;
   auto term = [&](int l, double& value) -> const Term& {
     const size_t at = static_cast<size_t>(l - 1), w = 2 * (at >> 6), bit = at & 63;
     auto code = [&](const uint64_t* p) {
       return static_cast<size_t>(((p[w] >> bit) & 1) | (((p[w + 1] >> bit) & 1) << 1));
     };
     if constexpr (kind == EntryKind::Pair) {
-      const Term& t = pairOf_[at][code(pi) * 16 + code(pu) * 4 + code(pv)];
+      const size_t co = code(pi), ca = code(pu), cb = code(pv);
+      if (PairByLocus(static_cast<int>(co), static_cast<int>(ca), static_cast<int>(cb))) {
+        byLocus = MakeTerm(kind, l, static_cast<int>(co), static_cast<int>(ca), static_cast<int>(cb));
+        value = byLocus.value;
+        return byLocus;
+      }
+      const Term& t = pairOf_[at][co * 16 + ca * 4 + cb];
       value = t.value;
       return t;
     } else {
@@ -349,9 +375,16 @@ CandidateScore SnpPanel::ScoreAs(int i, int u, int v) const {
       case Outcome::OffspringMissing: s.missingOffspringLoci += 1; continue;
       case Outcome::ParentMissing: s.missingParentLoci += 1; continue;
       case Outcome::Fit: fitSum += value; break;
+      case Outcome::Marginal: {
+        s.missingParentLoci += 1;
+        const IntPair e = AllelesOfCode(Code(i, l));
+        locus::AddMarginalCode(in_, kind, l, e.first, e.second, value, s);
+        break;
+      }
       case Outcome::Error:
         s.miscalls += t.miscalls;
         s.dropouts += t.dropouts;
+        s.missingParentLoci += t.missingParents;
         if (kind == EntryKind::Founder && s.zeroLocus == 0) s.zeroLocus = l;
         break;
     }
@@ -362,7 +395,7 @@ CandidateScore SnpPanel::ScoreAs(int i, int u, int v) const {
     logLik += value;
   }
   s.accepted = true;
-  if (s.missingParentLoci > 0) {
+  if (s.missingParentLoci > 0 && !in_.marginalMissingParents) {
     const int scored = L - (s.missingParentLoci + s.missingOffspringLoci + s.dropouts + s.miscalls);
     const double mean = scored > 0 ? fitSum / scored : fitSum;
     logLik = 0;

@@ -52,9 +52,10 @@ class SnpPanel {
   struct Term {
     locus::Outcome outcome = locus::Outcome::Fit;
     uint8_t miscalls = 0, dropouts = 0;
-    bool zero = false;  // an error of probability 0 (a founder: G = 0)
-    uint8_t codes = 0;  // terms of code length, added in order
-    double value = 0;   // log2 G of a fit, log2 R of an error
+    uint8_t missingParents = 0;  // a parent-missing locus scored as a fit or an error (Marginal, Error)
+    bool zero = false;           // an error of probability 0 (a founder: G = 0)
+    uint8_t codes = 0;           // terms of code length, added in order
+    double value = 0;            // log2 G of a fit, log2 R of an error
     double code[4] = {0, 0, 0, 0};
   };
   // Founder and single terms of every locus: the probabilities per locus,
@@ -78,6 +79,12 @@ class SnpPanel {
   bool SingleRegular(int l) const;
   bool PairRegular(int K) const;
   Term TermOf(locus::EntryKind kind, int l, int o, int a, int b) const;
+  // Under the marginal rule a pair with an untyped parent scores from the
+  // locus' frequencies: its term is made per locus, not read from the table
+  // of its K.
+  bool PairByLocus(int o, int a, int b) const {
+    return marginal_ && o != kMissingGenotype && (a == kMissingGenotype || b == kMissingGenotype);
+  }
   template <locus::EntryKind kind>
   CandidateScore ScoreAs(int i, int u, int v) const;
   uint8_t Code(int i, int l) const {
@@ -89,6 +96,7 @@ class SnpPanel {
   void Transpose(const PackedGenotypes& packed, int threads);
 
   const ScoringInputs& in_;
+  bool marginal_ = false;          // the marginal rule with the missing code
   ErrorSettings screenTolerance_;  // the maxima, 0 for an error kind of rate 0
   int loci_ = 0;
   size_t blocks_ = 0;              // 64 loci each

@@ -323,6 +323,7 @@ void BuildCandidates(JobRun& r) {
   CandidateOptions options;
   options.errors = ReadErrorSettings(r.job());
   options.useMissingAlleleCode = r.layout().useMissingAlleleCode;
+  options.marginalMissingParents = r.job().marginalMissingParents;
   options.threads = r.threads;
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;

@@ -52,6 +52,10 @@ struct JobSettings {
   std::string unsampledParents;
   // The soft age prior (off: the designed hard window).
   bool agePrior = false;
+  // With the missing code: a sampled parent untyped at a locus is scored as
+  // an unknown parent drawn from the allele frequencies (off: the designed
+  // mean of the entry's fitting loci).
+  bool marginalMissingParents = false;
   bool resultTables = true;     // the pedigree and assignment tables and the diagram beside the statistics files
   std::string threads;          // threads for the work that draws nothing; empty: every CPU the process may use
   std::string chains = "1";     // MCMC chains run side by side; chain 1 is the designed one

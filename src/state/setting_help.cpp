@@ -139,6 +139,12 @@ const std::vector<SettingHelp>& HelpRows() {
        "parent is each number of years older, and every candidate is weighed by that. Off keeps the designed "
        "hard window",
        "", "true or false"},
+      {"marginalMissingParents", "Untyped parents from frequencies",
+       "With the missing allele code: a locus at which a candidate parent is untyped is scored with that parent "
+       "drawn from the allele frequencies (a single parent's locus then scores as no parent's, a pair's as the "
+       "typed parent's alone), so an untyped candidate gains nothing there. Off keeps the designed rule, in which "
+       "such a locus scores the mean of the candidate's typed loci",
+       "", "true or false"},
       {"currentDirectory", "Current Directory", "The folder where result files are written", "", "read-only"},
       {"completion", "Completion", "Progress of the running sampler", "percent", "read-only"},
 

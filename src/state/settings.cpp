@@ -122,6 +122,7 @@ std::vector<Binding> MakeBindings() {
       TEXT("unsampledParents", F2, "UnsampledEdit", Line("job.unsampledParents", Unlisted), job.unsampledParents),
       TEXT("sampledFraction", F2, "SampledFractionEdit", Derived(), sampledFraction),
       BOX("agePrior", F2, "AgePriorBox", Derived(), job.agePrior),
+      BOX("marginalMissingParents", F2, "MarginalMissingBox", Derived(), job.marginalMissingParents),
       READONLY("currentDirectory", F2, "Edit4", Shown(), currentDirectory),
       READONLY("completion", F2, "Edit11", Apart(), completion),
 

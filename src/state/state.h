@@ -414,6 +414,10 @@ StudyInputs ReadStudyInputs(const AppState& state, const StudyRequest& request);
 // assigned parent links over 2n parent slots. Returns the status text; none
 // (and no change) without such a job or when it assigned no parent.
 std::optional<std::string> SuggestSampledFraction(AppState& state);
+// Suggest: ticks "Untyped parents from frequencies" when the missing code is
+// on and some genotype of the Data Table is untyped. Returns the status
+// text; none (and no change) otherwise or when it is ticked already.
+std::optional<std::string> SuggestMarginalMissingParents(AppState& state);
 // Sets the sampled fraction of parents to EstimateSampledFraction's from
 // pilot studies (pilots replicates each, as typed; empty: 8) that mimic the
 // sampling of the last job on this table, and returns a line saying what was

@@ -74,6 +74,7 @@ PedigreeType ReferencePedigree(const AppState& state) {
 std::vector<std::string> JobFingerprintLines(const AppState& state) {
   std::vector<std::string> lines = FingerprintLines(state, "job");
   if (state.job.agePrior) lines.push_back("job.agePrior=true");
+  if (state.job.marginalMissingParents) lines.push_back("job.marginalMissingParents=true");
   return lines;
 }
 
@@ -124,6 +125,32 @@ void ReadSamplingMimicry(const AppState& state, StudyInputs& in) {
 }
 
 }  // namespace
+
+std::optional<std::string> SuggestMarginalMissingParents(AppState& state) {
+  if (!state.layout.useGenotypes || !state.layout.useMissingAlleleCode || state.job.marginalMissingParents)
+    return std::nullopt;
+  int64_t untyped = 0, genotypes = 0;
+  if (const GenotypeStore* panel = state.panel.get()) {
+    for (int32_t l = 1; l <= panel->Loci(); ++l)
+      for (int32_t i = 1; i <= panel->Individuals(); ++i) untyped += panel->Alleles(i, l).first == 0;
+    genotypes = static_cast<int64_t>(panel->Loci()) * panel->Individuals();
+  } else {
+    int32_t code = 0;
+    if (!TryStrToInt(Trim(state.layout.missingAlleleCode), code)) return std::nullopt;
+    const dna_type raw = ReadGenotypes(state.data, state.layout);
+    for (int i = 1; i <= raw.individuals; ++i)
+      for (int l = 1; l <= raw.loci; ++l) {
+        const IntegerArray& row = raw.genotypes[static_cast<size_t>(i)];
+        untyped += row[static_cast<size_t>(2 * l - 1)] == code || row[static_cast<size_t>(2 * l)] == code;
+      }
+    genotypes = static_cast<int64_t>(raw.loci) * raw.individuals;
+  }
+  if (untyped == 0) return std::nullopt;
+  state.job.marginalMissingParents = true;
+  const double percent = std::round(1000.0 * static_cast<double>(untyped) / static_cast<double>(genotypes)) / 10.0;
+  return "Suggested untyped parents from frequencies: on (" + FloatToStr(std::max(percent, 0.1)) +
+         " % of the genotypes untyped; the mean of a candidate's typed loci would favour untyped candidates)";
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QXYSeries>
@@ -127,6 +128,14 @@ TEST_F(StudyWindow, SuggestFillsTheSampledFractionAndTheStudySaysItMimicsIt) {
   const QString fraction = Find<QLineEdit>(form1_->Form2(), "SampledFractionEdit")->text();
   EXPECT_FALSE(fraction.isEmpty());
   EXPECT_EQ(fraction.toStdString(), state_->sampledFraction);
+  // Estimate refines it from pilot studies and shows the result in the field.
+  Find<QPushButton>(form1_->Form2(), "EstimateFractionButton")->click();
+  for (const auto& m : dialogs_.messages) ADD_FAILURE() << m.title << ": " << m.text;
+  const QString estimated = Find<QLineEdit>(form1_->Form2(), "SampledFractionEdit")->text();
+  EXPECT_EQ(estimated.toStdString(), state_->sampledFraction);
+  EXPECT_LE(estimated.toDouble(), fraction.toDouble());
+  EXPECT_TRUE(form1_->statusBar()->currentMessage().startsWith("Estimated sampled fraction of parents: " + estimated))
+      << form1_->statusBar()->currentMessage().toStdString();
   Action("SimulationStudy1")->trigger();
   StudyForm* study = form1_->Study();
   Type(study, "StudyReplicatesEdit", "2");

@@ -30,9 +30,10 @@ struct Scorer {
   frequency_list freq;
   ErrorSettings errors;
   bool useMissing = false;
+  bool marginal = false;
   Scorer(dna_type t, frequency_list f) : table(std::move(t)), freq(std::move(f)) {}
   CandidateScore operator()(int i, int u, int v) const {
-    return ScoreCandidate(ScoringInputs{table, freq, errors, useMissing}, i, u, v);
+    return ScoreCandidate(ScoringInputs{table, freq, errors, useMissing, marginal}, i, u, v);
   }
 };
 
@@ -164,6 +165,57 @@ TEST(ScoreCandidate, MissingAlleles) {
   Scorer m(Table({{1, 2}, {0, 1}, {2, 2}}), Uniform(1, 2));
   EXPECT_EQ(m(1, 2, 0).logLik, std::log2(1.0 * 0.5 + 0.5 * 0.5));
   EXPECT_EQ(m(1, 2, 3).logLik, std::log2(1.0 * 1.0 + 0.5 * 0.0));
+}
+
+// Untyped parents drawn from the frequencies. Locus 1: p = (0.25, 0.75),
+// locus 2: p = (0.5, 0.5); log2 L = 1, log2 K = 1. Offspring 1 is (1, 2)
+// (1, 1); 2 is (1, 1) and untyped; 3 untyped and (2, 2); 4 untyped at both;
+// 5 is (2, 2) (1, 2).
+TEST(ScoreCandidate, UntypedParentsFromTheFrequencies) {
+  frequency_list freq(3);
+  freq[1] = {0, 0.25, 0.75};
+  freq[2] = {0, 0.5, 0.5};
+  Scorer s(Table({{1, 2, 1, 1}, {1, 1, 0, 0}, {0, 0, 2, 2}, {0, 0, 0, 0}, {2, 2, 1, 2}}), freq);
+  s.useMissing = true;
+  s.errors = Tolerant(0, 1);
+  // The designed mean: a candidate untyped everywhere fits perfectly.
+  EXPECT_EQ(s(1, 4, 0).logLik, 0);
+  s.marginal = true;
+  const double founder = std::log2(2 * 0.25 * 0.75) + std::log2(0.5 * 0.5);
+  EXPECT_EQ(s(1, 0, 0).logLik, founder);
+  struct Want {
+    int u, v;
+    double logLik, codeLength;
+    int missingParentLoci, miscalls;
+  };
+  const Want cases[] = {
+      // locus 1: 1.0 p2; locus 2 the founder's p1^2, coded as the allele of p1
+      {2, 0, std::log2(0.75) + std::log2(0.25), 1, 1, 0},
+      // the founder's value; the untyped parent passes allele 2, then 1
+      {4, 0, founder, -std::log2(0.75) + 1, 2, 0},
+      // locus 1: 2's single value 0.75; locus 2: 3 alone carries no 1, a
+      // miscall of the single-parent model (p1 rate; 2 log2 K + log2 L)
+      {2, 3, std::log2(0.75) + std::log2(0.5 * 0.01), -std::log2(0.75) + 3, 2, 1},
+      // locus 1 the founder's value; locus 2 as above
+      {3, 4, std::log2(0.375) + std::log2(0.5 * 0.01), -std::log2(0.375) + 3, 2, 1},
+      // 5 typed: locus 1 p1 * 1.0, locus 2 (p1 0.5 + p1 0.5) / 2; -log2 G each
+      {4, 5, -4, 4, 2, 0},
+  };
+  for (const Want& w : cases) {
+    const CandidateScore r = s(1, w.u, w.v);
+    ASSERT_TRUE(r.accepted) << w.u << ", " << w.v;
+    EXPECT_DOUBLE_EQ(r.logLik, w.logLik) << w.u << ", " << w.v;
+    EXPECT_DOUBLE_EQ(r.codeLength, w.codeLength) << w.u << ", " << w.v;
+    EXPECT_EQ(r.missingParentLoci, w.missingParentLoci) << w.u << ", " << w.v;
+    EXPECT_EQ(r.miscalls, w.miscalls) << w.u << ", " << w.v;
+  }
+  s.errors = Tolerant(0, 0);  // the typed parent's miscall is counted
+  EXPECT_FALSE(s(1, 2, 3).accepted);
+  s.useMissing = false;  // without the code the rule has nothing to do
+  s.marginal = false;
+  const CandidateScore designed = s(1, 2, 5);
+  s.marginal = true;
+  EXPECT_EQ(s(1, 2, 5).logLik, designed.logLik);
 }
 
 TEST(Compatibility, AgeAndSex) {

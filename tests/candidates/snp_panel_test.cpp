@@ -23,7 +23,8 @@ struct PanelCase {
   int monomorphic;     // every k-th locus has one allele (0: none)
   bool zeroFrequency;  // one locus gives its second allele frequency 0
   ErrorSettings tolerance;
-  double unsampled;  // the unsampled-parent prior (0: off)
+  double unsampled;       // the unsampled-parent prior (0: off)
+  bool marginal = false;  // untyped parents scored from the frequencies
 };
 
 int Pick(UniformGenerator& g, int count) { return static_cast<int>(g.Draw() * count); }
@@ -99,6 +100,7 @@ LikListList Lists(const dna_type& genotypes, const Panel& p, const PanelCase& c,
   CandidateOptions options;
   options.errors = c.tolerance;
   options.useMissingAlleleCode = c.missingCode;
+  options.marginalMissingParents = c.marginal;
   options.threads = threads;
   options.screenPanels = screenPanels;
   LikListList lists;
@@ -150,6 +152,13 @@ const PanelCase kCases[] = {
     {"few loci", 129, 8, 0.05, 0.0, 0.02, false, true, true, 0, false, kOne, 0.2},
     {"double miscalls", 80, 30, 0.05, 0.0, 0.05, false, false, true, 0, false, ErrorSettings{3, 2, 3, 0.01, 0.01}, 0},
     {"one locus", 20, 1, 0.1, 0.0, 0.0, false, false, true, 0, false, kNone, 0},
+    // untyped parents scored from the frequencies
+    {"marginal", 65, 64, 0.08, 0.03, 0.01, true, true, true, 5, false, kOne, 0.3, true},
+    {"marginal, no tolerance", 31, 65, 0.05, 0.0, 0.005, true, true, false, 0, false, kNone, 0, true},
+    {"marginal, frequency zero", 63, 70, 0.05, 0.0, 0.01, true, true, true, 0, true, kWide, 0, true},
+    {"marginal, rates zero", 45, 90, 0.05, 0.0, 0.01, true, true, true, 4, false, kZeroRates, 0, true},
+    {"marginal, wide", 70, 130, 0.1, 0.02, 0.02, true, false, true, 0, false, kWide, 0, true},
+    {"marginal without the code", 33, 130, 0.05, 0.0, 0.01, false, false, true, 7, false, kWide, 0, true},
 };
 
 TEST(SnpPanel, SameListsAsTheRowsOverATableOfPanels) {
@@ -173,7 +182,7 @@ TEST(SnpPanel, SameListsAsTheRowsOverATableOfPanels) {
 TEST(SnpPanel, ScreenAndScoreAgreeWithTheRowsForEveryCandidate) {
   for (const PanelCase& c : kCases) {
     const Panel p = MakePanel(c, 3u + static_cast<uint32_t>(c.loci));
-    const ScoringInputs in{p.rows, p.freq, c.tolerance, c.missingCode};
+    const ScoringInputs in{p.rows, p.freq, c.tolerance, c.missingCode, c.marginal};
     const SnpPanel panel(in, *PackTwoAlleleRows(p.rows, c.missingCode), 1);
     SnpPanel::Offspring o;
     int accepted = 0;
@@ -211,11 +220,12 @@ TEST(SnpPanel, OnlyLociOutsideTheTwoAlleleRuleAreCountedOneByOne) {
     c.monomorphic = 3;
     if (zeroFrequency) c.tolerance = kZeroRates;
     const Panel p = MakePanel(c, 5);
-    for (const bool missingCode : {false, true}) {
-      const ScoringInputs in{p.rows, p.freq, c.tolerance, missingCode};
-      const SnpPanel panel(in, *PackTwoAlleleRows(p.rows, missingCode), 2);
-      EXPECT_EQ(panel.IrregularLoci(), zeroFrequency ? 1 : 0);
-    }
+    for (const bool missingCode : {false, true})
+      for (const bool marginal : {false, true}) {
+        const ScoringInputs in{p.rows, p.freq, c.tolerance, missingCode, marginal};
+        const SnpPanel panel(in, *PackTwoAlleleRows(p.rows, missingCode), 2);
+        EXPECT_EQ(panel.IrregularLoci(), zeroFrequency ? 1 : 0);
+      }
   }
 }
 

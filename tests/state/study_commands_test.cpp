@@ -14,6 +14,13 @@ namespace {
 using testing::TempDir;
 using testing::TestFrontEnd;
 
+// The current directory moved for a scope (job result files go there).
+struct InFolder {
+  std::filesystem::path old = std::filesystem::current_path();
+  explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+  ~InFolder() { std::filesystem::current_path(old); }
+};
+
 // The small study population (three cohorts of 16, four loci of four alleles).
 class StudyTest : public ::testing::Test {
  protected:
@@ -69,11 +76,7 @@ TEST_F(StudyTest, MimickedSamplingIsSuggestedAndIndependentOfThreadsAndSplits) {
   Set("seed", "42");
   EXPECT_FALSE(SuggestSampledFraction(state).has_value());  // no job yet
   Set("resultTables", "true");
-  struct InFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
-    ~InFolder() { std::filesystem::current_path(old); }
-  } inFolder(dir.dir);
+  const InFolder inFolder(dir.dir);
   Button1Click(state, frontEnd);
   const std::optional<std::string> text = SuggestSampledFraction(state);
   ASSERT_TRUE(text.has_value());
@@ -106,6 +109,40 @@ TEST_F(StudyTest, MimickedSamplingIsSuggestedAndIndependentOfThreadsAndSplits) {
   Set("sampledFraction", "");
   Study("4", dir.Path("designed"));
   EXPECT_NE(TempDir::Read(dir.Path("designed/replicates.csv")), TempDir::Read(dir.Path("whole/replicates.csv")));
+}
+
+// Untyped parents from the frequencies: Suggest ticks the rule only with the
+// missing code and an untyped genotype, and a study's replicates (untyped at
+// the table's rate when it mimics the sampling) are scored by the job's rule.
+TEST_F(StudyTest, UntypedParentsRuleIsSuggestedWithMissingGenotypesAndReachesTheReplicates) {
+  EXPECT_FALSE(SuggestMarginalMissingParents(state).has_value());  // no missing code
+  Set("useMissingAlleleCode", "true");
+  Set("missingAlleleCode", "0");
+  EXPECT_FALSE(SuggestMarginalMissingParents(state).has_value());  // nothing untyped
+  const int first = StrToInt(state.layout.firstGenotypeColumn);
+  for (int r = 3; r <= 48; r += 3) {
+    const int col = first + 2 * (r % 4);
+    state.data.SetCell(col, r, "0");
+    state.data.SetCell(col + 1, r, "0");
+  }
+  const std::optional<std::string> text = SuggestMarginalMissingParents(state);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("8.3 % of the genotypes untyped"), std::string::npos) << *text;
+  EXPECT_EQ(state.job.marginalMissingParents, true);
+  EXPECT_FALSE(SuggestMarginalMissingParents(state).has_value());  // already on
+
+  Set("seed", "42");
+  Set("resultTables", "true");
+  const InFolder inFolder(dir.dir);
+  Button1Click(state, frontEnd);
+  Set("sampledFraction", "0.6");
+  Study("4", dir.Path("marginal"));
+  EXPECT_NE(TempDir::Read(dir.Path("marginal/settings.txt")).find("job.marginalMissingParents=true"),
+            std::string::npos);
+  Set("marginalMissingParents", "false");
+  Study("4", dir.Path("mean"));
+  EXPECT_EQ(TempDir::Read(dir.Path("mean/settings.txt")).find("job.marginalMissingParents"), std::string::npos);
+  EXPECT_NE(TempDir::Read(dir.Path("mean/replicates.csv")), TempDir::Read(dir.Path("marginal/replicates.csv")));
 }
 
 // Without a job on the table there is nothing to match; a bad pilot count is
@@ -142,11 +179,7 @@ TEST_F(StudyTest, TheStudyLeavesTheDesignedSequenceAndTheTableAlone) {
 // settings are the job's; with no pedigree columns, the last job's assigned
 // pedigree is the reference.
 TEST_F(StudyTest, CalibratedColumnFollowsTheLastStudyOfTheSameSettings) {
-  struct InFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
-    ~InFolder() { std::filesystem::current_path(old); }
-  } inFolder(dir.dir);
+  const InFolder inFolder(dir.dir);
   Set("resultTables", "true");
   auto header = [this] {
     Button1Click(state, frontEnd);
