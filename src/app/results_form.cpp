@@ -82,6 +82,16 @@ class FrequencyBarDelegate : public QStyledItemDelegate {
   }
 };
 
+// A page in a scroll area: in a tile smaller than the page's button rows and
+// plots, the page scrolls instead of widening the window past its tile.
+QScrollArea* Scrolled(QWidget* page) {
+  auto* area = new QScrollArea;
+  area->setWidget(page);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  return area;
+}
+
 QChartView* ChartView(const char* name, QChart* chart) {
   chart->legend()->setVisible(false);
   auto* view = new QChartView(chart);
@@ -190,21 +200,21 @@ ResultsForm::ResultsForm(
   // Seven tabs would set the window's minimum width; a narrow window scrolls them.
   tabs->setUsesScrollButtons(true);
   tabs->setElideMode(Qt::ElideNone);
-  tabs->addTab(MakeTablePage(), "Pedigree table");
-  tabs->addTab(MakeDiagramPage(), "Pedigree diagram");
-  tabs->addTab(MakePlotsPage(), "Plots");
-  tabs->addTab(MakeRelativesPage(), "Relatives");
-  tabs->addTab(MakeComparisonPage(), "Comparison");
+  tabs->addTab(Scrolled(MakeTablePage()), "Pedigree table");
+  tabs->addTab(Scrolled(MakeDiagramPage()), "Pedigree diagram");
+  tabs->addTab(Scrolled(MakePlotsPage()), "Plots");
+  tabs->addTab(Scrolled(MakeRelativesPage()), "Relatives");
+  tabs->addTab(Scrolled(MakeComparisonPage()), "Comparison");
   connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
     if (tabs->tabText(index) == "Relatives") LoadRelatives();
     if (tabs->tabText(index) == "Comparison") ShowComparison();
   });
   chainsPage_ = new QWidget;
   new QVBoxLayout(chainsPage_);
-  tabs->addTab(chainsPage_, "Chains");
+  tabs->addTab(Scrolled(chainsPage_), "Chains");
   studyPage_ = new QWidget;
   new QVBoxLayout(studyPage_);
-  tabs->addTab(studyPage_, "Study calibration");
+  tabs->addTab(Scrolled(studyPage_), "Study calibration");
   ShowChains(nullptr);
   ShowStudy(nullptr);
   Load(nullptr, "");

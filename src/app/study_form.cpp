@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/app.h"
@@ -69,11 +70,21 @@ StudyForm::StudyForm(QWidget* parent) : QWidget(parent) {
   auto* plots = new QHBoxLayout;
   plots->addWidget(accuracy_);
   plots->addWidget(calibration_);
-  auto* layout = new QVBoxLayout(this);
+  // In a scroll area, so that a tile lower than the fields and plots scrolls
+  // them instead of stretching the window past the tile.
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
   layout->addLayout(grid);
   layout->addLayout(buttons);
   layout->addWidget(summary);
   layout->addLayout(plots, 1);
+  auto* area = new QScrollArea;
+  area->setWidget(content);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(area);
   resize(900, 560);
 }
 

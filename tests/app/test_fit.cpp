@@ -132,7 +132,8 @@ TEST_F(Fit, EveryCaptionIsReadableMaximisedAndTiledAt1366x768) {
 }
 
 // Tiling every window, the Results and study windows too, keeps the frame on
-// the screen: no window's minimum size stretches the frame past it.
+// the screen and every window in its tile: no window's minimum size
+// stretches the frame or its tile.
 TEST_F(Fit, TilingEveryWindowKeepsTheFrameOnTheScreen) {
   form1_->showNormal();
   form1_->resize(1366, 768);
@@ -146,6 +147,14 @@ TEST_F(Fit, TilingEveryWindowKeepsTheFrameOnTheScreen) {
                                       .arg(form1_->SubWindowOf(form)->minimumSizeHint().width())
                                       .arg(form1_->SubWindowOf(form)->minimumSizeHint().height());
   EXPECT_EQ(form1_->size(), QSize(1366, 768)) << hints.toStdString();
+  // Every window within its tile: nothing is reached by scrolling the frame's area.
+  const QRect area = form1_->MdiArea()->viewport()->rect();
+  for (QWidget* form : Forms()) {
+    const QRect tile = form1_->SubWindowOf(form)->geometry();
+    EXPECT_TRUE(area.contains(tile)) << form->objectName().toStdString() << " at " << tile.x() << "," << tile.y() << " "
+                                     << tile.width() << " x " << tile.height() << " in " << area.width() << " x "
+                                     << area.height();
+  }
   EXPECT_LE(form1_->minimumSizeHint().width(), 1366);
   EXPECT_LE(form1_->minimumSizeHint().height(), 768);
 }
