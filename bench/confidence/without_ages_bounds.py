@@ -232,8 +232,8 @@ def main():
     args = a.parse_args()
     print("n loci unsampled seed | job with ages | job without | best entry | + direction | + birth order"
           " | + window | refilled | penalty x0.7   (pairs found / links joining no true pair)")
-    for spec in args.sets.split(","):
-        n, loci, fraction, seed = spec.split(":")
+    for entry in args.sets.split(","):
+        n, loci, fraction, seed = entry.split(":")
         cells = measure(args.batch, args.folder, int(n), int(loci), float(fraction), int(seed))
         print("%s %s %.0f%% %s | %s" % (n, loci, 100 * (1 - float(fraction)), seed, " | ".join(cells)), flush=True)
 
