@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
-#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -30,6 +29,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app/form_parts.h"
 
 namespace tav {
 
@@ -81,16 +81,6 @@ class FrequencyBarDelegate : public QStyledItemDelegate {
     QStyledItemDelegate::paint(painter, option, index);
   }
 };
-
-// A page in a scroll area: in a tile smaller than the page's button rows and
-// plots, the page scrolls instead of widening the window past its tile.
-QScrollArea* Scrolled(QWidget* page) {
-  auto* area = new QScrollArea;
-  area->setWidget(page);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
-  return area;
-}
 
 QChartView* ChartView(const char* name, QChart* chart) {
   chart->legend()->setVisible(false);
@@ -200,21 +190,23 @@ ResultsForm::ResultsForm(
   // Seven tabs would set the window's minimum width; a narrow window scrolls them.
   tabs->setUsesScrollButtons(true);
   tabs->setElideMode(Qt::ElideNone);
-  tabs->addTab(Scrolled(MakeTablePage()), "Pedigree table");
-  tabs->addTab(Scrolled(MakeDiagramPage()), "Pedigree diagram");
-  tabs->addTab(Scrolled(MakePlotsPage()), "Plots");
-  tabs->addTab(Scrolled(MakeRelativesPage()), "Relatives");
-  tabs->addTab(Scrolled(MakeComparisonPage()), "Comparison");
+  // Each page scrolls in a tile smaller than its button rows and plots,
+  // instead of widening the window past the tile.
+  tabs->addTab(parts::Scrolled(MakeTablePage()), "Pedigree table");
+  tabs->addTab(parts::Scrolled(MakeDiagramPage()), "Pedigree diagram");
+  tabs->addTab(parts::Scrolled(MakePlotsPage()), "Plots");
+  tabs->addTab(parts::Scrolled(MakeRelativesPage()), "Relatives");
+  tabs->addTab(parts::Scrolled(MakeComparisonPage()), "Comparison");
   connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
     if (tabs->tabText(index) == "Relatives") LoadRelatives();
     if (tabs->tabText(index) == "Comparison") ShowComparison();
   });
   chainsPage_ = new QWidget;
   new QVBoxLayout(chainsPage_);
-  tabs->addTab(Scrolled(chainsPage_), "Chains");
+  tabs->addTab(parts::Scrolled(chainsPage_), "Chains");
   studyPage_ = new QWidget;
   new QVBoxLayout(studyPage_);
-  tabs->addTab(Scrolled(studyPage_), "Study calibration");
+  tabs->addTab(parts::Scrolled(studyPage_), "Study calibration");
   ShowChains(nullptr);
   ShowStudy(nullptr);
   Load(nullptr, "");

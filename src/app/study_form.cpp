@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/app.h"
@@ -78,13 +77,9 @@ StudyForm::StudyForm(QWidget* parent) : QWidget(parent) {
   layout->addLayout(buttons);
   layout->addWidget(summary);
   layout->addLayout(plots, 1);
-  auto* area = new QScrollArea;
-  area->setWidget(content);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(area);
+  outer->addWidget(Scrolled(content));
   resize(900, 560);
 }
 
