@@ -129,22 +129,13 @@ void ReadSamplingMimicry(const AppState& state, StudyInputs& in) {
 std::optional<std::string> SuggestMarginalMissingParents(AppState& state) {
   if (!state.layout.useGenotypes || !state.layout.useMissingAlleleCode || state.job.marginalMissingParents)
     return std::nullopt;
-  int64_t untyped = 0, genotypes = 0;
-  if (const GenotypeStore* panel = state.panel.get()) {
-    for (int32_t l = 1; l <= panel->Loci(); ++l)
-      for (int32_t i = 1; i <= panel->Individuals(); ++i) untyped += panel->Alleles(i, l).first == 0;
-    genotypes = static_cast<int64_t>(panel->Loci()) * panel->Individuals();
-  } else {
-    int32_t code = 0;
-    if (!TryStrToInt(Trim(state.layout.missingAlleleCode), code)) return std::nullopt;
-    const dna_type raw = ReadGenotypes(state.data, state.layout);
-    for (int i = 1; i <= raw.individuals; ++i)
-      for (int l = 1; l <= raw.loci; ++l) {
-        const IntegerArray& row = raw.genotypes[static_cast<size_t>(i)];
-        untyped += row[static_cast<size_t>(2 * l - 1)] == code || row[static_cast<size_t>(2 * l)] == code;
-      }
-    genotypes = static_cast<int64_t>(raw.loci) * raw.individuals;
-  }
+  int32_t code = 0;  // a panel's raw codes mark a missing allele 0
+  if (!state.panel && !TryStrToInt(Trim(state.layout.missingAlleleCode), code)) return std::nullopt;
+  const dna_type raw = state.panel ? PanelGenotypes(state.panel) : ReadGenotypes(state.data, state.layout);
+  const IntegerArray typed = TypedLociOfIndividuals(raw, code);
+  int64_t untyped = 0;
+  for (int i = 1; i <= raw.individuals; ++i) untyped += raw.loci - typed[static_cast<size_t>(i)];
+  const int64_t genotypes = static_cast<int64_t>(raw.loci) * raw.individuals;
   if (untyped == 0) return std::nullopt;
   state.job.marginalMissingParents = true;
   const double percent = std::round(1000.0 * static_cast<double>(untyped) / static_cast<double>(genotypes)) / 10.0;
