@@ -94,21 +94,24 @@ const ResultTable* LastJobOnTable(const AppState& state) {
   return last && static_cast<int>(last->rows.size()) == state.data.RowCount() ? last : nullptr;
 }
 
+// The table's raw genotypes (an imported panel's as its store holds them)
+// and the code of a missing allele in them: a panel's 0, else the table's.
+dna_type RawGenotypes(const AppState& state, int32_t& missingCode) {
+  missingCode = state.panel ? 0 : StrToInt(state.layout.missingAlleleCode);
+  return state.panel ? PanelGenotypes(state.panel) : ReadGenotypes(state.data, state.layout);
+}
+
 // Per locus 1..L the share of records with a missing allele, by the missing
 // code; zeros when the table has no missing code.
 RealArray MissingRates(const AppState& state) {
-  const dna_type raw = ReadGenotypes(state.data, state.layout);
+  if (!state.layout.useMissingAlleleCode) return RealArray(1, 0.0);
+  int32_t code = 0;
+  const dna_type raw = RawGenotypes(state, code);
   RealArray rates(static_cast<size_t>(raw.loci) + 1, 0.0);
-  if (!state.layout.useMissingAlleleCode || raw.individuals < 1) return rates;
-  const int32_t code = StrToInt(state.layout.missingAlleleCode);
-  for (int l = 1; l <= raw.loci; ++l) {
-    int untyped = 0;
-    for (int i = 1; i <= raw.individuals; ++i) {
-      const IntegerArray& row = raw.genotypes[static_cast<size_t>(i)];
-      untyped += row[static_cast<size_t>(2 * l - 1)] == code || row[static_cast<size_t>(2 * l)] == code;
-    }
-    rates[static_cast<size_t>(l)] = static_cast<double>(untyped) / raw.individuals;
-  }
+  if (raw.individuals < 1) return rates;
+  const std::vector<LocusGenotypeCounts> counts = CountLocusGenotypes(raw, code, 0);
+  for (int l = 1; l <= raw.loci; ++l)
+    rates[static_cast<size_t>(l)] = 1.0 - static_cast<double>(counts[static_cast<size_t>(l)].typed) / raw.individuals;
   return rates;
 }
 
@@ -129,9 +132,9 @@ void ReadSamplingMimicry(const AppState& state, StudyInputs& in) {
 std::optional<std::string> SuggestMarginalMissingParents(AppState& state) {
   if (!state.layout.useGenotypes || !state.layout.useMissingAlleleCode || state.job.marginalMissingParents)
     return std::nullopt;
-  int32_t code = 0;  // a panel's raw codes mark a missing allele 0
+  int32_t code = 0;
   if (!state.panel && !TryStrToInt(Trim(state.layout.missingAlleleCode), code)) return std::nullopt;
-  const dna_type raw = state.panel ? PanelGenotypes(state.panel) : ReadGenotypes(state.data, state.layout);
+  const dna_type raw = RawGenotypes(state, code);
   const IntegerArray typed = TypedLociOfIndividuals(raw, code);
   int64_t untyped = 0;
   for (int i = 1; i <= raw.individuals; ++i) untyped += raw.loci - typed[static_cast<size_t>(i)];

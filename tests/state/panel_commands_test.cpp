@@ -107,6 +107,42 @@ TEST(PanelJob, StoreAndItsSavedTextGiveTheSameResults) {
   ChangeCurrentDirectory(*std::make_unique<AppState>(), cwd);
 }
 
+// A study that mimics the sampling reads the panel's missing genotypes from
+// the store, as the text path reads them from its saved table, and runs.
+TEST(PanelJob, AMimickingStudyTakesThePanelsMissingRates) {
+  const std::string cwd = CurrentDirectory();
+  TempDir t("panel-study");
+  AppState s;
+  TestFrontEnd fe;
+  fe.path = kSnp + "panel.vcf.gz";
+  ImportOptions options;
+  options.samples = kSnp + "sheet.csv";
+  ImportDataFile(s, fe, options);
+  ASSERT_TRUE(s.panel);
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"ageDifferenceMin", "1"},
+                                                                                   {"ageDifferenceMax", "12"},
+                                                                                   {"inference", "SingleEstimate"},
+                                                                                   {"resultTables", "true"},
+                                                                                   {"maxMiscall", "1"},
+                                                                                   {"maxDropout", "1"},
+                                                                                   {"maxCombined", "2"}})
+    Set(s, key, value);
+  EstimateFrequencies(s);
+  RunJobIn(s, t.Path("job"));
+  ASSERT_TRUE(SuggestSampledFraction(s).has_value());
+  const RealArray panelRates = ReadStudyInputs(s, {"2", "", ""}).missingRates;
+  EXPECT_NO_THROW(RunStudy(s, fe, StudyRequest{"2", "", ""}));
+  fe.path = t.Path("panel.dat");
+  SaveDataGrid(s, fe);
+  LoadDataTableFile(s, fe);
+  ASSERT_FALSE(s.panel);
+  const RealArray textRates = ReadStudyInputs(s, {"2", "", ""}).missingRates;
+  ASSERT_EQ(panelRates.size(), textRates.size());
+  EXPECT_GT(*std::max_element(panelRates.begin(), panelRates.end()), 0.0);
+  for (size_t l = 1; l < panelRates.size(); ++l) EXPECT_DOUBLE_EQ(panelRates[l], textRates[l]) << l;
+  ChangeCurrentDirectory(*std::make_unique<AppState>(), cwd);
+}
+
 // The import filters select a panel's samples and SNPs in the store and in
 // the sample columns alike: every kept genotype is the one read.
 TEST(PanelJob, ImportFiltersSelectTheStoreAndTheSampleColumnsAlike) {
