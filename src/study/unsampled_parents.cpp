@@ -12,6 +12,7 @@
 // (implied slots) / (empty slots) and stays unrelated otherwise.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
@@ -137,17 +138,36 @@ PedigreeType ThinnedTo(const PedigreeType& reference, double sampledFraction, Un
   return thinned;
 }
 
-// A sampled record of an age in [lo, hi] whose sex is not excluded (0: none)
-// and that is not other, uniformly, or 0 when there is none.
-int32_t DrawOfAges(const std::map<int32_t, std::vector<int32_t>>& byAge, const IntegerArray& sexes, int lo, int hi,
-                   int excludedSex, int32_t other, UniformGenerator& generator) {
-  std::vector<int32_t> pool;
-  for (auto it = byAge.lower_bound(lo); it != byAge.end() && it->first <= hi; ++it)
-    for (const int32_t k : it->second)
-      if (k != other && (excludedSex == 0 || sexes[static_cast<size_t>(k)] != excludedSex)) pool.push_back(k);
-  if (pool.empty()) return 0;
-  return pool[std::min(pool.size() - 1, static_cast<size_t>(generator.Draw() * static_cast<double>(pool.size())))];
-}
+// The sampled records of one sex class by age, for drawing parents of an
+// age range: each draw a binary search, no list built.
+class SampledByAge {
+ public:
+  // Records 1..n whose sex is not excludedSex (0: none excluded), by age and
+  // then record number.
+  SampledByAge(int n, const IntegerArray& ages, const IntegerArray& sexes, int excludedSex) {
+    for (int k = 1; k <= n; ++k)
+      if (excludedSex == 0 || sexes[static_cast<size_t>(k)] != excludedSex)
+        records_.push_back({ages[static_cast<size_t>(k)], k});
+    std::sort(records_.begin(), records_.end());
+  }
+
+  // One of the records of an age in [lo, hi] other than `other`, uniformly
+  // (one draw), or 0 when there is none.
+  int32_t Draw(int lo, int hi, int32_t other, UniformGenerator& generator) const {
+    const auto begin = std::lower_bound(records_.begin(), records_.end(), std::pair<int32_t, int32_t>{lo, 0});
+    const auto end = std::upper_bound(begin, records_.end(), std::pair<int32_t, int32_t>{hi, INT32_MAX});
+    const auto skipped = std::find_if(begin, end, [other](const auto& r) { return r.second == other; });
+    const size_t size = static_cast<size_t>(end - begin) - (skipped != end);
+    if (size == 0) return 0;
+    auto at = begin + static_cast<std::ptrdiff_t>(
+                          std::min(size - 1, static_cast<size_t>(generator.Draw() * static_cast<double>(size))));
+    if (skipped != end && at >= skipped) ++at;
+    return at->second;
+  }
+
+ private:
+  std::vector<std::pair<int32_t, int32_t>> records_;  // (age, record)
+};
 
 // Gives each unsampled record (past n) parents of its own among the sampled
 // ones, each slot with probability f: a record of the slot's sex (1 female
@@ -158,15 +178,12 @@ void GiveSampledParents(PedigreeType& extended, int n, const IntegerArray& recor
                         int ageMin, int ageMax, double f, UniformGenerator& generator) {
   const bool sexed = Count(sexes) >= n &&
                      std::any_of(sexes.begin() + 1, sexes.begin() + n + 1, [](int32_t x) { return x != 0; });
-  std::map<int32_t, std::vector<int32_t>> byAge;
-  for (int k = 1; k <= n; ++k) byAge[recordAges[static_cast<size_t>(k)]].push_back(k);
+  const SampledByAge dams(n, recordAges, sexes, sexed ? 2 : 0), sires(n, recordAges, sexes, sexed ? 1 : 0);
   for (size_t u = static_cast<size_t>(n) + 1; u < extended.size(); ++u) {
     const int age = recordAges[u];
     ParentPair& parents = extended[u];
-    if (generator.Draw() < f)
-      parents.parent1 = DrawOfAges(byAge, sexes, age + ageMin, age + ageMax, sexed ? 2 : 0, 0, generator);
-    if (generator.Draw() < f)
-      parents.parent2 = DrawOfAges(byAge, sexes, age + ageMin, age + ageMax, sexed ? 1 : 0, parents.parent1, generator);
+    if (generator.Draw() < f) parents.parent1 = dams.Draw(age + ageMin, age + ageMax, 0, generator);
+    if (generator.Draw() < f) parents.parent2 = sires.Draw(age + ageMin, age + ageMax, parents.parent1, generator);
   }
 }
 
