@@ -138,7 +138,6 @@ class RelationshipLikelihoods {
   void LogLik(int a, int b, double out[kRelationships]) const;
 
  private:
-  uint32_t Code(int individual, int locus) const;
   int loci_ = 0;
   std::shared_ptr<const PackedGenotypes> packed_;  // set: the codes are read from it
   std::vector<uint32_t> codes_;                    // rows: individual-major, 0 = missing

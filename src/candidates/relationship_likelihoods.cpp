@@ -123,16 +123,29 @@ RelationshipLikelihoods::RelationshipLikelihoods(const dna_type& g, const freque
   }
 }
 
-uint32_t RelationshipLikelihoods::Code(int individual, int locus) const {
-  if (packed_) return (packed_->Get(individual, locus) + 1u) & 3u;  // missing (3) becomes 0
-  return codes_[static_cast<size_t>(individual - 1) * loci_ + locus - 1];
-}
-
 void RelationshipLikelihoods::LogLik(int a, int b, double out[kRelationships]) const {
   double sum[kStride] = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (int l = 1; l <= loci_; ++l) {
-    const size_t D = static_cast<size_t>(size_[static_cast<size_t>(l - 1)]);
-    const double* cell = &tables_[static_cast<size_t>(l - 1)][(Code(a, l) * D + Code(b, l)) * kStride];
+  if (packed_ && loci_ > 0) {
+    // Each individual's word and bits once; the loci follow one another.
+    const uint64_t* words = packed_->LocusWords(1);
+    const int64_t stride = packed_->WordsPerLocus();
+    const size_t wordA = static_cast<size_t>((a - 1) / PackedGenotypes::kPerWord);
+    const size_t wordB = static_cast<size_t>((b - 1) / PackedGenotypes::kPerWord);
+    const int bitA = 2 * ((a - 1) % PackedGenotypes::kPerWord), bitB = 2 * ((b - 1) % PackedGenotypes::kPerWord);
+    for (int l = 0; l < loci_; ++l, words += stride) {
+      // Code c of kPackedGenotypes is the packed code + 1; missing (3) becomes 0.
+      const uint64_t codeA = ((words[wordA] >> bitA) + 1) & 3u, codeB = ((words[wordB] >> bitB) + 1) & 3u;
+      const double* cell = &tables_[static_cast<size_t>(l)][(codeA * 4 + codeB) * kStride];
+      for (int r = 0; r < kStride; ++r) sum[r] += cell[r];
+    }
+    for (int r = 0; r < kRelationships; ++r) out[r] = sum[r];
+    return;
+  }
+  const uint32_t* codesA = &codes_[static_cast<size_t>(a - 1) * loci_];
+  const uint32_t* codesB = &codes_[static_cast<size_t>(b - 1) * loci_];
+  for (int l = 0; l < loci_; ++l) {
+    const size_t D = static_cast<size_t>(size_[static_cast<size_t>(l)]);
+    const double* cell = &tables_[static_cast<size_t>(l)][(codesA[l] * D + codesB[l]) * kStride];
     for (int r = 0; r < kStride; ++r) sum[r] += cell[r];
   }
   for (int r = 0; r < kRelationships; ++r) out[r] = sum[r];
@@ -159,12 +172,14 @@ void RelationshipsAllowedByAge(const DemographicObj& d, int a, int b, bool allow
 
 bool LikelierOtherRelative(const RelationshipLikelihoods& likelihoods, const DemographicObj& demographic, int i,
                            int u) {
-  double logLik[kRelationships];
+  constexpr int first = static_cast<int>(Relationship::FullSibling), end = static_cast<int>(Relationship::Unrelated);
   bool allowed[kRelationships];
-  likelihoods.LogLik(i, u, logLik);
   RelationshipsAllowedByAge(demographic, i, u, allowed);
+  if (std::none_of(allowed + first, allowed + end, [](bool a) { return a; })) return false;  // the ages decide
+  double logLik[kRelationships];
+  likelihoods.LogLik(i, u, logLik);
   const double po = logLik[static_cast<int>(Relationship::ParentOffspring)];
-  for (int r = static_cast<int>(Relationship::FullSibling); r < static_cast<int>(Relationship::Unrelated); ++r)
+  for (int r = first; r < end; ++r)
     if (allowed[r] && logLik[r] > po + kRelativeMargin) return true;
   return false;
 }
