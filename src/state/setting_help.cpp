@@ -147,10 +147,10 @@ const std::vector<SettingHelp>& HelpRows() {
        "", "true or false"},
       {"excludeRelatives", "Exclude likelier relatives",
        "A candidate parent whose genotypes a full or half sibling, grandparent or aunt or uncle of the "
-       "offspring explains better than a parent does (pairwise relationship likelihoods, under the error "
-       "rates; relationships the ages rule out are not weighed) is left out of the offspring's candidate "
-       "list. Meant for data without ages, where nothing else keeps such relatives out. Off keeps every "
-       "candidate within the tolerance",
+       "offspring explains more than ten times better than a parent does (pairwise relationship likelihoods, "
+       "under the error rates; relationships the ages rule out are not weighed) is left out of the offspring's "
+       "candidate list. Meant for data without ages, where nothing else keeps such relatives out. Off keeps "
+       "every candidate within the tolerance",
        "", "true or false"},
       {"currentDirectory", "Current Directory", "The folder where result files are written", "", "read-only"},
       {"completion", "Completion", "Progress of the running sampler", "percent", "read-only"},
