@@ -177,19 +177,22 @@ class SampledByAge {
 
 // The sampled records 1..n with both parents, by age, and the share of
 // unsampled records that join one of their families: m / (1 + m) for m the
-// mean number of full sibs such a record has in the sample, so that an
-// unsampled record has m sampled full sibs on average, as a sampled one does.
+// mean number of full sibs a record has in the sample, so that an unsampled
+// record has m sampled full sibs on average, as a sampled one does. m counts
+// the reference's records of one age beside the same known parents (before
+// any link is dropped): the completed sibships only have the mean size.
 struct Families {
   std::map<int32_t, std::vector<int32_t>> byAge;
   double join = 0;
 
-  Families(const PedigreeType& extended, int n, const IntegerArray& recordAges) {
-    std::map<std::pair<int32_t, int32_t>, int64_t> sizes;
+  Families(const PedigreeType& reference, const PedigreeType& extended, int n, const IntegerArray& recordAges) {
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int64_t> sizes;
     for (int k = 1; k <= n; ++k) {
       const ParentPair& p = extended[static_cast<size_t>(k)];
-      if (p.parent1 <= 0 || p.parent2 <= 0) continue;
-      byAge[recordAges[static_cast<size_t>(k)]].push_back(k);
-      ++sizes[{p.parent1, p.parent2}];
+      if (p.parent1 > 0 && p.parent2 > 0) byAge[recordAges[static_cast<size_t>(k)]].push_back(k);
+      const ParentPair& known = reference[static_cast<size_t>(k)];
+      if (known.parent1 > 0 || known.parent2 > 0)
+        ++sizes[{recordAges[static_cast<size_t>(k)], std::max(known.parent1, 0), std::max(known.parent2, 0)}];
     }
     int64_t members = 0, sibs = 0;
     for (const auto& [set, size] : sizes) {
@@ -208,12 +211,12 @@ struct Families {
 // first, 2 male second, where sexes are known) older by ageMin..ageMax. Its
 // sibs and parents in the sample are the aunts, uncles and grandparents that
 // compete with it for its offspring.
-void GiveSampledParents(PedigreeType& extended, int n, const IntegerArray& recordAges, const IntegerArray& sexes,
-                        int ageMin, int ageMax, double f, UniformGenerator& generator) {
+void GiveSampledParents(const PedigreeType& reference, PedigreeType& extended, int n, const IntegerArray& recordAges,
+                        const IntegerArray& sexes, int ageMin, int ageMax, double f, UniformGenerator& generator) {
   const bool sexed = Count(sexes) >= n &&
                      std::any_of(sexes.begin() + 1, sexes.begin() + n + 1, [](int32_t x) { return x != 0; });
   const SampledByAge dams(n, recordAges, sexes, sexed ? 2 : 0), sires(n, recordAges, sexes, sexed ? 1 : 0);
-  const Families families(extended, n, recordAges);
+  const Families families(reference, extended, n, recordAges);
   for (size_t u = static_cast<size_t>(n) + 1; u < extended.size(); ++u) {
     const int age = recordAges[u];
     ParentPair& parents = extended[u];
@@ -285,7 +288,7 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
       }
     }
   }
-  if (pooled) GiveSampledParents(extended, n, recordAges, sexes, ageMin, ageMax, sampledFraction, generator);
+  if (pooled) GiveSampledParents(reference, extended, n, recordAges, sexes, ageMin, ageMax, sampledFraction, generator);
   return extended;
 }
 
