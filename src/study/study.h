@@ -139,7 +139,8 @@ struct StudyInputs {
 // number of full sibs) or gets sampled parents (each slot with probability
 // f, older by the window, of the slot's sex: sexes 1 female, 2 male, 0
 // unknown); records older than the oldest age minus ageMax keep the
-// reference's links alone. Otherwise every sibship gets founders.
+// reference's links alone (unless no record is that young). Otherwise every
+// sibship gets founders.
 PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,
                                   int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator);
 // Allele frequencies and labels of the loci a simulation draws from.

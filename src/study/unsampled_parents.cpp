@@ -244,7 +244,11 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
   // lie within the sampled ones keep the reference's links alone: their
   // parents' cohorts were never in the sample, and nothing in the data tells
   // how they are related. Their empty slots count towards the implied ones.
-  const int32_t oldestCompleted = pooled ? OldestAge(ages, n) - ageMax : INT32_MAX;
+  // Where the window is longer than the sampled ages span, every record is
+  // completed.
+  int32_t oldestCompleted = pooled ? OldestAge(ages, n) - ageMax : INT32_MAX;
+  if (pooled && std::none_of(ages.begin() + 1, ages.begin() + n + 1, [&](int32_t a) { return a <= oldestCompleted; }))
+    oldestCompleted = INT32_MAX;
   auto completed = [&](int i) { return !pooled || ages[static_cast<size_t>(i)] <= oldestCompleted; };
   int64_t empty = 0, emptyElsewhere = 0;
   for (int i = 1; i <= n; ++i) (completed(i) ? empty : emptyElsewhere) += EmptySlots(extended[static_cast<size_t>(i)]);

@@ -305,6 +305,11 @@ TEST(WithUnsampledParents, TheOldestStayFoundersAndUnsampledParentsJoinFamilies)
   }
   EXPECT_GT(joined, eligible * 3 / 10);
   EXPECT_LT(joined, eligible * 7 / 10);
+  // A window longer than the ages span leaves no record too young: all are completed.
+  UniformGenerator g;
+  g.seed = 1;
+  const PedigreeType e = WithUnsampledParents(reference, ages, sexes, 1, 6, 24.0 / 120, g);
+  for (int i = 1; i <= n; ++i) EXPECT_GT(e[static_cast<size_t>(i)].parent1, 0) << i;
 }
 
 TEST(WithoutLabel, DropsTheMissingCodeAndRenormalises) {
