@@ -138,9 +138,9 @@ struct StudyInputs {
 // a sampled record of its age (at the share that gives it the sample's mean
 // number of full sibs) or gets sampled parents (each slot with probability
 // f, older by the window, of the slot's sex: sexes 1 female, 2 male, 0
-// unknown); records older than the oldest age minus ageMax keep the
-// reference's links alone (unless no record is that young). Otherwise every
-// sibship gets founders.
+// unknown); records with at most half of their parents' window within the
+// sampled ages keep the reference's links alone (unless every record is
+// that old). Otherwise every sibship gets founders.
 PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,
                                   int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator);
 // Allele frequencies and labels of the loci a simulation draws from.

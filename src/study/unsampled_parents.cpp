@@ -240,16 +240,18 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
   const int n = Count(reference);
   PedigreeType extended = ThinnedTo(reference, sampledFraction, generator);
   const bool pooled = ageMin >= 1 && ageMax >= ageMin && LinksFollowAges(reference, ages);
-  // With ages, records too old for the whole window of their parents' ages to
-  // lie within the sampled ones keep the reference's links alone: their
-  // parents' cohorts were never in the sample, and nothing in the data tells
-  // how they are related. Their empty slots count towards the implied ones.
-  // Where the window is longer than the sampled ages span, every record is
-  // completed.
-  int32_t oldestCompleted = pooled ? OldestAge(ages, n) - ageMax : INT32_MAX;
-  if (pooled && std::none_of(ages.begin() + 1, ages.begin() + n + 1, [&](int32_t a) { return a <= oldestCompleted; }))
-    oldestCompleted = INT32_MAX;
-  auto completed = [&](int i) { return !pooled || ages[static_cast<size_t>(i)] <= oldestCompleted; };
+  // With ages, records too old for most of the window of their parents' ages
+  // to lie within the sampled ones keep the reference's links alone: their
+  // parents' cohorts were mostly never in the sample, and nothing in the data
+  // tells how they are related. Their empty slots count towards the implied
+  // ones. Where no record is young enough, every record is completed.
+  const int32_t oldest = pooled ? OldestAge(ages, n) : 0;
+  auto young = [&](int32_t age) {
+    const int width = ageMax - ageMin + 1;
+    return 2 * std::clamp(oldest - age - ageMin + 1, 0, width) > width;
+  };
+  const bool anyYoung = pooled && std::any_of(ages.begin() + 1, ages.begin() + n + 1, young);
+  auto completed = [&](int i) { return !anyYoung || young(ages[static_cast<size_t>(i)]); };
   int64_t empty = 0, emptyElsewhere = 0;
   for (int i = 1; i <= n; ++i) (completed(i) ? empty : emptyElsewhere) += EmptySlots(extended[static_cast<size_t>(i)]);
   const double implied = (1 - sampledFraction) * 2.0 * n - static_cast<double>(emptyElsewhere);

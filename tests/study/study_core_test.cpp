@@ -247,8 +247,8 @@ TEST(WithUnsampledParents, UnsampledParentsServeSeveralCohortsAndHaveSampledPare
   EXPECT_NO_THROW(GeneDroppingOrder(e));
 }
 
-// Records too old for their parents' ages to lie within the sampled ones stay
-// founders; unsampled parents join the full-sib families of the sample at
+// Records too old for most of their parents' ages to lie within the sampled
+// ones stay founders; unsampled parents join the full-sib families of the sample at
 // the share m / (1 + m), m the mean number of full sibs (1 here: pairs).
 TEST(WithUnsampledParents, TheOldestStayFoundersAndUnsampledParentsJoinFamilies) {
   // Ages 1..6, ten records each, the first five female. Ages 1..3: records
@@ -305,11 +305,16 @@ TEST(WithUnsampledParents, TheOldestStayFoundersAndUnsampledParentsJoinFamilies)
   }
   EXPECT_GT(joined, eligible * 3 / 10);
   EXPECT_LT(joined, eligible * 7 / 10);
-  // A window longer than the ages span leaves no record too young: all are completed.
-  UniformGenerator g;
-  g.seed = 1;
-  const PedigreeType e = WithUnsampledParents(reference, ages, sexes, 1, 6, 24.0 / 120, g);
-  for (int i = 1; i <= n; ++i) EXPECT_GT(e[static_cast<size_t>(i)].parent1, 0) << i;
+  // Completed: the records with more than half of their parents' window
+  // within the ages 1..6; none young enough (1..12): every one.
+  for (const auto& [ageMax, lastCompleted] : {std::pair{2, 4}, std::pair{4, 3}, std::pair{12, 6}}) {
+    UniformGenerator g;
+    g.seed = 1;
+    const PedigreeType e = WithUnsampledParents(reference, ages, sexes, 1, ageMax, 24.0 / 120, g);
+    for (int i = 1; i <= n; ++i)
+      EXPECT_EQ(e[static_cast<size_t>(i)].parent1 > 0, ages[static_cast<size_t>(i)] <= lastCompleted)
+          << ageMax << " " << i;
+  }
 }
 
 TEST(WithoutLabel, DropsTheMissingCodeAndRenormalises) {
