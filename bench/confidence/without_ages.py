@@ -9,7 +9,14 @@ true pair are split by what the two truly are (simgen.py's full pedigree,
 unsampled individuals included): full siblings, half siblings, grandparent and
 grandchild, aunt or uncle and niece or nephew, or less related.
 
+Exactly right (score.py) is given with ages and without. --exclude-relatives
+runs the new build with excludeRelatives on (candidates that another close
+relationship explains better left out); pass the same build twice to see the
+option beside the designed lists.
+
   without_ages.py OLD_BATCH NEW_BATCH [--folder DIR] [--sizes 500,1000]
+                  [--loci 10] [--fraction 0.7] [--methods all|single,sampler,mdl]
+                  [--exclude-relatives]
 """
 
 import argparse
@@ -37,6 +44,14 @@ def strip_ages(prefix):
                 t[3] = "-1"
                 g.write(" ".join(t) + "\n")
     return out
+
+
+SHORT = {"single": "single estimate", "sampler": "independent sampler", "mdl": "MDL chain"}
+
+
+def exactly_right(prefix, rows, folder):
+    return common.score(prefix + ".truth.txt", common.pairs_file(rows, os.path.join(folder, "pred.txt")))[
+        "frac_exact_parent_set"]
 
 
 def pairs_found(rows, truth):
@@ -90,26 +105,33 @@ def main():
     a.add_argument("--folder", default="/tmp/without_ages_bench")
     a.add_argument("--sizes", default="500,1000")
     a.add_argument("--fraction", type=float, default=0.7)
+    a.add_argument("--loci", type=int, default=10)
+    a.add_argument("--methods", default="all")
+    a.add_argument("--exclude-relatives", action="store_true")
     args = a.parse_args()
-    print("n method | build | pairs found with ages | without ages | cycles without ages"
-          " | wrong links without ages by true relation")
+    methods = list(METHODS) if args.methods == "all" else [SHORT[m] for m in args.methods.split(",")]
+    rule = ["set excludeRelatives true"] if args.exclude_relatives else []
+    print("n loci sampled method | build | pairs found with ages | without ages | exactly right with ages"
+          " | without ages | cycles without ages | wrong links without ages by true relation")
     for n in map(int, args.sizes.split(",")):
-        prefix = common.simulate(args.folder, n, 10, args.fraction, 300 + n)
+        prefix = common.simulate(args.folder, n, args.loci, args.fraction, 300 + n)
         truth = common.read_truth(prefix + ".truth.txt")
         full = read_full(prefix)
         noages = strip_ages(prefix)
-        for method, lines in METHODS.items():
-            for name, batch in (("previous", args.old), ("this", args.new)):
+        for method in methods:
+            for name, batch, extra in (("previous", args.old, []), ("this", args.new, rule)):
                 got = []
                 for ages, data in ((True, prefix + ".txt"), (False, noages)):
-                    folder = os.path.join(args.folder, "%s_%d_%s_%s" % (name, n, method.replace(" ", "_"), ages))
+                    folder = os.path.join(args.folder, "%s_%d_l%d_f%g_%s_%s" % (
+                        name, n, args.loci, args.fraction, method.replace(" ", "_"), ages))
                     common.run(os.path.abspath(batch), folder,
-                               common.layout_lines(data, 10) + BASE + lines + ["go"])
+                               common.layout_lines(data, args.loci) + BASE + METHODS[method] + extra + ["go"])
                     rows = common.read_table(os.path.join(folder, "JOBNAME_pedigree.csv"))
                     got.append((pairs_found(rows, truth), sum(r["own_ancestor"] == "true" for r in rows),
-                                wrong_links(rows, full)))
-                print("%d %s | %s | %.3f | %.3f | %d | %s" % (n, method, name, got[0][0], got[1][0], got[1][1],
-                                                             got[1][2]), flush=True)
+                                wrong_links(rows, full), exactly_right(prefix, rows, folder)))
+                print("%d %d %g %s | %s | %.3f | %.3f | %.3f | %.3f | %d | %s" % (
+                    n, args.loci, args.fraction, method, name + (" +excludeRelatives" if extra else ""), got[0][0],
+                    got[1][0], got[0][3], got[1][3], got[1][1], got[1][2]), flush=True)
 
 
 if __name__ == "__main__":

@@ -91,6 +91,7 @@ QGroupBox* ErrorToleranceGroup() {
   suggest->setToolTip("Set the three maxima from the number of loci and the two rates");
   grid->addWidget(suggest, 5, 1, Qt::AlignRight);
   grid->addWidget(CheckBox("MarginalMissingBox", "Untyped parents from frequencies"), 6, 0, 1, 2);
+  grid->addWidget(CheckBox("ExcludeRelativesBox", "Exclude likelier relatives"), 7, 0, 1, 2);
   return box;
 }
 

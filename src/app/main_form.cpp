@@ -244,8 +244,9 @@ void TForm1::WireButtons() {
          const auto fraction = SuggestSampledFraction(s);
          const auto window = SuggestAgeWindow(s);
          const auto marginal = SuggestMarginalMissingParents(s);
+         const auto relatives = SuggestExcludeRelatives(s);
          f.ShowStatus(tolerance + (fraction ? "; " + *fraction : "") + (window ? "; " + *window : "") +
-                      (marginal ? "; " + *marginal : ""));
+                      (marginal ? "; " + *marginal : "") + (relatives ? "; " + *relatives : ""));
        }},
   };
   for (const ButtonCommand& b : buttons)

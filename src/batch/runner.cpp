@@ -387,6 +387,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
           f.ShowStatus(SuggestErrorTolerance(s));
           if (const auto fraction = SuggestSampledFraction(s)) f.ShowStatus(*fraction);
           if (const auto marginal = SuggestMarginalMissingParents(s)) f.ShowStatus(*marginal);
+          if (const auto relatives = SuggestExcludeRelatives(s)) f.ShowStatus(*relatives);
           if (const auto window = SuggestAgeWindow(s)) f.ShowStatus(*window);
         },
         false}},
@@ -422,7 +423,8 @@ const char* CommandMeaning(const std::string& name) {
       {"estimate-errors", "dropout and miscall rates per locus from the last job's confident assignments, as CSV"},
       {"suggest-tolerance",
        "set the error-tolerance maxima from the loci and the error rates, after a job the sampled fraction of "
-       "parents, with missing genotypes the untyped-parent rule"},
+       "parents, with missing genotypes the untyped-parent rule, without ages the rule that excludes likelier "
+       "relatives"},
       {"estimate-sampled-fraction",
        "set the sampled fraction of parents from pilot studies whose replicates are assigned as many links as the "
        "last job"},

@@ -90,15 +90,17 @@ std::string TooManyEntries(int64_t limit) {
 // second builds the lists, counting entries against what is left.
 class ListBuilder {
  public:
-  // panel set: every candidate is screened and scored on its bit planes.
+  // panel set: every candidate is screened and scored on its bit planes;
+  // relatives set: the singles it names likelier other relatives are left out.
   ListBuilder(LikListList& lists, const ScoringInputs& in, const DemographicObj& demographic, bool useSex,
-              int64_t entryLimit, const SnpPanel* panel)
+              int64_t entryLimit, const SnpPanel* panel, const RelationshipLikelihoods* relatives)
       : lists_(lists),
         in_(in),
         demo_(demographic),
         useSex_(useSex),
         fixedLimit_(entryLimit),
         panel_(panel),
+        relatives_(relatives),
         screen_(in, demographic, useSex, panel == nullptr) {}
 
   // Only offspring first..last get lists.
@@ -202,7 +204,9 @@ class ListBuilder {
     }
   }
 
-  // The accepted singles of i, in record order; the lists' lower bound grows
+  // The accepted singles of i, in record order, less the likelier other
+  // relatives when they are left out (so are the pairs they would join, on
+  // rows and panels alike); the lists' lower bound grows
   // by 1 + s and is refused as soon as it no longer fits.
   void FindSingles(int i, Scratch& scratch) {
     std::vector<int32_t>& accepted = accepted_[static_cast<size_t>(i)];
@@ -214,6 +218,7 @@ class ListBuilder {
       for (const int u : scratch.candidates)
         if (ScoreCandidate(in_, i, u, 0).accepted) accepted.push_back(u);
     }
+    if (relatives_) std::erase_if(accepted, [&](int u) { return LikelierOtherRelative(*relatives_, demo_, i, u); });
     accepted.shrink_to_fit();
     int64_t f = 0, m = 0;
     for (const int u : accepted) {
@@ -327,6 +332,7 @@ class ListBuilder {
   const bool useSex_;
   const int64_t fixedLimit_;  // > 0: the entry limit given by the caller
   const SnpPanel* panel_;
+  const RelationshipLikelihoods* relatives_;
   const CandidateScreen screen_;
   std::vector<CandidateScore> founders_;
   std::vector<std::vector<int32_t>> accepted_;  // per individual: its accepted singles
@@ -387,7 +393,13 @@ void BuildCandidateLists(LikListList& lists, const dna_type& recoded, const Demo
   std::optional<SnpPanel> panel;
   if (packed) panel.emplace(in, *packed, ThreadCount(options.threads, n));
   packed.reset();
-  ListBuilder builder(lists, in, demographic, useSex, options.entryLimit, panel ? &*panel : nullptr);
+  // Over every individual (the tables hold each genotype pair, not a range's),
+  // so a range's lists are what the whole build gives them.
+  std::optional<RelationshipLikelihoods> relatives;
+  if (options.excludeRelatives)
+    relatives.emplace(recoded, freq, options.errors.dropoutRate, options.errors.miscallRate);
+  ListBuilder builder(lists, in, demographic, useSex, options.entryLimit, panel ? &*panel : nullptr,
+                      relatives ? &*relatives : nullptr);
   builder.SetRange(options.first, last);
   builder.ScoreFounders(ThreadCount(options.threads, n));
   try {

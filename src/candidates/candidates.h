@@ -105,6 +105,62 @@ AgePrior EstimateAgePrior(const LikListList& firstPass, const DemographicObj& de
 // entry's logLik and adjustedLogLik. Run before sorting.
 void ApplyAgePrior(LikListList& lists, const DemographicObj& demographic, bool useSex, const AgePrior& prior);
 
+// ---- pairwise relationships ----------------------------------------------
+// The likelihood of seven relationships for a pair of individuals from the
+// probabilities of their genotypes given 0, 1 or 2 alleles identical by
+// descent, mixed by each relationship's coefficients (k0, k1, k2). Half
+// siblings, grandparent-grandchild and full avuncular share (1/2, 1/2, 0);
+// half avuncular is (3/4, 1/4, 0). A miscall replaces an allele by one drawn
+// from the population (rate miscallRate per allele); a dropout (rate
+// dropoutRate per genotype) hides one allele of a heterozygote. A locus where
+// either genotype has a missing allele adds nothing. Logarithms base 10.
+enum class Relationship {
+  ParentOffspring,
+  FullSibling,
+  HalfSibling,
+  Grandparent,
+  FullAvuncular,
+  HalfAvuncular,
+  Unrelated
+};
+inline constexpr int kRelationships = 7;
+
+// Per locus, the log10 likelihood of each relationship for every pair of
+// genotypes observed there (a packed matrix: every two-allele genotype),
+// and each individual's genotype as an index into it; the genotypes (rows
+// or packed) must outlive it. Frequencies as CheckAlleleFrequencies accepts
+// them; fewer loci of frequencies than genotypes leave every pair at 0.
+class RelationshipLikelihoods {
+ public:
+  RelationshipLikelihoods(const dna_type& genotypes, const frequency_list& freq, double dropoutRate,
+                          double miscallRate);
+  // The log10 likelihood of each relationship of records a and b over all loci.
+  void LogLik(int a, int b, double out[kRelationships]) const;
+
+ private:
+  int loci_ = 0;
+  std::shared_ptr<const PackedGenotypes> packed_;  // set: the codes are read from it
+  std::vector<uint32_t> codes_;                    // rows: individual-major, 0 = missing
+  std::vector<int> size_;                          // genotypes + 1 per locus
+  std::vector<std::vector<double>> tables_;        // per locus: (D x D) x 8 doubles
+};
+
+// Whether the ages of a and b allow each relationship: with parent-offspring
+// age differences in [lo, hi], siblings differ by at most hi - lo, a
+// grandparent is 2lo..2hi older, an aunt or uncle 2lo - hi..2hi - lo older.
+// Unknown ages allow everything; no relationship depends on sex.
+void RelationshipsAllowedByAge(const DemographicObj& d, int a, int b, bool allowed[kRelationships]);
+
+// Candidates that are likelier other relatives (excludeRelatives): true when
+// some relationship other than parent-offspring and unrelated (full or half
+// siblings, grandparent, full or half avuncular) that the ages allow is more
+// likely than parent-offspring for offspring i and candidate u by more than
+// kRelativeMargin (log10): ten times as likely. At 10 loci a margin of 0 also
+// drops many true parents with one miscall (a mismatch favours the
+// relatives, which may share no allele), a margin of 1 keeps them.
+inline constexpr double kRelativeMargin = 1;
+bool LikelierOtherRelative(const RelationshipLikelihoods& likelihoods, const DemographicObj& demographic, int i, int u);
+
 // Stable sort into descending order of adjustedLogLik (byAdjusted) or logLik;
 // all columns move together.
 void SortCandidateList(LikList& list, bool byAdjusted);
@@ -113,6 +169,7 @@ struct CandidateOptions {
   ErrorSettings errors;
   bool useMissingAlleleCode = false;
   bool marginalMissingParents = false;  // as in ScoringInputs
+  bool excludeRelatives = false;        // singles that LikelierOtherRelative names are left out (and their pairs)
   int threads = 0;                      // 0: every CPU the process may use
   int64_t entryLimit = 0;               // 0: from the memory the process may still use
   bool screenPanels = true;             // rows of two-allele loci are packed for the bit-parallel screen (same lists)

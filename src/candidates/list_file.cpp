@@ -138,6 +138,7 @@ ListFingerprint FingerprintListInputs(const dna_type& recoded, const Demographic
   settings.AddDouble(options.errors.miscallRate);
   settings.AddWord(options.useMissingAlleleCode);
   if (options.marginalMissingParents) settings.AddWord(0x6d617267);  // only when on: designed digests stay
+  if (options.excludeRelatives) settings.AddWord(0x72656c61);        // likewise
   print.settings = settings.h;
   return print;
 }

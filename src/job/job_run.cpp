@@ -324,6 +324,7 @@ void BuildCandidates(JobRun& r) {
   options.errors = ReadErrorSettings(r.job());
   options.useMissingAlleleCode = r.layout().useMissingAlleleCode;
   options.marginalMissingParents = r.job().marginalMissingParents;
+  options.excludeRelatives = r.job().excludeRelatives;
   options.threads = r.threads;
   options.entryLimit = r.context.entryLimit;
   options.meter = &r.meter;

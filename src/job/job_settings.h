@@ -56,6 +56,10 @@ struct JobSettings {
   // an unknown parent drawn from the allele frequencies (off: the designed
   // mean of the entry's fitting loci).
   bool marginalMissingParents = false;
+  // Candidate parents that another close relationship (full or half
+  // siblings, grandparent, avuncular) explains better than parent-offspring
+  // are left out of the lists (off: every candidate within the tolerance).
+  bool excludeRelatives = false;
   bool resultTables = true;     // the pedigree and assignment tables and the diagram beside the statistics files
   std::string threads;          // threads for the work that draws nothing; empty: every CPU the process may use
   std::string chains = "1";     // MCMC chains run side by side; chain 1 is the designed one

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "candidates/candidates.h"
 #include "core/core.h"
 
 namespace tav {
@@ -294,26 +295,10 @@ struct ScoreTraceAxes {
 ScoreTraceAxes ScoreTracePlot(const ScoreTrace& trace);
 
 // ---- pairwise relationships ---------------------------------------------------
-// The likelihood of seven relationships for pairs of individuals from the
-// probabilities of their genotypes given 0, 1 or 2 alleles identical by
-// descent, mixed by each relationship's coefficients (k0, k1, k2). Half
-// siblings, grandparent-grandchild and full avuncular share (1/2, 1/2, 0):
-// only ages tell them apart, and when the ages allow more than one they are
-// named together ("HS/GP/FA"). Half avuncular is (3/4, 1/4, 0). A miscall
-// replaces an allele by one drawn from the population (rate miscallRate per
-// allele); a dropout (rate dropoutRate per genotype) hides one allele of a
-// heterozygote. A locus where either genotype has a missing allele adds
-// nothing. Logarithms base 10.
-enum class Relationship {
-  ParentOffspring,
-  FullSibling,
-  HalfSibling,
-  Grandparent,
-  FullAvuncular,
-  HalfAvuncular,
-  Unrelated
-};
-inline constexpr int kRelationships = 7;
+// The likelihoods of RelationshipLikelihoods (candidates/candidates.h) for
+// pairs of individuals. Half siblings, grandparent-grandchild and full
+// avuncular share one likelihood: only ages tell them apart, and when the
+// ages allow more than one they are named together ("HS/GP/FA").
 // "PO", "FS", "HS", "GP", "FA", "HA", "UR".
 const char* RelationshipCode(int relationship);
 // The codes of the set bits of best (bit r for relationship r), joined by "/".

@@ -1,9 +1,9 @@
 // Check Data about ages: cycles of parent links where ages are unknown, and
 // an age range that excludes most pairs; Suggest's age range from the last
-// job. The warning before a job that can form cycles of parent links: unknown ages
-// (or an age range that lets a parent be as old as its offspring) let an
-// individual become the parent of its own ancestor. A job without any known
-// age breaks such cycles; one with some ages reports as it always did.
+// job, and its ticking of "Exclude likelier relatives" without ages. The warning before a job that can form cycles of
+// parent links: unknown ages (or an age range that lets a parent be as old as its offspring) let an individual become
+// the parent of its own ancestor. A job without any known age breaks such cycles; one with some ages reports as it
+// always did.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -78,6 +78,23 @@ StringArray AgeWindowWarnings(const AppState& state) {
           "% of the pairs of an older and a younger individual (the ages span " + IntToStr(span) +
           " years): most candidates are excluded; widen it if parents may be older (Suggest tells the range the "
           "last job's confident assignments span)"};
+}
+
+std::optional<std::string> SuggestExcludeRelatives(AppState& state) {
+  if (!state.layout.useGenotypes || state.job.excludeRelatives) return std::nullopt;
+  if (state.layout.useAge) {
+    IntegerArray ages;
+    try {
+      ages = ReadAges(state.data, state.layout);
+    } catch (const std::exception&) {
+      return std::nullopt;  // Check Data names the bad cells
+    }
+    for (int i = 1; i <= Count(ages); ++i)
+      if (ages[static_cast<size_t>(i)] >= 0) return std::nullopt;
+  }
+  state.job.excludeRelatives = true;
+  return "Suggested exclude likelier relatives: on (no record has a known age, so nothing but the genotypes keeps "
+         "siblings, grandparents and aunts or uncles out of the parents' place)";
 }
 
 std::optional<std::string> SuggestAgeWindow(const AppState& state) {

@@ -145,6 +145,13 @@ const std::vector<SettingHelp>& HelpRows() {
        "typed parent's alone), so an untyped candidate gains nothing there. Off keeps the designed rule, in which "
        "such a locus scores the mean of the candidate's typed loci",
        "", "true or false"},
+      {"excludeRelatives", "Exclude likelier relatives",
+       "A candidate parent whose genotypes a full or half sibling, grandparent or aunt or uncle of the "
+       "offspring explains more than ten times better than a parent does (pairwise relationship likelihoods, "
+       "under the error rates; relationships the ages rule out are not weighed) is left out of the offspring's "
+       "candidate list. Meant for data without ages, where nothing else keeps such relatives out. Off keeps "
+       "every candidate within the tolerance",
+       "", "true or false"},
       {"currentDirectory", "Current Directory", "The folder where result files are written", "", "read-only"},
       {"completion", "Completion", "Progress of the running sampler", "percent", "read-only"},
 

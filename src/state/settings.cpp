@@ -123,6 +123,7 @@ std::vector<Binding> MakeBindings() {
       TEXT("sampledFraction", F2, "SampledFractionEdit", Derived(), sampledFraction),
       BOX("agePrior", F2, "AgePriorBox", Derived(), job.agePrior),
       BOX("marginalMissingParents", F2, "MarginalMissingBox", Derived(), job.marginalMissingParents),
+      BOX("excludeRelatives", F2, "ExcludeRelativesBox", Derived(), job.excludeRelatives),
       READONLY("currentDirectory", F2, "Edit4", Shown(), currentDirectory),
       READONLY("completion", F2, "Edit11", Apart(), completion),
 

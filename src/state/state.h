@@ -308,6 +308,11 @@ StringArray AgeWindowWarnings(const AppState& state);
 // assignments span, beside the age range; none without such a job or
 // assignment. Changes nothing.
 std::optional<std::string> SuggestAgeWindow(const AppState& state);
+// Suggest: ticks "Exclude likelier relatives" when genotypes are used and no
+// record has a known age (the age column unused, or every age unknown).
+// Returns the status text; none (and no change) otherwise or when it is
+// ticked already.
+std::optional<std::string> SuggestExcludeRelatives(AppState& state);
 // "Estimate Frequencies": the job's estimator over the data table (with the
 // restricted age range when ticked) into the allele frequency table.
 void EstimateFrequencies(AppState& state);

@@ -75,6 +75,7 @@ std::vector<std::string> JobFingerprintLines(const AppState& state) {
   std::vector<std::string> lines = FingerprintLines(state, "job");
   if (state.job.agePrior) lines.push_back("job.agePrior=true");
   if (state.job.marginalMissingParents) lines.push_back("job.marginalMissingParents=true");
+  if (state.job.excludeRelatives) lines.push_back("job.excludeRelatives=true");
   return lines;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -155,6 +156,65 @@ bool SameColumns(const LikList& a, const LikList& b) {
         return std::apply([&](const auto&... y) { return (same(x, y) && ...); }, LikList::ColumnsOf(b));
       },
       LikList::ColumnsOf(a));
+}
+
+// Two-allele loci, unknown ages: offspring 1 heterozygous everywhere, its
+// full sibling 2 identical to it (full siblings share both alleles at a
+// quarter of the loci, a parent never needs to), parent 3 homozygous. At the
+// loci of a rare second allele the sibling explains the offspring better than
+// no parent does, so with the parent unsampled the sibling takes its place.
+// The rule leaves the sibling out and keeps the parent, on the rows and on the
+// packed screen alike.
+TEST(BuildCandidateLists, ExcludeRelativesLeavesOutALikelierFullSibling) {
+  const int L = 20;  // loci 1..10 of frequencies 0.5 and 0.5, 11..20 of 0.9 and 0.1
+  auto family = [](int n) {
+    dna_type table;
+    table.individuals = n;
+    table.loci = L;
+    table.genotypes.assign(static_cast<size_t>(n) + 1, IntegerArray(2 * L + 1, 0));
+    for (int l = 1; l <= L; ++l) {
+      for (int i = 1; i <= std::min(n, 2); ++i) table.genotypes[i][2 * l - 1] = 1, table.genotypes[i][2 * l] = 2;
+      if (n >= 3) table.genotypes[3][2 * l - 1] = table.genotypes[3][2 * l] = l <= L / 2 ? 1 + l % 2 : 2;
+    }
+    return table;
+  };
+  frequency_list freq(L + 1, RealArray{0, 0.5, 0.5});
+  for (int l = L / 2 + 1; l <= L; ++l) freq[static_cast<size_t>(l)] = {0, 0.9, 0.1};
+  DemographicObj demo;
+  demo.ages = {0, -1, -1, -1};
+  demo.sexes = {0, 0, 0, 0};
+  demo.ids = {0, 101, 102, 103};
+
+  const dna_type all = family(3);
+  const RelationshipLikelihoods likelihoods(all, freq, 0.01, 0.01);
+  EXPECT_TRUE(LikelierOtherRelative(likelihoods, demo, 1, 2));
+  EXPECT_FALSE(LikelierOtherRelative(likelihoods, demo, 1, 3));
+  // Ages that rule the siblings out (two years apart with a window of 1..1)
+  // leave the parent-offspring likelihood alone.
+  DemographicObj aged = demo;
+  aged.hasAges = true;
+  aged.ages = {0, 1, 3, 2};
+  aged.ageDifferenceMin = aged.ageDifferenceMax = 1;
+  EXPECT_FALSE(LikelierOtherRelative(likelihoods, aged, 1, 2));
+
+  for (const bool packed : {false, true}) {
+    CandidateOptions options;
+    options.threads = 1;
+    options.screenPanels = packed;
+    options.errors = {1, 1, 1, 0.01, 0.01};
+    LikListList lists;
+    const dna_type pair = family(2);  // the parent unsampled
+    BuildCandidateLists(lists, pair, demo, false, freq, options);
+    EXPECT_EQ(PairsOf(lists[1]), (std::vector<ParentPair>{{2, 0}, {0, 0}})) << packed;
+    BuildCandidateLists(lists, all, demo, false, freq, options);
+    EXPECT_EQ(Count(lists[1].pairs), 4) << packed;  // the founder, two singles, the pair (2, 3)
+    options.excludeRelatives = true;
+    BuildCandidateLists(lists, pair, demo, false, freq, options);
+    EXPECT_EQ(PairsOf(lists[1]), (std::vector<ParentPair>{{0, 0}})) << packed;
+    BuildCandidateLists(lists, all, demo, false, freq, options);
+    EXPECT_EQ(PairsOf(lists[1]), (std::vector<ParentPair>{{3, 0}, {0, 0}})) << packed;
+    EXPECT_EQ(PairsOf(lists[3]).size(), 4u) << packed;  // both offspring stay its candidates
+  }
 }
 
 TEST(BuildCandidateLists, ByteIdenticalWhateverTheThreadCount) {

@@ -87,5 +87,37 @@ TEST(SuggestAgeWindow, TheDifferencesOfTheConfidentAssignments) {
       << *text;
 }
 
+// Suggest ticks the relatives rule only with genotypes and no known age, once.
+TEST(SuggestExcludeRelatives, OnlyWithoutAnyKnownAge) {
+  struct Case {
+    bool useAge;
+    std::vector<std::string> ages;
+    bool useGenotypes;
+    bool ticked;
+  };
+  const Case cases[] = {
+      {false, {"3", "1", "2"}, true, true},    // the age column unused
+      {true, {"-1", "-1", "-1"}, true, true},  // every age unknown
+      {true, {"-1", "4", "-1"}, true, false},  // one known age
+      {false, {"3", "1", "2"}, false, false},  // no genotypes
+  };
+  for (const Case& c : cases) {
+    AppState state;
+    state.data = TextGrid(3, static_cast<int>(c.ages.size()) + 1);
+    for (size_t r = 0; r < c.ages.size(); ++r) state.data.SetCell(1, static_cast<int>(r) + 1, c.ages[r]);
+    state.layout.useAge = c.useAge;
+    state.layout.ageColumn = "1";
+    state.layout.useGenotypes = c.useGenotypes;
+    state.layout.recordCount = IntToStr(static_cast<long long>(c.ages.size()));
+    const std::optional<std::string> text = SuggestExcludeRelatives(state);
+    EXPECT_EQ(text.has_value(), c.ticked) << c.ages[1];
+    EXPECT_EQ(state.job.excludeRelatives, c.ticked);
+    if (c.ticked) {
+      EXPECT_NE(text->find("Suggested exclude likelier relatives: on (no record has a known age"), std::string::npos);
+      EXPECT_FALSE(SuggestExcludeRelatives(state).has_value());  // ticked already
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tav

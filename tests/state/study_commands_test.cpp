@@ -163,6 +163,16 @@ TEST_F(StudyTest, EstimatingTheSampledFractionNeedsAJobAndAPilotCount) {
   }
 }
 
+// A study records the relatives rule among the job settings its replicates run with.
+TEST_F(StudyTest, ExcludeRelativesReachesTheReplicates) {
+  Set("seed", "42");
+  Study("4", dir.Path("designed"));
+  EXPECT_EQ(TempDir::Read(dir.Path("designed/settings.txt")).find("job.excludeRelatives"), std::string::npos);
+  Set("excludeRelatives", "true");
+  Study("4", dir.Path("rule"));
+  EXPECT_NE(TempDir::Read(dir.Path("rule/settings.txt")).find("job.excludeRelatives=true"), std::string::npos);
+}
+
 TEST_F(StudyTest, TheStudyLeavesTheDesignedSequenceAndTheTableAlone) {
   const uint32_t before = state.generator.seed;
   const std::string cell = state.data.Cell(7, 5);
