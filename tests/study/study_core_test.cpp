@@ -192,7 +192,7 @@ TEST(WithUnsampledParents, AReferenceOfMoreLinksIsThinnedToTheFraction) {
     g.seed = seed;
     const PedigreeType e = WithUnsampledParents(reference, ages, {}, 1, 4, 0.25, g);
     for (int i = 1; i <= 200; ++i)
-      for (const auto [mine, theirs] :
+      for (const auto& [mine, theirs] :
            {std::pair{e[static_cast<size_t>(i)].parent1, reference[static_cast<size_t>(i)].parent1},
             std::pair{e[static_cast<size_t>(i)].parent2, reference[static_cast<size_t>(i)].parent2}})
         if (mine > 0 && mine <= 200) {
@@ -240,8 +240,12 @@ TEST(WithUnsampledParents, UnsampledParentsServeSeveralCohortsAndHaveSampledPare
       // Older than every offspring of u by at least two years (window 1..2 twice).
       EXPECT_GE(ages[static_cast<size_t>(p)], *offspringAges[u].rbegin() + 2) << u;
     }
-    if (q.parent1) EXPECT_NE(sexes[static_cast<size_t>(q.parent1)], 2) << u;
-    if (q.parent2) EXPECT_NE(sexes[static_cast<size_t>(q.parent2)], 1) << u;
+    if (q.parent1) {
+      EXPECT_NE(sexes[static_cast<size_t>(q.parent1)], 2) << u;
+    }
+    if (q.parent2) {
+      EXPECT_NE(sexes[static_cast<size_t>(q.parent2)], 1) << u;
+    }
   }
   EXPECT_TRUE(sampledParents);
   EXPECT_NO_THROW(GeneDroppingOrder(e));
