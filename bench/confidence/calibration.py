@@ -11,7 +11,7 @@ noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
                  [--studies designed,mimic] [--sampled-fraction F|filled] [--simulated-miscall 0.0199]
-                 [--missing 0.02] [--marginal]
+                 [--missing 0.02] [--marginal] [--user-seed 1000]
 
 simgen.py miscalls each allele with --miscall, the study one allele of a
 genotype with its rate: 0.0199 (the default) matches 1 % per allele. The
@@ -22,6 +22,10 @@ mimicking study takes its fraction from estimate-sampled-fraction unless
 parents from the allele frequencies (marginalMissingParents) in the user's
 job, its study and the fresh jobs; without it every run keeps the designed
 rule, which Suggest would otherwise change when genotypes are missing.
+
+--user-seed S draws the user's set A with seed S + n (1000 by default): the
+calibration a study gives varies with A as much as with the method, so judge
+a change over several.
 
 Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
 perfectly calibrated probability misses the 5-point mark in most runs.
@@ -117,6 +121,7 @@ def main():
     a.add_argument("--simulated-miscall", default="0.0199",
                    help="the study's miscall rate per genotype (simgen.py's --miscall is per allele)")
     a.add_argument("--missing", default="0.02", help="simgen.py's per-locus missing rate")
+    a.add_argument("--user-seed", type=int, default=1000, help="set A's seed, plus n")
     a.add_argument("--marginal", action="store_true", help="untyped parents from the allele frequencies")
     args = a.parse_args()
     batch = os.path.abspath(args.batch)
@@ -128,7 +133,7 @@ def main():
           " | perfectly calibrated: median, 95 %")
     for n in map(int, args.sizes.split(",")):
         sets = os.path.join(args.folder, "m" + args.missing) if args.missing != "0.02" else args.folder
-        user = common.simulate(sets, n, args.loci, args.fraction, 1000 + n, missing)
+        user = common.simulate(sets, n, args.loci, args.fraction, args.user_seed + n, missing)
         fresh = [common.simulate(sets, n, args.loci, args.fraction, 2000 + n + k, missing) for k in range(args.fresh)]
         for method in args.methods.split(","):
             lines = METHODS[method]
@@ -137,6 +142,7 @@ def main():
                                                "mimic" if mimic else "designed", args.replicates,
                                                "_f" + args.sampled_fraction if mimic else "", args.simulated_miscall)
                 tag += ("_x" + args.missing if args.missing != "0.02" else "") + ("_marginal" if args.marginal else "")
+                tag += "_u%d" % args.user_seed if args.user_seed != 1000 else ""
                 study = os.path.join(args.folder, "study_" + tag)
                 # Suggest before the job sets the tolerance the fresh jobs use too;
                 # after it, also the sampled fraction.

@@ -134,9 +134,13 @@ struct StudyInputs {
 // reference goes to a parent older by at least a year (ageMin >= 1), the
 // unsampled parents come from a population by age, (1 - f) / f unsampled
 // per sampled individual, their ages uniform over the window, so that one
-// serves sibships of several ages and mates; each then gets sampled parents
-// (each slot with probability f, older by the window, of the slot's sex:
-// sexes 1 female, 2 male, 0 unknown). Otherwise every sibship gets founders.
+// serves sibships of several ages and mates; each then joins the family of
+// a sampled record of its age (at the share that gives it the sample's mean
+// number of full sibs) or gets sampled parents (each slot with probability
+// f, older by the window, of the slot's sex: sexes 1 female, 2 male, 0
+// unknown); records with at most half of their parents' window within the
+// sampled ages keep the reference's links alone (unless every record is
+// that old). Otherwise every sibship gets founders.
 PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,
                                   int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator);
 // Allele frequencies and labels of the loci a simulation draws from.

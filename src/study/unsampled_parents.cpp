@@ -101,14 +101,20 @@ class UnsampledPools {
   IntegerArray& recordAges_;
 };
 
+// The largest age of records 1..n (0 for none).
+int32_t OldestAge(const IntegerArray& ages, int n) {
+  int32_t oldest = 0;
+  for (int i = 1; i <= n; ++i) oldest = std::max(oldest, ages[static_cast<size_t>(i)]);
+  return oldest;
+}
+
 // The sampled share of the population that parents come from: the filled
 // share of the parent slots of records young enough for their parents' ages
 // to lie within the sampled ones (older records' parents were never there to
 // sample), or sampledFraction where fewer than 100 slots qualify.
 double SampledShare(const PedigreeType& reference, const IntegerArray& ages, int ageMax, double sampledFraction) {
   const int n = Count(reference);
-  int32_t oldest = 0;
-  for (int i = 1; i <= n; ++i) oldest = std::max(oldest, ages[static_cast<size_t>(i)]);
+  const int32_t oldest = OldestAge(ages, n);
   int64_t slots = 0, filled = 0;
   for (int i = 1; i <= n; ++i) {
     if (ages[static_cast<size_t>(i)] + ageMax > oldest) continue;
@@ -169,19 +175,59 @@ class SampledByAge {
   std::vector<std::pair<int32_t, int32_t>> records_;  // (age, record)
 };
 
-// Gives each unsampled record (past n) parents of its own among the sampled
-// ones, each slot with probability f: a record of the slot's sex (1 female
+// The sampled records 1..n with both parents, by age, and the share of
+// unsampled records that join one of their families: m / (1 + m) for m the
+// mean number of full sibs a record has in the sample, so that an unsampled
+// record has m sampled full sibs on average, as a sampled one does. m counts
+// the reference's records of one age beside the same known parents (before
+// any link is dropped): the completed sibships only have the mean size.
+struct Families {
+  std::map<int32_t, std::vector<int32_t>> byAge;
+  double join = 0;
+
+  Families(const PedigreeType& reference, const PedigreeType& extended, int n, const IntegerArray& recordAges) {
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int64_t> sizes;
+    for (int k = 1; k <= n; ++k) {
+      const ParentPair& p = extended[static_cast<size_t>(k)];
+      if (p.parent1 > 0 && p.parent2 > 0) byAge[recordAges[static_cast<size_t>(k)]].push_back(k);
+      const ParentPair& known = reference[static_cast<size_t>(k)];
+      if (known.parent1 > 0 || known.parent2 > 0)
+        ++sizes[{recordAges[static_cast<size_t>(k)], std::max(known.parent1, 0), std::max(known.parent2, 0)}];
+    }
+    int64_t members = 0, sibs = 0;
+    for (const auto& [set, size] : sizes) {
+      members += size;
+      sibs += size * (size - 1);
+    }
+    const double m = members ? static_cast<double>(sibs) / static_cast<double>(members) : 0;
+    join = m / (1 + m);
+  }
+};
+
+// Gives each unsampled record (past n) parents of its own: with the share of
+// Families those of a sampled record of its age drawn uniformly (a full sib
+// in the sample, whose parents may be unsampled too), else among the sampled
+// ones, each slot with probability f, a record of the slot's sex (1 female
 // first, 2 male second, where sexes are known) older by ageMin..ageMax. Its
 // sibs and parents in the sample are the aunts, uncles and grandparents that
 // compete with it for its offspring.
-void GiveSampledParents(PedigreeType& extended, int n, const IntegerArray& recordAges, const IntegerArray& sexes,
-                        int ageMin, int ageMax, double f, UniformGenerator& generator) {
+void GiveSampledParents(const PedigreeType& reference, PedigreeType& extended, int n, const IntegerArray& recordAges,
+                        const IntegerArray& sexes, int ageMin, int ageMax, double f, UniformGenerator& generator) {
   const bool sexed = Count(sexes) >= n &&
                      std::any_of(sexes.begin() + 1, sexes.begin() + n + 1, [](int32_t x) { return x != 0; });
   const SampledByAge dams(n, recordAges, sexes, sexed ? 2 : 0), sires(n, recordAges, sexes, sexed ? 1 : 0);
+  const Families families(reference, extended, n, recordAges);
   for (size_t u = static_cast<size_t>(n) + 1; u < extended.size(); ++u) {
     const int age = recordAges[u];
     ParentPair& parents = extended[u];
+    const auto family = families.byAge.find(age);
+    if (family != families.byAge.end() && generator.Draw() < families.join) {
+      const std::vector<int32_t>& sibs = family->second;
+      const size_t k =
+          std::min(sibs.size() - 1, static_cast<size_t>(generator.Draw() * static_cast<double>(sibs.size())));
+      parents = extended[static_cast<size_t>(sibs[k])];
+      continue;
+    }
     if (generator.Draw() < f) parents.parent1 = dams.Draw(age + ageMin, age + ageMax, 0, generator);
     if (generator.Draw() < f) parents.parent2 = sires.Draw(age + ageMin, age + ageMax, parents.parent1, generator);
   }
@@ -193,13 +239,25 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
                                   int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator) {
   const int n = Count(reference);
   PedigreeType extended = ThinnedTo(reference, sampledFraction, generator);
-  int64_t empty = 0;
-  for (int i = 1; i <= n; ++i) empty += EmptySlots(extended[static_cast<size_t>(i)]);
-  const double implied = (1 - sampledFraction) * 2.0 * n;
+  const bool pooled = ageMin >= 1 && ageMax >= ageMin && LinksFollowAges(reference, ages);
+  // With ages, records too old for most of the window of their parents' ages
+  // to lie within the sampled ones keep the reference's links alone: their
+  // parents' cohorts were mostly never in the sample, and nothing in the data
+  // tells how they are related. Their empty slots count towards the implied
+  // ones. Where no record is young enough, every record is completed.
+  const int32_t oldest = pooled ? OldestAge(ages, n) : 0;
+  auto young = [&](int32_t age) {
+    const int width = ageMax - ageMin + 1;
+    return 2 * std::clamp(oldest - age - ageMin + 1, 0, width) > width;
+  };
+  const bool anyYoung = pooled && std::any_of(ages.begin() + 1, ages.begin() + n + 1, young);
+  auto completed = [&](int i) { return !anyYoung || young(ages[static_cast<size_t>(i)]); };
+  int64_t empty = 0, emptyElsewhere = 0;
+  for (int i = 1; i <= n; ++i) (completed(i) ? empty : emptyElsewhere) += EmptySlots(extended[static_cast<size_t>(i)]);
+  const double implied = (1 - sampledFraction) * 2.0 * n - static_cast<double>(emptyElsewhere);
   if (empty == 0 || implied <= 0) return extended;
   const double keep = std::min(1.0, implied / static_cast<double>(empty));
   const int size = SibshipSize(reference);
-  const bool pooled = ageMin >= 1 && ageMax >= ageMin && LinksFollowAges(reference, ages);
   IntegerArray recordAges = pooled ? IntegerArray(ages.begin(), ages.begin() + n + 1) : IntegerArray();
   UnsampledPools pools(pooled ? ages : IntegerArray(1), pooled ? n : 0,
                        pooled ? SampledShare(extended, ages, ageMax, sampledFraction) : 1.0, extended, recordAges);
@@ -208,7 +266,7 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
   std::map<std::tuple<int32_t, int32_t>, std::vector<int32_t>> classes;
   for (int i = 1; i <= n; ++i) {
     const ParentPair& p = extended[static_cast<size_t>(i)];
-    if (!EmptySlots(p)) continue;
+    if (!EmptySlots(p) || !completed(i)) continue;
     const int32_t age = i < static_cast<int>(ages.size()) ? ages[static_cast<size_t>(i)] : -1;
     classes[{age, std::max({p.parent1, p.parent2, 0})}].push_back(i);
   }
@@ -236,7 +294,7 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
       }
     }
   }
-  if (pooled) GiveSampledParents(extended, n, recordAges, sexes, ageMin, ageMax, sampledFraction, generator);
+  if (pooled) GiveSampledParents(reference, extended, n, recordAges, sexes, ageMin, ageMax, sampledFraction, generator);
   return extended;
 }
 

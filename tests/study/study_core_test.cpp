@@ -192,7 +192,7 @@ TEST(WithUnsampledParents, AReferenceOfMoreLinksIsThinnedToTheFraction) {
     g.seed = seed;
     const PedigreeType e = WithUnsampledParents(reference, ages, {}, 1, 4, 0.25, g);
     for (int i = 1; i <= 200; ++i)
-      for (const auto [mine, theirs] :
+      for (const auto& [mine, theirs] :
            {std::pair{e[static_cast<size_t>(i)].parent1, reference[static_cast<size_t>(i)].parent1},
             std::pair{e[static_cast<size_t>(i)].parent2, reference[static_cast<size_t>(i)].parent2}})
         if (mine > 0 && mine <= 200) {
@@ -240,11 +240,85 @@ TEST(WithUnsampledParents, UnsampledParentsServeSeveralCohortsAndHaveSampledPare
       // Older than every offspring of u by at least two years (window 1..2 twice).
       EXPECT_GE(ages[static_cast<size_t>(p)], *offspringAges[u].rbegin() + 2) << u;
     }
-    if (q.parent1) EXPECT_NE(sexes[static_cast<size_t>(q.parent1)], 2) << u;
-    if (q.parent2) EXPECT_NE(sexes[static_cast<size_t>(q.parent2)], 1) << u;
+    if (q.parent1) {
+      EXPECT_NE(sexes[static_cast<size_t>(q.parent1)], 2) << u;
+    }
+    if (q.parent2) {
+      EXPECT_NE(sexes[static_cast<size_t>(q.parent2)], 1) << u;
+    }
   }
   EXPECT_TRUE(sampledParents);
   EXPECT_NO_THROW(GeneDroppingOrder(e));
+}
+
+// Records too old for most of their parents' ages to lie within the sampled
+// ones stay founders; unsampled parents join the full-sib families of the sample at
+// the share m / (1 + m), m the mean number of full sibs (1 here: pairs).
+TEST(WithUnsampledParents, TheOldestStayFoundersAndUnsampledParentsJoinFamilies) {
+  // Ages 1..6, ten records each, the first five female. Ages 1..3: records
+  // 0, 1 full sibs of parents a year older, 2, 3 of parents two years older;
+  // the others without parents. Window 1..2: ages 5 and 6 are too old.
+  const int n = 60;
+  auto record = [](int age, int j) { return (age - 1) * 10 + j + 1; };
+  PedigreeType reference = NewArray<PedigreeType>(n);
+  IntegerArray ages(n + 1, 0), sexes(n + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    ages[static_cast<size_t>(i)] = (i - 1) / 10 + 1;
+    sexes[static_cast<size_t>(i)] = (i - 1) % 10 < 5 ? 1 : 2;
+  }
+  for (int age = 1; age <= 3; ++age)
+    for (int j = 0; j < 4; ++j) {
+      const int older = age + 1 + j / 2;
+      reference[static_cast<size_t>(record(age, j))] = {record(older, j / 2), record(older, 5 + j / 2)};
+    }
+  int joined = 0, eligible = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    UniformGenerator g;
+    g.seed = seed;
+    const PedigreeType e = WithUnsampledParents(reference, ages, sexes, 1, 2, 24.0 / 120, g);
+    ASSERT_NO_THROW(GeneDroppingOrder(e));
+    for (int i = record(5, 0); i <= n; ++i) EXPECT_EQ(e[static_cast<size_t>(i)], (ParentPair{0, 0})) << i;
+    for (int i = 1; i < record(5, 0); ++i) {
+      EXPECT_GT(e[static_cast<size_t>(i)].parent1, 0) << i;
+      EXPECT_GT(e[static_cast<size_t>(i)].parent2, 0) << i;
+    }
+    // Each unsampled record's age from its offspring's: within [oldest + 1, youngest + 2].
+    std::map<int32_t, std::pair<int32_t, int32_t>> span;
+    for (int i = 1; i <= n; ++i)
+      for (const int32_t p : {e[static_cast<size_t>(i)].parent1, e[static_cast<size_t>(i)].parent2})
+        if (p > n) {
+          auto [it, fresh] = span.try_emplace(p, ages[static_cast<size_t>(i)], ages[static_cast<size_t>(i)]);
+          it->second = {std::max(it->second.first, ages[static_cast<size_t>(i)]),
+                        std::min(it->second.second, ages[static_cast<size_t>(i)])};
+        }
+    for (const auto& [u, offspring] : span) {
+      const int32_t lo = offspring.first + 1, hi = offspring.second + 2;
+      const bool withFamilies = lo >= 2 && hi <= 4;  // every age it may have holds families
+      eligible += withFamilies;
+      const ParentPair& q = e[static_cast<size_t>(u)];
+      if (q.parent1 <= 0 || q.parent2 <= 0) continue;
+      for (int i = 1; i <= n; ++i)
+        if (e[static_cast<size_t>(i)] == e[static_cast<size_t>(u)]) {
+          // A full sib of a sampled record, of its age.
+          EXPECT_GE(ages[static_cast<size_t>(i)], lo) << u;
+          EXPECT_LE(ages[static_cast<size_t>(i)], hi) << u;
+          joined += withFamilies;
+          break;
+        }
+    }
+  }
+  EXPECT_GT(joined, eligible * 3 / 10);
+  EXPECT_LT(joined, eligible * 7 / 10);
+  // Completed: the records with more than half of their parents' window
+  // within the ages 1..6; none young enough (1..12): every one.
+  for (const auto& [ageMax, lastCompleted] : {std::pair{2, 4}, std::pair{4, 3}, std::pair{12, 6}}) {
+    UniformGenerator g;
+    g.seed = 1;
+    const PedigreeType e = WithUnsampledParents(reference, ages, sexes, 1, ageMax, 24.0 / 120, g);
+    for (int i = 1; i <= n; ++i)
+      EXPECT_EQ(e[static_cast<size_t>(i)].parent1 > 0, ages[static_cast<size_t>(i)] <= lastCompleted)
+          << ageMax << " " << i;
+  }
 }
 
 TEST(WithoutLabel, DropsTheMissingCodeAndRenormalises) {
