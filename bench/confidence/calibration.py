@@ -11,7 +11,7 @@ noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
                  [--studies designed,mimic] [--sampled-fraction F|filled] [--simulated-miscall 0.0199]
-                 [--missing 0.02] [--marginal] [--user-seed 1000]
+                 [--missing 0.02] [--marginal] [--user-seed 1000] [--study-seed S]
 
 simgen.py miscalls each allele with --miscall, the study one allele of a
 genotype with its rate: 0.0199 (the default) matches 1 % per allele. The
@@ -26,6 +26,11 @@ rule, which Suggest would otherwise change when genotypes are missing.
 --user-seed S draws the user's set A with seed S + n (1000 by default): the
 calibration a study gives varies with A as much as with the method, so judge
 a change over several.
+
+--study-seed S sets the seed before the study alone (the user's job and the
+fresh jobs keep 11): the study's own draws move the worst gaps about as much
+as a change to the study does, so judge a change to the replicates over
+several study seeds too.
 
 Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
 perfectly calibrated probability misses the 5-point mark in most runs.
@@ -123,6 +128,7 @@ def main():
     a.add_argument("--missing", default="0.02", help="simgen.py's per-locus missing rate")
     a.add_argument("--user-seed", type=int, default=1000, help="set A's seed, plus n")
     a.add_argument("--marginal", action="store_true", help="untyped parents from the allele frequencies")
+    a.add_argument("--study-seed", type=int, help="the study's seed (the jobs keep 11)")
     args = a.parse_args()
     batch = os.path.abspath(args.batch)
     # Suggest ticks the rule when genotypes are missing: each run states it.
@@ -143,6 +149,7 @@ def main():
                                                "_f" + args.sampled_fraction if mimic else "", args.simulated_miscall)
                 tag += ("_x" + args.missing if args.missing != "0.02" else "") + ("_marginal" if args.marginal else "")
                 tag += "_u%d" % args.user_seed if args.user_seed != 1000 else ""
+                tag += "_s%d" % args.study_seed if args.study_seed is not None else ""
                 study = os.path.join(args.folder, "study_" + tag)
                 # Suggest before the job sets the tolerance the fresh jobs use too;
                 # after it, also the sampled fraction.
@@ -157,8 +164,10 @@ def main():
                 else:
                     script.append("estimate-sampled-fraction")
                 script += ["set simulateErrors true", "set simulatedMiscallRate " + args.simulated_miscall,
-                           "set simulatedMissingRate 0.0",
-                           "study %d %s" % (args.replicates, study)]
+                           "set simulatedMissingRate 0.0"]
+                if args.study_seed is not None:
+                    script.append("set seed %d" % args.study_seed)
+                script.append("study %d %s" % (args.replicates, study))
                 common.run(batch, os.path.join(args.folder, "run_" + tag), script)
                 xs, ys = points(study)
                 items = []
