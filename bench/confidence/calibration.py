@@ -11,7 +11,7 @@ noise of small bins.
 
   calibration.py BATCH [--folder DIR] [--sizes 500,1000] [--loci 10] [--replicates 20] [--fresh 10]
                  [--studies designed,mimic] [--sampled-fraction F|filled] [--simulated-miscall 0.0199]
-                 [--missing 0.02] [--marginal] [--user-seed 1000] [--study-seed S]
+                 [--missing 0.02] [--marginal] [--user-seed 1000] [--study-seed S] [--items DIR]
 
 simgen.py miscalls each allele with --miscall, the study one allele of a
 genotype with its rate: 0.0199 (the default) matches 1 % per allele. The
@@ -31,6 +31,12 @@ a change over several.
 fresh jobs keep 11): the study's own draws move the worst gaps about as much
 as a change to the study does, so judge a change to the replicates over
 several study seeds too.
+
+--studies truth fits the same isotonic calibration on set A's true outcomes
+in place of a study's replicates: the best a calibration learnt from A could
+give on the fresh sets. --items DIR writes each cell's (calibrated, right)
+pairs on the fresh sets and on A itself (whose truth no study saw) for
+calibration_pool.py.
 
 Ten fresh sets by default: with three, bins hold 50 to 100 assignments and a
 perfectly calibrated probability misses the 5-point mark in most runs.
@@ -77,6 +83,38 @@ def calibrated(xs, ys, x):
     k = bisect.bisect_right(xs, x)
     t = (x - xs[k - 1]) / (xs[k] - xs[k - 1]) if xs[k] > xs[k - 1] else 0
     return ys[k - 1] + t * (ys[k] - ys[k - 1])
+
+
+EDGES = [0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 99, 100]
+
+
+def bin_of(p):
+    """The study's bins of a reported frequency: [0, 5), .. [95, 99), [99, 100), exactly 1."""
+    if p >= 1:
+        return len(EDGES)
+    return max(b for b, e in enumerate(EDGES) if 100 * p >= e - 1e-9)
+
+
+def truth_points(rows, truth):
+    """The study's isotonic calibration fitted on the rows' true outcomes in
+    place of replicates': what a calibration learnt from set A could give at best."""
+    bins = {}
+    for r in rows:
+        p = float(r["pair_frequency"])
+        b = bins.setdefault(bin_of(p), [0, 0.0, 0])
+        b[0] += 1
+        b[1] += p
+        b[2] += right(r, truth)
+    xs, blocks = [], []
+    for k in sorted(bins):
+        count, total, good = bins[k]
+        xs.append(total / count)
+        blocks.append([good, count, 1])
+        while len(blocks) >= 2 and blocks[-2][0] * blocks[-1][1] > blocks[-1][0] * blocks[-2][1]:
+            hi = blocks.pop()
+            blocks[-1] = [blocks[-1][0] + hi[0], blocks[-1][1] + hi[1], blocks[-1][2] + hi[2]]
+    ys = [good / count for good, count, size in blocks for _ in range(size)]
+    return xs, ys
 
 
 def right(row, truth):
@@ -129,6 +167,7 @@ def main():
     a.add_argument("--user-seed", type=int, default=1000, help="set A's seed, plus n")
     a.add_argument("--marginal", action="store_true", help="untyped parents from the allele frequencies")
     a.add_argument("--study-seed", type=int, help="the study's seed (the jobs keep 11)")
+    a.add_argument("--items", help="a folder for each cell's (calibrated, right) pairs, on the fresh sets and on A")
     args = a.parse_args()
     batch = os.path.abspath(args.batch)
     # Suggest ticks the rule when genotypes are missing: each run states it.
@@ -143,9 +182,9 @@ def main():
         fresh = [common.simulate(sets, n, args.loci, args.fraction, 2000 + n + k, missing) for k in range(args.fresh)]
         for method in args.methods.split(","):
             lines = METHODS[method]
-            for mimic in [s == "mimic" for s in args.studies.split(",")]:
-                tag = "%d_%d_%s_%s_k%d%s_m%s" % (n, args.loci, method.replace(" ", "_"),
-                                               "mimic" if mimic else "designed", args.replicates,
+            for kind in args.studies.split(","):
+                mimic = kind == "mimic"
+                tag = "%d_%d_%s_%s_k%d%s_m%s" % (n, args.loci, method.replace(" ", "_"), kind, args.replicates,
                                                "_f" + args.sampled_fraction if mimic else "", args.simulated_miscall)
                 tag += ("_x" + args.missing if args.missing != "0.02" else "") + ("_marginal" if args.marginal else "")
                 tag += "_u%d" % args.user_seed if args.user_seed != 1000 else ""
@@ -155,7 +194,13 @@ def main():
                 # after it, also the sampled fraction.
                 script = layout(user + ".txt", args.loci) + job + lines + ["suggest-tolerance", rule, "go",
                                                                            "suggest-tolerance", rule]
-                if not mimic:
+                if kind == "truth":
+                    # Set A's own outcomes in place of a study's replicates.
+                    run = os.path.join(args.folder, "run_" + tag)
+                    common.run(batch, run, script)
+                    xs, ys = truth_points(common.read_table(os.path.join(run, "JOBNAME_pedigree.csv")),
+                                          common.read_truth(user + ".truth.txt"))
+                elif not mimic:
                     script.append("set sampledFraction \"\"")
                 elif args.sampled_fraction == "filled":
                     pass  # Suggest's filled share of the assigned pedigree
@@ -168,8 +213,9 @@ def main():
                 if args.study_seed is not None:
                     script.append("set seed %d" % args.study_seed)
                 script.append("study %d %s" % (args.replicates, study))
-                common.run(batch, os.path.join(args.folder, "run_" + tag), script)
-                xs, ys = points(study)
+                if kind != "truth":
+                    common.run(batch, os.path.join(args.folder, "run_" + tag), script)
+                    xs, ys = points(study)
                 items = []
                 for k, prefix in enumerate(fresh):
                     folder = os.path.join(args.folder, "fresh_%s_%d" % (tag, k))
@@ -178,9 +224,19 @@ def main():
                     truth = common.read_truth(prefix + ".truth.txt")
                     for r in common.read_table(os.path.join(folder, "JOBNAME_pedigree.csv")):
                         items.append((calibrated(xs, ys, float(r["pair_frequency"])), right(r, truth)))
+                own = []  # set A itself, whose truth the study never saw
+                if kind != "truth":
+                    user_truth = common.read_truth(user + ".truth.txt")
+                    for r in common.read_table(os.path.join(args.folder, "run_" + tag, "JOBNAME_pedigree.csv")):
+                        own.append((calibrated(xs, ys, float(r["pair_frequency"])), right(r, user_truth)))
+                if args.items:
+                    os.makedirs(args.items, exist_ok=True)
+                    for name, got in (("fresh", items), ("own", own)):
+                        with open(os.path.join(args.items, "%s_%s.csv" % (tag, name)), "w") as f:
+                            f.writelines("%.6f,%d\n" % (c, good) for c, good in got)
                 shown, worst = worst_gap(items)
                 print("%d %d %s %s %d %s | %s | %.3f | %.3f, %.3f" %
-                      ((n, args.loci, method, ("mimic " + args.sampled_fraction) if mimic else "designed",
+                      ((n, args.loci, method, ("mimic " + args.sampled_fraction) if mimic else kind,
                         args.replicates, args.simulated_miscall, " ".join(shown),
                         worst) + null_band(items)), flush=True)
 
