@@ -125,17 +125,12 @@ double SampledShare(const PedigreeType& reference, const IntegerArray& ages, int
   return std::clamp(static_cast<double>(filled) / static_cast<double>(slots), sampledFraction, 0.999);
 }
 
-// The reference with links dropped at random where it has more than
-// sampledFraction x 2n: a reference taken from an assignment holds the false
-// links beside the true ones, and replicates of it would be sampled more
-// completely than the field was. A parent's links to its offspring of one age
-// go or stay together, each such group with the same chance, as when that
-// parent was never sampled: dropping links one by one split full sibships
-// into half sibs, and replicates held a third fewer sampled full sibs than
-// the data. One draw per group, at its first link in record order, only when
-// some are dropped; records of unknown age form one cohort.
-PedigreeType ThinnedTo(const PedigreeType& reference, const IntegerArray& ages, double sampledFraction,
-                       UniformGenerator& generator) {
+// The reference with links dropped at random, each with the same chance,
+// where it has more than sampledFraction x 2n: a reference taken from an
+// assignment holds the false links beside the true ones, and replicates of
+// it would be sampled more completely than the field was. One draw per link
+// in record order, only when some are dropped.
+PedigreeType ThinnedTo(const PedigreeType& reference, double sampledFraction, UniformGenerator& generator) {
   const int n = Count(reference);
   int64_t links = 0;
   for (int i = 1; i <= n; ++i) links += 2 - EmptySlots(reference[static_cast<size_t>(i)]);
@@ -143,16 +138,9 @@ PedigreeType ThinnedTo(const PedigreeType& reference, const IntegerArray& ages, 
   PedigreeType thinned = reference;
   if (links == 0 || static_cast<double>(links) <= wanted) return thinned;
   const double kept = wanted / static_cast<double>(links);
-  std::map<std::pair<int32_t, int32_t>, bool> dropped;  // (parent, offspring age) -> whether its links go
-  for (int i = 1; i <= n; ++i) {
-    const int32_t age = i < static_cast<int>(ages.size()) ? ages[static_cast<size_t>(i)] : -1;
-    for (int32_t* p : {&thinned[static_cast<size_t>(i)].parent1, &thinned[static_cast<size_t>(i)].parent2}) {
-      if (*p <= 0) continue;
-      const auto [group, first] = dropped.try_emplace({*p, std::max(age, -1)}, false);
-      if (first) group->second = generator.Draw() >= kept;
-      if (group->second) *p = 0;
-    }
-  }
+  for (int i = 1; i <= n; ++i)
+    for (int32_t* p : {&thinned[static_cast<size_t>(i)].parent1, &thinned[static_cast<size_t>(i)].parent2})
+      if (*p > 0 && generator.Draw() >= kept) *p = 0;
   return thinned;
 }
 
@@ -250,7 +238,7 @@ void GiveSampledParents(const PedigreeType& reference, PedigreeType& extended, i
 PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,
                                   int ageMin, int ageMax, double sampledFraction, UniformGenerator& generator) {
   const int n = Count(reference);
-  PedigreeType extended = ThinnedTo(reference, ages, sampledFraction, generator);
+  PedigreeType extended = ThinnedTo(reference, sampledFraction, generator);
   const bool pooled = ageMin >= 1 && ageMax >= ageMin && LinksFollowAges(reference, ages);
   // With ages, records too old for most of the window of their parents' ages
   // to lie within the sampled ones keep the reference's links alone: their

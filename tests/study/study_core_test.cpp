@@ -181,45 +181,28 @@ TEST(WithUnsampledParents, SibshipsShareTheirUnsampledParents) {
 }
 
 // A reference with more links than the fraction implies keeps that share of
-// them (a subset, none added among the sampled records); a parent's links to
-// its offspring of one age go or stay together, so full sibships stay whole.
+// them (a subset, none added among the sampled records).
 TEST(WithUnsampledParents, AReferenceOfMoreLinksIsThinnedToTheFraction) {
-  // Records 101..200 offspring of i - 100 and the next one: each parent has two
-  // offspring, full sibs of none. Ages unknown (one cohort), or two cohorts
-  // below parents of age 5, so that one parent's two offspring may differ in age.
   PedigreeType reference = NewArray<PedigreeType>(200);
   for (int i = 101; i <= 200; ++i) reference[static_cast<size_t>(i)] = {i - 100, (i - 100) % 100 + 1};
-  IntegerArray twoCohorts(201, 5);
-  for (int i = 101; i <= 200; ++i) twoCohorts[static_cast<size_t>(i)] = i % 2 ? 1 : 2;
-  for (const IntegerArray& ages : {IntegerArray(201, -1), twoCohorts}) {
-    int64_t kept = 0, split = 0;
-    for (uint32_t seed = 1; seed <= 20; ++seed) {
-      UniformGenerator g;
-      g.seed = seed;
-      const PedigreeType e = WithUnsampledParents(reference, ages, {}, 1, 4, 0.25, g);
-      std::map<std::pair<int32_t, int32_t>, std::set<bool>> fates;  // (parent, age) -> kept or dropped
-      std::map<int32_t, std::set<bool>> byParent;
-      for (int i = 101; i <= 200; ++i)
-        for (const auto& [mine, theirs] :
-             {std::pair{e[static_cast<size_t>(i)].parent1, reference[static_cast<size_t>(i)].parent1},
-              std::pair{e[static_cast<size_t>(i)].parent2, reference[static_cast<size_t>(i)].parent2}}) {
-          const bool stays = mine > 0 && mine <= 200;
-          if (stays) {
-            EXPECT_EQ(mine, theirs) << i;
-          }
-          kept += stays;
-          fates[{theirs, ages[static_cast<size_t>(i)]}].insert(stays);
-          byParent[theirs].insert(stays);
+  const IntegerArray ages(201, -1);  // unknown: founders for the empty slots
+  int64_t kept = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    UniformGenerator g;
+    g.seed = seed;
+    const PedigreeType e = WithUnsampledParents(reference, ages, {}, 1, 4, 0.25, g);
+    for (int i = 1; i <= 200; ++i)
+      for (const auto& [mine, theirs] :
+           {std::pair{e[static_cast<size_t>(i)].parent1, reference[static_cast<size_t>(i)].parent1},
+            std::pair{e[static_cast<size_t>(i)].parent2, reference[static_cast<size_t>(i)].parent2}})
+        if (mine > 0 && mine <= 200) {
+          EXPECT_EQ(mine, theirs) << i;
+          ++kept;
         }
-      for (const auto& [group, seen] : fates) EXPECT_EQ(seen.size(), 1u) << group.first << " " << group.second;
-      for (const auto& [parent, seen] : byParent) split += seen.size() > 1;
-    }
-    // 0.25 x 400 = 100 of the 200 links a replicate, on average.
-    EXPECT_GT(kept, 20 * 85);
-    EXPECT_LT(kept, 20 * 115);
-    // Only offspring of different ages part.
-    EXPECT_EQ(split > 0, ages[101] > 0);
   }
+  // 0.25 x 400 = 100 of the 200 links a replicate, on average.
+  EXPECT_GT(kept, 20 * 90);
+  EXPECT_LT(kept, 20 * 110);
 }
 
 // With ages and a window, unsampled parents come from a population by age:
