@@ -240,13 +240,9 @@ void TForm1::WireButtons() {
        [](AppState& s, FrontEnd& f) { f.ShowStatus(EstimateSampledFractionOfParents(s, f, "")); }},
       {form2_, "SuggestButton",
        [](AppState& s, FrontEnd& f) {
-         const std::string tolerance = SuggestErrorTolerance(s);
-         const auto fraction = SuggestSampledFraction(s);
-         const auto window = SuggestAgeWindow(s);
-         const auto marginal = SuggestMarginalMissingParents(s);
-         const auto relatives = SuggestExcludeRelatives(s);
-         f.ShowStatus(tolerance + (fraction ? "; " + *fraction : "") + (window ? "; " + *window : "") +
-                      (marginal ? "; " + *marginal : "") + (relatives ? "; " + *relatives : ""));
+         std::string status;
+         for (const std::string& line : SuggestSettings(s)) status += (status.empty() ? "" : "; ") + line;
+         f.ShowStatus(status);
        }},
   };
   for (const ButtonCommand& b : buttons)

@@ -384,11 +384,7 @@ const std::vector<std::pair<std::string, CommandSpec>>& Commands() {
       {"suggest-tolerance",
        {0, 0, "suggest-tolerance",
         [](AppState& s, Args, FrontEnd& f, std::ostream&) {
-          f.ShowStatus(SuggestErrorTolerance(s));
-          if (const auto fraction = SuggestSampledFraction(s)) f.ShowStatus(*fraction);
-          if (const auto marginal = SuggestMarginalMissingParents(s)) f.ShowStatus(*marginal);
-          if (const auto relatives = SuggestExcludeRelatives(s)) f.ShowStatus(*relatives);
-          if (const auto window = SuggestAgeWindow(s)) f.ShowStatus(*window);
+          for (const std::string& line : SuggestSettings(s)) f.ShowStatus(line);
         },
         false}},
   };

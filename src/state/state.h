@@ -423,6 +423,12 @@ std::optional<std::string> SuggestSampledFraction(AppState& state);
 // on and some genotype of the Data Table is untyped. Returns the status
 // text; none (and no change) otherwise or when it is ticked already.
 std::optional<std::string> SuggestMarginalMissingParents(AppState& state);
+// The whole of "Suggest", as the window's button and suggest-tolerance run
+// it: the error tolerance, then the sampled fraction, the untyped-parent
+// rule, the relatives rule and the age window where each applies. Returns
+// the status lines in that order; throws as SuggestErrorTolerance, changing
+// nothing.
+std::vector<std::string> SuggestSettings(AppState& state);
 // Sets the sampled fraction of parents to EstimateSampledFraction's from
 // pilot studies (pilots replicates each, as typed; empty: 8) that mimic the
 // sampling of the last job on this table, and returns a line saying what was

@@ -308,6 +308,14 @@ std::string SuggestErrorTolerance(AppState& state) {
          " expected errors per individual; the 95th and 99th percentiles of a Poisson count with that mean)";
 }
 
+std::vector<std::string> SuggestSettings(AppState& state) {
+  std::vector<std::string> lines{SuggestErrorTolerance(state)};
+  for (const std::optional<std::string>& line : {SuggestSampledFraction(state), SuggestMarginalMissingParents(state),
+                                                 SuggestExcludeRelatives(state), SuggestAgeWindow(state)})
+    if (line) lines.push_back(*line);
+  return lines;
+}
+
 StudyOutcome RunStudy(AppState& state, FrontEnd& frontEnd, const StudyRequest& request) {
   if (state.jobRunning) throw EInvalidInt("A job is running");
   const StudyInputs in = ReadStudyInputs(state, request);
