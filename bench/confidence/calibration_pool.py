@@ -9,11 +9,32 @@ perfectly calibrated probability on the same pairs.
 """
 
 import collections
+import math
 import os
+import random
 import re
 import sys
 
-from calibration import null_band, worst_gap
+from calibration import worst_gap
+
+
+def null_band(items, draws=1000):
+    """The band of calibration.null_band, with each bin's count right drawn
+    from the normal approximation of its sum of outcomes (mean the sum of the
+    calibrated probabilities, variance the sum of c (1 - c)): pooled cells hold
+    a hundred thousand pairs or more, too many for a draw per pair."""
+    bins = {}
+    for c, _ in items:
+        b = bins.setdefault(min(int(c * 10), 9), [0, 0.0, 0.0])
+        b[0] += 1
+        b[1] += c
+        b[2] += c * (1 - c)
+    counted = [b for b in bins.values() if b[0] >= 50]
+    if not counted:
+        return 0.0, 0.0
+    rng = random.Random(5)
+    gaps = sorted(max(abs(rng.gauss(0, math.sqrt(var))) / count for count, _, var in counted) for _ in range(draws))
+    return gaps[draws // 2], gaps[draws * 95 // 100]
 
 
 def main():
