@@ -138,7 +138,7 @@ struct StudyInputs {
 // a sampled record of its age (at the share that gives it the sample's mean
 // number of full sibs) or gets sampled parents (each slot with probability
 // f, older by the window, of the slot's sex: sexes 1 female, 2 male, 0
-// unknown); records with at most half of their parents' window within the
+// unknown); records whose parents' window does not lie wholly within the
 // sampled ages keep the reference's links alone (unless every record is
 // that old). Otherwise every sibship gets founders.
 PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerArray& ages, const IntegerArray& sexes,

@@ -108,6 +108,10 @@ int32_t OldestAge(const IntegerArray& ages, int n) {
   return oldest;
 }
 
+// Whether the whole window of the parents' ages of a record of this age lies
+// within the sampled ages (oldest the largest of them).
+bool ParentsWithinSample(int32_t age, int ageMax, int32_t oldest) { return age + ageMax <= oldest; }
+
 // The sampled share of the population that parents come from: the filled
 // share of the parent slots of records young enough for their parents' ages
 // to lie within the sampled ones (older records' parents were never there to
@@ -117,7 +121,7 @@ double SampledShare(const PedigreeType& reference, const IntegerArray& ages, int
   const int32_t oldest = OldestAge(ages, n);
   int64_t slots = 0, filled = 0;
   for (int i = 1; i <= n; ++i) {
-    if (ages[static_cast<size_t>(i)] + ageMax > oldest) continue;
+    if (!ParentsWithinSample(ages[static_cast<size_t>(i)], ageMax, oldest)) continue;
     slots += 2;
     filled += 2 - EmptySlots(reference[static_cast<size_t>(i)]);
   }
@@ -240,16 +244,14 @@ PedigreeType WithUnsampledParents(const PedigreeType& reference, const IntegerAr
   const int n = Count(reference);
   PedigreeType extended = ThinnedTo(reference, sampledFraction, generator);
   const bool pooled = ageMin >= 1 && ageMax >= ageMin && LinksFollowAges(reference, ages);
-  // With ages, records too old for most of the window of their parents' ages
-  // to lie within the sampled ones keep the reference's links alone: their
-  // parents' cohorts were mostly never in the sample, and nothing in the data
-  // tells how they are related. Their empty slots count towards the implied
-  // ones. Where no record is young enough, every record is completed.
+  // With ages, records too old for the whole window of their parents' ages
+  // to lie within the sampled ones keep the reference's links alone: some of
+  // their parents' cohorts were never in the sample, and nothing in the data
+  // tells how they are related (the sampled share is read off the younger
+  // records alike). Their empty slots count towards the implied ones. Where
+  // no record is young enough, every record is completed.
   const int32_t oldest = pooled ? OldestAge(ages, n) : 0;
-  auto young = [&](int32_t age) {
-    const int width = ageMax - ageMin + 1;
-    return 2 * std::clamp(oldest - age - ageMin + 1, 0, width) > width;
-  };
+  auto young = [&](int32_t age) { return ParentsWithinSample(age, ageMax, oldest); };
   const bool anyYoung = pooled && std::any_of(ages.begin() + 1, ages.begin() + n + 1, young);
   auto completed = [&](int i) { return !anyYoung || young(ages[static_cast<size_t>(i)]); };
   int64_t empty = 0, emptyElsewhere = 0;

@@ -309,14 +309,16 @@ TEST(WithUnsampledParents, TheOldestStayFoundersAndUnsampledParentsJoinFamilies)
   }
   EXPECT_GT(joined, eligible * 3 / 10);
   EXPECT_LT(joined, eligible * 7 / 10);
-  // Completed: the records with more than half of their parents' window
-  // within the ages 1..6; none young enough (1..12): every one.
-  for (const auto& [ageMax, lastCompleted] : {std::pair{2, 4}, std::pair{4, 3}, std::pair{12, 6}}) {
+  // Completed: the records whose parents' whole window lies within the ages
+  // 1..6 (the others keep the reference's links alone); none young enough
+  // (1..12): every one.
+  for (const auto& [ageMax, lastCompleted] : {std::pair{2, 4}, std::pair{4, 2}, std::pair{12, 6}}) {
     UniformGenerator g;
     g.seed = 1;
     const PedigreeType e = WithUnsampledParents(reference, ages, sexes, 1, ageMax, 24.0 / 120, g);
     for (int i = 1; i <= n; ++i)
-      EXPECT_EQ(e[static_cast<size_t>(i)].parent1 > 0, ages[static_cast<size_t>(i)] <= lastCompleted)
+      EXPECT_EQ(e[static_cast<size_t>(i)].parent1 > 0,
+                ages[static_cast<size_t>(i)] <= lastCompleted || reference[static_cast<size_t>(i)].parent1 > 0)
           << ageMax << " " << i;
   }
 }
