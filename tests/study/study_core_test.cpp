@@ -251,7 +251,7 @@ TEST(WithUnsampledParents, UnsampledParentsServeSeveralCohortsAndHaveSampledPare
   EXPECT_NO_THROW(GeneDroppingOrder(e));
 }
 
-// Records too old for most of their parents' ages to lie within the sampled
+// Records too old for all of their parents' ages to lie within the sampled
 // ones stay founders; unsampled parents join the full-sib families of the sample at
 // the share m / (1 + m), m the mean number of full sibs (1 here: pairs).
 TEST(WithUnsampledParents, TheOldestStayFoundersAndUnsampledParentsJoinFamilies) {
