@@ -122,9 +122,9 @@ def right(row, truth):
     return assigned == truth.get(row["individual"], set())
 
 
-def worst_gap(items):
+def worst_gap(items, floor=50):
     """Bins of width 0.1 of (calibrated, right) items: the shown cells and the
-    worst gap over bins of 50 or more."""
+    worst gap over bins of floor (50) or more."""
     bins = {}
     for c, good in items:
         b = bins.setdefault(min(int(c * 10), 9), [0, 0.0, 0])
@@ -135,7 +135,7 @@ def worst_gap(items):
     for b in sorted(bins):
         count, total, good = bins[b]
         shown.append("%.2f/%.2f/%d" % (total / count, good / count, count))
-        if count >= 50:
+        if count >= floor:
             worst = max(worst, abs(total / count - good / count))
     return shown, worst
 

@@ -18,7 +18,7 @@ import sys
 from calibration import worst_gap
 
 
-def null_band(items, draws=1000):
+def null_band(items, draws=1000, floor=50):
     """The band of calibration.null_band, with each bin's count right drawn
     from the normal approximation of its sum of outcomes (mean the sum of the
     calibrated probabilities, variance the sum of c (1 - c)): pooled cells hold
@@ -29,7 +29,7 @@ def null_band(items, draws=1000):
         b[0] += 1
         b[1] += c
         b[2] += c * (1 - c)
-    counted = [b for b in bins.values() if b[0] >= 50]
+    counted = [b for b in bins.values() if b[0] >= floor]
     if not counted:
         return 0.0, 0.0
     rng = random.Random(5)
