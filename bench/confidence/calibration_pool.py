@@ -37,8 +37,9 @@ def null_band(items, draws=1000, floor=50):
     return gaps[draws // 2], gaps[draws * 95 // 100]
 
 
-def main():
-    folder = sys.argv[1]
+def read_items(folder):
+    """The pairs of each run in folder by (cell, target): the cell is the
+    file's tag without its user and study seeds, the target fresh or own."""
     cells = collections.defaultdict(list)
     for name in sorted(os.listdir(folder)):
         m = re.match(r"(.*?)(_u\d+)?(_s\d+)?_(fresh|own)\.csv$", name)
@@ -47,6 +48,11 @@ def main():
         with open(os.path.join(folder, name)) as f:
             pairs = [(float(c), g == "1") for c, g in (line.strip().split(",") for line in f if line.strip())]
         cells[(m.group(1), m.group(4))].append(pairs)
+    return cells
+
+
+def main():
+    cells = read_items(sys.argv[1])
     print("cell | on | sets | bins (mean calibrated / fraction right / assignments) | worst gap"
           " | perfectly calibrated: median, 95 %")
     for (cell, on), runs in sorted(cells.items()):

@@ -13,11 +13,9 @@ percentile: 5 % of runs by chance).
 
 import argparse
 import collections
-import os
-import re
 
 from calibration import worst_gap
-from calibration_pool import null_band
+from calibration_pool import null_band, read_items
 
 
 def main():
@@ -28,20 +26,16 @@ def main():
     args = a.parse_args()
     floors = [int(f) for f in args.floors.split(",")]
     counts = collections.defaultdict(lambda: [0, 0, 0, 0])
-    for name in sorted(os.listdir(args.folder)):
-        m = re.match(r"(.*?)_(?:designed|mimic)_.*_(fresh|own)\.csv$", name)
-        if not m:
-            continue
-        with open(os.path.join(args.folder, name)) as f:
-            pairs = [(float(c), g == "1") for c, g in (line.strip().split(",") for line in f if line.strip())]
-        for floor in floors:
-            worst = worst_gap(pairs, floor)[1]
-            median, band = null_band(pairs, 400, floor)
-            c = counts[(m.group(2), floor, m.group(1) if args.by_cell else "all")]
-            c[0] += 1
-            c[1] += worst > 0.05
-            c[2] += median > 0.05
-            c[3] += worst > band
+    for (cell, on), runs in read_items(args.folder).items():
+        for pairs in runs:
+            for floor in floors:
+                worst = worst_gap(pairs, floor)[1]
+                median, band = null_band(pairs, 400, floor)
+                c = counts[(on, floor, cell if args.by_cell else "all")]
+                c[0] += 1
+                c[1] += worst > 0.05
+                c[2] += median > 0.05
+                c[3] += worst > band
     print("on | bin floor | cell | runs | above 0.05 | perfectly calibrated above 0.05 | beyond the noise")
     for (on, floor, cell), c in sorted(counts.items()):
         print("%s | %d | %s | %d | %d | %d | %d" % ((on, floor, cell) + tuple(c)))
