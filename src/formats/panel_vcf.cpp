@@ -8,6 +8,7 @@
 #include <htslib/vcf.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -135,7 +136,9 @@ int ParseGt(std::string_view gt, int32_t alleles[3]) {
       ++i;
     } else if (gt[i] >= '0' && gt[i] <= '9') {
       value = 0;
-      while (i < gt.size() && gt[i] >= '0' && gt[i] <= '9') value = value * 10 + (gt[i++] - '0');
+      // Saturates: an index past INT32_MAX names no allele any record has.
+      for (; i < gt.size() && gt[i] >= '0' && gt[i] <= '9'; ++i)
+        value = value > (INT32_MAX - 9) / 10 ? INT32_MAX : value * 10 + (gt[i] - '0');
     } else {
       return -1;
     }

@@ -176,6 +176,8 @@ TEST(Panel, BadInputIsRefusedNamingTheFileAndPlace) {
        "mixed.vcf: record 1 (1:5): the sample 'b' has a genotype of ploidy 1"},
       {t.Write("triploid.vcf", head + gt + columns + "1\t5\t.\tA\tG\t.\t.\t.\tGT\t0/1/1\t0/0/0\n"), "",
        "triploid.vcf: record 1 (1:5): the sample 'a' has a genotype of ploidy 3 ('0/1/1')"},
+      {t.Write("huge.vcf", head + gt + columns + "1\t5\t.\tA\tG\t.\t.\t.\tGT\t0/1\t99999999999999/0\n"), "",
+       "huge.vcf: record 1 (1:5): the sample 'b' has an allele index beyond the record's 2 alleles"},
       {t.Write("cut.vcf.gz", gz.substr(0, gz.size() / 2)), "", "cut.vcf.gz: is truncated"},
       {t.Write("cut.bcf", bcf.substr(0, bcf.size() / 2)), "", "cut.bcf: is truncated"},
       {t.Write("plain.vcf.gz", vcf), "", "plain.vcf.gz: is named .gz but is not compressed; compress it with bgzip"},
