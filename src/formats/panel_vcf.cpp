@@ -137,6 +137,7 @@ int ParseGt(std::string_view gt, int32_t alleles[3]) {
     } else if (gt[i] >= '0' && gt[i] <= '9') {
       value = 0;
       // Saturates: an index past INT32_MAX names no allele any record has.
+      // Inline rather than TryStrToInt: this runs for every allele of the file.
       for (; i < gt.size() && gt[i] >= '0' && gt[i] <= '9'; ++i)
         value = value > (INT32_MAX - 9) / 10 ? INT32_MAX : value * 10 + (gt[i] - '0');
     } else {
